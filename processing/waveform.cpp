@@ -1,0 +1,147 @@
+#include "waveform.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mathlib {
+namespace waveform {
+
+namespace {
+
+// Whole-window sum, used for the first window and whenever the running sum
+// can no longer be trusted.
+template <typename T> double windowSum(T const* in, uint64_t lo, uint64_t hi)
+{
+    double s = 0.0;
+    for (uint64_t k = lo; k < hi; ++k)
+        s += static_cast<double>(in[k]);
+    return s;
+}
+
+} // namespace
+
+template <typename T>
+datalib::Error returnLoss_dB(T const* in, T* out, uint64_t const& numSamples,
+                             uint64_t const& integrationWidth_samples, bool normaliseByWidth,
+                             uint64_t const& indexStartInc, uint64_t const& indexStopExc)
+{
+    const uint64_t n = numSamples;
+    const uint64_t w = integrationWidth_samples;
+    const uint64_t start = indexStartInc;
+    const uint64_t stop = indexStopExc;
+
+    bool ok = true;
+    if (w < 2) {
+        qWarning() << Q_FUNC_INFO
+                   << ": ERROR `integrationWidth_samples` must be at least 2: integrationWidth_samples ="
+                   << w;
+        ok = false;
+    }
+    if (n < w) {
+        qWarning() << Q_FUNC_INFO
+                   << ": ERROR `numSamples` must be at least `integrationWidth_samples`: numSamples =" << n
+                   << "; integrationWidth_samples =" << w;
+        ok = false;
+    }
+    if (start >= n) {
+        qWarning() << Q_FUNC_INFO << ": ERROR `indexStartInc` out of bounds: indexStartInc =" << start
+                   << "; numSamples =" << n;
+        ok = false;
+    }
+    if (stop > n) {
+        qWarning() << Q_FUNC_INFO << ": ERROR `indexStopExc` out of bounds: indexStopExc =" << stop
+                   << "; numSamples =" << n;
+        ok = false;
+    }
+    // An unsigned count stop - start would wrap.
+    if (stop < start) {
+        qWarning() << Q_FUNC_INFO << ": ERROR `indexStopExc` is below `indexStartInc`: indexStopExc =" << stop
+                   << "; indexStartInc =" << start;
+        ok = false;
+    }
+    if (ok && (in == nullptr || out == nullptr) && stop > start) {
+        qWarning() << Q_FUNC_INFO << ": ERROR `in` or `out` is `nullptr`.";
+        ok = false;
+    }
+    if (!ok) {
+        if (out != nullptr) {
+            const uint64_t end = std::min(n, stop);
+            for (uint64_t i = start; i < end; ++i)
+                out[i] = std::numeric_limits<T>::quiet_NaN();
+        }
+        return 129;
+    }
+    if (stop == start)
+        return 0;
+
+    // Window of index i: [i - half, i - half + w) cut to [start, stop).
+    const uint64_t half = w / 2;
+    const uint64_t right = w - half; // samples from i (inclusive) to the window's end
+    auto lowOf = [&](uint64_t i) { return i >= start + half ? i - half : start; };
+    auto highOf = [&](uint64_t i) { return std::min(i + right, stop); };
+
+    uint64_t lo = lowOf(start);
+    uint64_t hi = highOf(start);
+    double sum = windowSum(in, lo, hi);
+    out[start] = static_cast<T>(sum);
+    for (uint64_t i = start + 1; i < stop; ++i) {
+        const uint64_t newLo = lowOf(i);
+        const uint64_t newHi = highOf(i);
+        for (uint64_t k = hi; k < newHi; ++k)
+            sum += static_cast<double>(in[k]);
+        for (uint64_t k = lo; k < newLo; ++k)
+            sum -= static_cast<double>(in[k]);
+        lo = newLo;
+        hi = newHi;
+        // Bounds the drift, and cancellation after a large sample has left
+        // the window shows up as a sum <= 0. A NaN sum is left as it is.
+        if (i % 10000 == 0 || sum <= 0.0)
+            sum = windowSum(in, lo, hi);
+        out[i] = static_cast<T>(sum);
+    }
+
+    if (normaliseByWidth) {
+        const T fw = static_cast<T>(w);
+        for (uint64_t i = start; i < stop; ++i)
+            out[i] /= fw;
+    }
+
+    // A conversion problem is logged there and does not fail the sum.
+    powers_linear2dB<T, T>(out + start, out + start, stop - start);
+    return 0;
+}
+
+template <typename T, typename U> datalib::Error powers_linear2dB(T const* in, U* out, uint64_t const& n)
+{
+    if (n == 0)
+        return 0;
+    if (in == nullptr || out == nullptr) {
+        qWarning() << Q_FUNC_INFO << ": ERROR `in` or `out` is `nullptr`.";
+        return 129;
+    }
+    // Clamp the linear input, then take the logarithm once: converting
+    // logarithms again would turn every value <= 1 into the floor.
+    const T floorValue = static_cast<T>(std::numeric_limits<float>::min());
+    bool clamped = false;
+    for (uint64_t i = 0; i < n; ++i) {
+        T v = in[i];
+        if (!(v > T(0)) && !std::isnan(v)) {
+            v = floorValue;
+            clamped = true;
+        }
+        out[i] = static_cast<U>(U(10) * static_cast<U>(std::log10(v)));
+    }
+    if (clamped)
+        qWarning() << Q_FUNC_INFO << ": WARNING power is <= 0; clamping to minimum valid value.";
+    return 0;
+}
+
+template datalib::Error returnLoss_dB<float>(float const*, float*, uint64_t const&, uint64_t const&, bool,
+                                             uint64_t const&, uint64_t const&);
+template datalib::Error powers_linear2dB<float, float>(float const*, float*, uint64_t const&);
+
+} // namespace waveform
+} // namespace mathlib
