@@ -1,11 +1,483 @@
 #include "VectorKernels.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
 const char* ippGetStatusString(IppStatus status)
 {
     switch (status) {
     case ippStsNoErr: return "No error";
     case ippStsSizeErr: return "Size error: a length argument is zero or negative";
     case ippStsNullPtrErr: return "Null pointer error: a required pointer argument is null";
+    case ippStsMemAllocErr: return "Memory allocation error: not enough memory for the operation";
+    case ippStsDivByZeroErr: return "Division by zero error: the constant divisor is zero";
+    case ippStsContextMatchErr: return "Context error: the structure was not initialised for this operation";
+    case ippStsFIRLenErr: return "FIR length error: the number of taps is out of range";
+    case ippStsDivByZero: return "Division by zero warning: a divisor is zero";
+    case ippStsDomain: return "Domain warning: an argument is outside the function's domain";
+    case ippStsSingularity: return "Singularity warning: an argument is a singular point of the function";
     }
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+namespace {
+constexpr size_t C_Alignment = 64;
+}
+
+void* ippsMallocBytes(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    const size_t rounded = (bytes + C_Alignment - 1) / C_Alignment * C_Alignment;
+    if (rounded < bytes)
+        return nullptr;
+    return std::aligned_alloc(C_Alignment, rounded);
+}
+
+Ipp8u* ippsMalloc_8u(int len)
+{
+    return len > 0 ? static_cast<Ipp8u*>(ippsMallocBytes(static_cast<size_t>(len))) : nullptr;
+}
+
+Ipp32f* ippsMalloc_32f(int len)
+{
+    return len > 0 ? static_cast<Ipp32f*>(ippsMallocBytes(static_cast<size_t>(len) * sizeof(Ipp32f))) : nullptr;
+}
+
+Ipp32fc* ippsMalloc_32fc(int len)
+{
+    return len > 0 ? static_cast<Ipp32fc*>(ippsMallocBytes(static_cast<size_t>(len) * sizeof(Ipp32fc)))
+                   : nullptr;
+}
+
+void ippsFree(void* ptr)
+{
+    std::free(ptr);
+}
+
+// ---------------------------------------------------------------------------
+// Element-wise kernels: plain loops, vectorised by the compiler.
+
+#define ZEF_CHECK1(a, len)                                                                                   \
+    do {                                                                                                     \
+        if ((a) == nullptr)                                                                                  \
+            return ippStsNullPtrErr;                                                                         \
+        if ((len) <= 0)                                                                                      \
+            return ippStsSizeErr;                                                                            \
+    } while (0)
+#define ZEF_CHECK2(a, b, len)                                                                                \
+    do {                                                                                                     \
+        if ((a) == nullptr || (b) == nullptr)                                                                \
+            return ippStsNullPtrErr;                                                                         \
+        if ((len) <= 0)                                                                                      \
+            return ippStsSizeErr;                                                                            \
+    } while (0)
+#define ZEF_CHECK3(a, b, c, len)                                                                             \
+    do {                                                                                                     \
+        if ((a) == nullptr || (b) == nullptr || (c) == nullptr)                                              \
+            return ippStsNullPtrErr;                                                                         \
+        if ((len) <= 0)                                                                                      \
+            return ippStsSizeErr;                                                                            \
+    } while (0)
+
+IppStatus ippsZero_32f(Ipp32f* dst, int len)
+{
+    ZEF_CHECK1(dst, len);
+    std::memset(dst, 0, static_cast<size_t>(len) * sizeof(Ipp32f));
+    return ippStsNoErr;
+}
+
+IppStatus ippsZero_32fc(Ipp32fc* dst, int len)
+{
+    ZEF_CHECK1(dst, len);
+    std::memset(static_cast<void*>(dst), 0, static_cast<size_t>(len) * sizeof(Ipp32fc));
+    return ippStsNoErr;
+}
+
+IppStatus ippsCopy_32f(Ipp32f const* src, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    std::memmove(dst, src, static_cast<size_t>(len) * sizeof(Ipp32f));
+    return ippStsNoErr;
+}
+
+IppStatus ippsCopy_32fc(Ipp32fc const* src, Ipp32fc* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    std::memmove(static_cast<void*>(dst), src, static_cast<size_t>(len) * sizeof(Ipp32fc));
+    return ippStsNoErr;
+}
+
+IppStatus ippsMul_32f(Ipp32f const* src1, Ipp32f const* src2, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(src1, src2, dst, len);
+    for (int i = 0; i < len; ++i)
+        dst[i] = src1[i] * src2[i];
+    return ippStsNoErr;
+}
+
+IppStatus ippsAdd_32f(Ipp32f const* src1, Ipp32f const* src2, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(src1, src2, dst, len);
+    for (int i = 0; i < len; ++i)
+        dst[i] = src1[i] + src2[i];
+    return ippStsNoErr;
+}
+
+IppStatus ippsDiv_32f(Ipp32f const* src1, Ipp32f const* src2, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(src1, src2, dst, len);
+    int zeros = 0;
+    for (int i = 0; i < len; ++i) {
+        zeros |= src1[i] == 0.0f;
+        dst[i] = src2[i] / src1[i];
+    }
+    return zeros ? ippStsDivByZero : ippStsNoErr;
+}
+
+IppStatus ippsMul_32f_I(Ipp32f const* src, Ipp32f* srcDst, int len)
+{
+    return ippsMul_32f(src, srcDst, srcDst, len);
+}
+
+IppStatus ippsAdd_32f_I(Ipp32f const* src, Ipp32f* srcDst, int len)
+{
+    return ippsAdd_32f(src, srcDst, srcDst, len);
+}
+
+IppStatus ippsDiv_32f_I(Ipp32f const* src, Ipp32f* srcDst, int len)
+{
+    return ippsDiv_32f(src, srcDst, srcDst, len);
+}
+
+IppStatus ippsMulC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    for (int i = 0; i < len; ++i)
+        dst[i] = src[i] * val;
+    return ippStsNoErr;
+}
+
+IppStatus ippsAddC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    for (int i = 0; i < len; ++i)
+        dst[i] = src[i] + val;
+    return ippStsNoErr;
+}
+
+IppStatus ippsDivC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    if (val == 0.0f)
+        return ippStsDivByZeroErr;
+    for (int i = 0; i < len; ++i)
+        dst[i] = src[i] / val;
+    return ippStsNoErr;
+}
+
+IppStatus ippsMulC_32f_I(Ipp32f val, Ipp32f* srcDst, int len)
+{
+    return ippsMulC_32f(srcDst, val, srcDst, len);
+}
+
+IppStatus ippsAddC_32f_I(Ipp32f val, Ipp32f* srcDst, int len)
+{
+    return ippsAddC_32f(srcDst, val, srcDst, len);
+}
+
+IppStatus ippsDivC_32f_I(Ipp32f val, Ipp32f* srcDst, int len)
+{
+    return ippsDivC_32f(srcDst, val, srcDst, len);
+}
+
+IppStatus ippsMulC_32fc_I(Ipp32f val, Ipp32fc* srcDst, int len)
+{
+    ZEF_CHECK1(srcDst, len);
+    for (int i = 0; i < len; ++i) {
+        srcDst[i].re *= val;
+        srcDst[i].im *= val;
+    }
+    return ippStsNoErr;
+}
+
+IppStatus ippsPowerSpectr_32fc(Ipp32fc const* src, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    for (int i = 0; i < len; ++i) {
+        const float re = src[i].re;
+        const float im = src[i].im;
+        dst[i] = re * re + im * im;
+    }
+    return ippStsNoErr;
+}
+
+IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(y, x, dst, len);
+    for (int i = 0; i < len; ++i)
+        dst[i] = std::atan2(y[i], x[i]);
+    return ippStsNoErr;
+}
+
+// ---------------------------------------------------------------------------
+// Run-time selected kernels. Each is built twice, for x86-64-v3 (AVX2, FMA)
+// and for the baseline, and the loader picks one for this machine. The code
+// is written with the compiler's generic vectors, so both builds come from
+// one source and stay portable; no fast-math, NaN and infinity keep their
+// IEEE meaning.
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define ZEF_KERNEL_CLONES
+#endif
+
+const char* ippKernelVariant()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3"))
+        return "x86-64-v3";
+#endif
+    return "default";
+}
+
+// The helpers are inlined into each build of a kernel, so they take its
+// instruction set; they never cross a call boundary, hence no ABI concern.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ZEF_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+typedef float v8sf __attribute__((vector_size(32)));
+typedef double v8df __attribute__((vector_size(64)));
+typedef int64_t v8di __attribute__((vector_size(64)));
+
+ZEF_INLINE v8sf load8(float const* p)
+{
+    v8sf v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+ZEF_INLINE void store8(float* p, v8sf v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// log10 of eight floats, worked in double: x = 2^e * m with m in
+// [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s), s = (m - 1) / (m + 1), by its
+// series to s^11 (error below 1e-10 relative), rounded once to float.
+// Subnormal floats are normal doubles, so they need no special path.
+ZEF_INLINE v8sf log10x8(v8sf xf, v8di& zeroSeen, v8di& negSeen)
+{
+    const v8df x = __builtin_convertvector(xf, v8df);
+    v8di bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    v8di e = ((bits >> 52) & 0x7ff) - 1023;
+    v8di mbits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+    v8df m;
+    std::memcpy(&m, &mbits, sizeof m);
+    const v8di big = m > 1.4142135623730951;
+    m = big ? m * 0.5 : m;
+    e = e - big; // the mask is -1 where m was halved
+    const v8df s = (m - 1.0) / (m + 1.0);
+    const v8df z = s * s;
+    v8df p = v8df{} + 1.0 / 11.0;
+    p = p * z + 1.0 / 9.0;
+    p = p * z + 1.0 / 7.0;
+    p = p * z + 1.0 / 5.0;
+    p = p * z + 1.0 / 3.0;
+    p = p * z + 1.0;
+    const v8df lnm = 2.0 * s * p;
+    const v8df ln = __builtin_convertvector(e, v8df) * 0.69314718055994530942 + lnm;
+    const v8df r = ln * 0.43429448190325182765;
+
+    const v8df inf = v8df{} + std::numeric_limits<double>::infinity();
+    const v8df nan = v8df{} + std::numeric_limits<double>::quiet_NaN();
+    const v8di isZero = x == 0.0;
+    const v8di isNeg = x < 0.0;
+    const v8di regular = (x > 0.0) & (x < inf);
+    zeroSeen |= isZero;
+    negSeen |= isNeg;
+    // NaN and +inf fall through as themselves.
+    const v8df special = isZero ? -inf : (isNeg ? nan : x);
+    return __builtin_convertvector(regular ? r : special, v8sf);
+}
+
+ZEF_KERNEL_CLONES
+int log10Kernel(float const* src, float* dst, int len)
+{
+    v8di zeroSeen = {};
+    v8di negSeen = {};
+    int i = 0;
+    for (; i + 8 <= len; i += 8)
+        store8(dst + i, log10x8(load8(src + i), zeroSeen, negSeen));
+    if (i < len) {
+        float tail[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        std::memcpy(tail, src + i, static_cast<size_t>(len - i) * sizeof(float));
+        float out[8];
+        store8(out, log10x8(load8(tail), zeroSeen, negSeen));
+        std::memcpy(dst + i, out, static_cast<size_t>(len - i) * sizeof(float));
+    }
+    int flags = 0;
+    for (int k = 0; k < 8; ++k) {
+        flags |= zeroSeen[k] ? 1 : 0;
+        flags |= negSeen[k] ? 2 : 0;
+    }
+    return flags;
+}
+
+// FIR over `count` outputs: y[i] = sum_k r[k] * x[i + k] for k < t, where r
+// holds the taps reversed. Every output sums its products in the same order
+// whichever path computes it, so a result does not depend on where a block
+// boundary falls. Eight vectors of outputs per block keep enough independent
+// multiply-adds in flight; each tap is one broadcast and eight loads.
+ZEF_KERNEL_CLONES
+void firKernel(float const* x, float* y, int count, float const* r, int t)
+{
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        v8sf a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
+        float const* p = x + i;
+        for (int k = 0; k < t; ++k) {
+            const v8sf c = v8sf{} + r[k];
+            float const* q = p + k;
+            a0 += c * load8(q);
+            a1 += c * load8(q + 8);
+            a2 += c * load8(q + 16);
+            a3 += c * load8(q + 24);
+            a4 += c * load8(q + 32);
+            a5 += c * load8(q + 40);
+            a6 += c * load8(q + 48);
+            a7 += c * load8(q + 56);
+        }
+        store8(y + i, a0);
+        store8(y + i + 8, a1);
+        store8(y + i + 16, a2);
+        store8(y + i + 24, a3);
+        store8(y + i + 32, a4);
+        store8(y + i + 40, a5);
+        store8(y + i + 48, a6);
+        store8(y + i + 56, a7);
+    }
+    for (; i + 8 <= count; i += 8) {
+        v8sf a = {};
+        for (int k = 0; k < t; ++k)
+            a += (v8sf{} + r[k]) * load8(x + i + k);
+        store8(y + i, a);
+    }
+    for (; i < count; ++i) {
+        float a = 0.0f;
+        for (int k = 0; k < t; ++k)
+            a += r[k] * x[i + k];
+        y[i] = a;
+    }
+}
+
+} // namespace
+
+IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    const int flags = log10Kernel(src, dst, len);
+    if (flags & 2)
+        return ippStsDomain;
+    if (flags & 1)
+        return ippStsSingularity;
+    return ippStsNoErr;
+}
+
+// ---------------------------------------------------------------------------
+// FIR set-up. The spec holds a header and the taps reversed; the work buffer
+// holds the delay line followed by the first inputs, for the outputs whose
+// window reaches back before src[0].
+
+struct IppsFIRSpec_32f {
+    uint32_t magic;
+    int32_t tapsLen;
+};
+
+namespace {
+constexpr uint32_t C_FirMagic = 0x46495253u; // "FIRS"
+constexpr size_t C_FirHeader = 64;
+constexpr int C_FirMaxTaps = (1 << 26); // keeps both sizes within int
+
+float* firTaps(IppsFIRSpec_32f* spec)
+{
+    return reinterpret_cast<float*>(reinterpret_cast<Ipp8u*>(spec) + C_FirHeader);
+}
+
+float const* firTaps(IppsFIRSpec_32f const* spec)
+{
+    return reinterpret_cast<float const*>(reinterpret_cast<Ipp8u const*>(spec) + C_FirHeader);
+}
+} // namespace
+
+IppStatus ippsFIRSRGetSize(int tapsLen, int* specSize, int* bufSize)
+{
+    if (specSize == nullptr || bufSize == nullptr)
+        return ippStsNullPtrErr;
+    if (tapsLen < 1 || tapsLen > C_FirMaxTaps)
+        return ippStsFIRLenErr;
+    *specSize = static_cast<int>(C_FirHeader) + tapsLen * static_cast<int>(sizeof(float));
+    *bufSize = (2 * (tapsLen - 1) + 1) * static_cast<int>(sizeof(float));
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSRInit_32f(Ipp32f const* taps, int tapsLen, IppsFIRSpec_32f* spec)
+{
+    if (taps == nullptr || spec == nullptr)
+        return ippStsNullPtrErr;
+    if (tapsLen < 1 || tapsLen > C_FirMaxTaps)
+        return ippStsFIRLenErr;
+    spec->magic = C_FirMagic;
+    spec->tapsLen = tapsLen;
+    float* r = firTaps(spec);
+    for (int k = 0; k < tapsLen; ++k)
+        r[k] = taps[tapsLen - 1 - k];
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f const* spec,
+                        Ipp32f const* dlySrc, Ipp32f* dlyDst, Ipp8u* buf)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr || buf == nullptr)
+        return ippStsNullPtrErr;
+    if (len <= 0)
+        return ippStsSizeErr;
+    if (spec->magic != C_FirMagic || spec->tapsLen < 1)
+        return ippStsContextMatchErr;
+
+    const int t = spec->tapsLen;
+    const int d = t - 1;
+    float const* r = firTaps(spec);
+    float* head = reinterpret_cast<float*>(buf);
+
+    // [history (d), src[0 .. h)]: the windows of the first h outputs.
+    const int h = len < d ? len : d;
+    if (d > 0) {
+        if (dlySrc != nullptr)
+            std::memmove(head, dlySrc, static_cast<size_t>(d) * sizeof(float));
+        else
+            std::memset(head, 0, static_cast<size_t>(d) * sizeof(float));
+        std::memcpy(head + d, src, static_cast<size_t>(h) * sizeof(float));
+        firKernel(head, dst, h, r, t);
+    }
+    if (len > d)
+        firKernel(src, dst + d, len - d, r, t);
+
+    if (dlyDst != nullptr && d > 0) {
+        if (len >= d)
+            std::memmove(dlyDst, src + (len - d), static_cast<size_t>(d) * sizeof(float));
+        else
+            std::memmove(dlyDst, head + len, static_cast<size_t>(d) * sizeof(float));
+    }
+    return ippStsNoErr;
 }
