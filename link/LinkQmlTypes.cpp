@@ -1,0 +1,27 @@
+#include "LinkQmlTypes.h"
+
+#include "AcquisitionTypeEnums.h"
+#include "CalibrationEnums.h"
+#include "Dictionary.h"
+#include "SpectralTraceTypeEnums.h"
+#include "StringCodes.h"
+#include "rep_ConnectionInterface_merged.h"
+#include "rep_ZEFInterface_merged.h"
+
+#include <QtQml>
+
+void registerLinkQmlTypes()
+{
+    const QString enumReason = QStringLiteral("Not creatable as it is an enum type");
+
+    qmlRegisterType<ZEFInterfaceReplica>("ZEFInterface", 1, 0, "ZEFInterfaceReplica");
+    qmlRegisterType<ConnectionInterfaceReplica>("ConnectionInterface", 1, 0, "ZEFConnectionInterfaceReplica");
+    qmlRegisterType<Dictionary>("Dictionary", 1, 0, "Dictionary");
+    qmlRegisterUncreatableMetaObject(StringCodes::staticMetaObject, "StringCodes", 1, 0, "StringCodes",
+                                     enumReason);
+    qmlRegisterUncreatableType<CalibrationEnums>("CalibrationEnums", 1, 0, "CalibrationEnums", enumReason);
+    qmlRegisterUncreatableType<AcquisitionTypeEnums>("AcquisitionTypeEnums", 1, 0, "AcquisitionTypeEnums",
+                                                     enumReason);
+    qmlRegisterUncreatableType<SpectralTraceTypeEnums>("SpectralTraceTypeEnums", 1, 0,
+                                                       "SpectralTraceTypeEnums", enumReason);
+}

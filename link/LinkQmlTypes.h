@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the link's QML types, all at version 1.0: the two replicas, the
+// dictionary, the text codes and the enumeration holders. Start-up calls it
+// once, before the scene is loaded.
+void registerLinkQmlTypes();
