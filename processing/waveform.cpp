@@ -1,15 +1,20 @@
 #include "waveform.h"
 
+#include "status2err.h"
+
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace mathlib {
 namespace waveform {
 
 namespace {
+
+constexpr uint64_t C_MaxKernelLength = 1u << 30;
 
 // Whole-window sum, used for the first window and whenever the running sum
 // can no longer be trusted.
@@ -132,10 +137,31 @@ template <typename T, typename U> datalib::Error powers_linear2dB(T const* in, U
             v = floorValue;
             clamped = true;
         }
-        out[i] = static_cast<U>(U(10) * static_cast<U>(std::log10(v)));
+        out[i] = static_cast<U>(v);
     }
     if (clamped)
         qWarning() << Q_FUNC_INFO << ": WARNING power is <= 0; clamping to minimum valid value.";
+
+    if constexpr (std::is_same<U, float>::value) {
+        // The kernels take int lengths.
+        for (uint64_t done = 0; done < n;) {
+            const int len = static_cast<int>(std::min<uint64_t>(n - done, C_MaxKernelLength));
+            const datalib::Error err = mathlib::status2err(ippsLog10_32f(out + done, out + done, len));
+            if (err != 0)
+                return err;
+            done += static_cast<uint64_t>(len);
+        }
+        for (uint64_t done = 0; done < n;) {
+            const int len = static_cast<int>(std::min<uint64_t>(n - done, C_MaxKernelLength));
+            const datalib::Error err = mathlib::status2err(ippsMulC_32f_I(10.0f, out + done, len));
+            if (err != 0)
+                return err;
+            done += static_cast<uint64_t>(len);
+        }
+    } else {
+        for (uint64_t i = 0; i < n; ++i)
+            out[i] = static_cast<U>(10) * static_cast<U>(std::log10(out[i]));
+    }
     return 0;
 }
 
