@@ -1,0 +1,111 @@
+#include "_BaseFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace filelib {
+namespace basefile_detail {
+
+namespace {
+
+// The most a QByteArray can hold (its allocation, header included, stays
+// below 2^31 bytes); a larger file cannot be read into memory.
+constexpr qint64 C_MaxReadBytes = std::numeric_limits<int>::max() - 64;
+
+QString directoryOf(QFile const& file)
+{
+    return QFileInfo(file.fileName()).absolutePath();
+}
+
+bool makeDirectories(QFile const& file)
+{
+    const QString dir = directoryOf(file);
+    if (QDir().mkpath(dir))
+        return true;
+    qWarning() << "Unable to create directories for path:  " << dir;
+    return false;
+}
+
+void warnOpenWrite(QFile const& file)
+{
+    qWarning() << "Unable to open file in write mode at path:  "
+               << QFileInfo(file.fileName()).absoluteFilePath();
+}
+
+void warnOpenRead(QFile const& file)
+{
+    qWarning() << "Unable to open file in read mode at path:  " << directoryOf(file);
+}
+
+} // namespace
+
+datalib::Error openRead(QFile& file)
+{
+    if (!file.exists()) {
+        qWarning() << "File does not exist at path:  " << directoryOf(file);
+        return 67;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        warnOpenRead(file);
+        return 141;
+    }
+    if (file.size() > C_MaxReadBytes) {
+        file.close();
+        warnOpenRead(file);
+        return 141;
+    }
+    return 0;
+}
+
+datalib::Error openWrite(QFile& file)
+{
+    if (!makeDirectories(file))
+        return 142;
+    if (!file.open(QIODevice::WriteOnly)) {
+        warnOpenWrite(file);
+        return 142;
+    }
+    return 0;
+}
+
+datalib::Error saveBytes(QFile const& file, QByteArray const& bytes)
+{
+    if (!makeDirectories(file))
+        return 142;
+    // The temporary file lives in the target's folder, so the final rename
+    // replaces the earlier file in one step or not at all.
+    QSaveFile out(file.fileName());
+    if (!out.open(QIODevice::WriteOnly)) {
+        warnOpenWrite(file);
+        return 142;
+    }
+    // commit() alone can report success after a short write: check each step.
+    const bool written =
+        out.write(bytes) == bytes.size() && out.flush() && out.error() == QFileDevice::NoError;
+    if (!written) {
+        out.cancelWriting();
+        out.commit(); // removes the temporary file
+        return 142;
+    }
+    if (!out.commit())
+        return 142;
+    qInfo() << "File" << file.fileName() << "successfully written.";
+    return 0;
+}
+
+datalib::Error readAll(QFile& file, QByteArray& bytes)
+{
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        warnOpenRead(file);
+        return 141;
+    }
+    return 0;
+}
+
+} // namespace basefile_detail
+} // namespace filelib
