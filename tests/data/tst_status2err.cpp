@@ -78,6 +78,7 @@ private slots:
     {
         QVERIFY(!kernelText(-5).isEmpty());
         QVERIFY(!kernelText(-8).isEmpty());
+        QVERIFY(!kernelText(6).isEmpty()); // a listed warning with a text: logged like an error
         QVERIFY(kernelText(-9999).isEmpty());
     }
 
