@@ -10,6 +10,7 @@ PACKAGES=(
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qtgraphicaleffects qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel
   qml-module-qttest
+  locales
   libqcustomplot-dev libfftw3-dev zlib1g-dev
   xvfb xauth imagemagick dbus qdbus-qt5 iproute2 util-linux
 )
