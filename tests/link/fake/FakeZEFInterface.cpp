@@ -1,0 +1,231 @@
+#include "FakeZEFInterface.h"
+
+#include "AcquisitionTypeEnums.h"
+#include "StringCodes.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+FakeZEFInterface::FakeZEFInterface(QObject* parent) : ZEFInterfaceSimpleSource(parent)
+{
+    m_continuousTimer.setInterval(500);
+    connect(&m_continuousTimer, &QTimer::timeout, this, &FakeZEFInterface::produceFrame);
+}
+
+void FakeZEFInterface::setReadyInstrument()
+{
+    ITYPE_SystemInfo info;
+    info.setMeasurementLengths({"200", "400", "1000"});
+    info.setLaserMonitorDelay_ns(30.0f);
+    info.setSystemType("Test OFDR");
+    info.setSerialNumber("FAKE-0001");
+    info.setSoftwareVersion("0.0.1");
+    info.setFpgaVersion("0.1");
+    info.setECAVersion("0.2");
+    info.setControllerName("Fake controller");
+    info.setFilterWidths({"0.01024", "0.00512", "0.00256", "0.00128", "0.00064", "0.00032", "0.00016"});
+    setSystemInfo(info);
+
+    setControllerVersion("0.0.1");
+    setNominalDelay_ns(200);
+    setIsCalibrated({{"20", true}, {"40", true}, {"100", false}});
+    setFactoryCalibrationDate({{"20", "01/01/2024"}, {"40", "01/01/2024"}, {"100", "01/01/2024"}});
+    setCurrentCalibrationDate({{"20", "02/01/2024"}, {"40", "02/01/2024"}});
+    setFactorySPDcCalibrationDate("01/01/2024");
+    setFocusLength_ns(20.0f);
+    setGaussianFilter(ITYPE_GaussianFilter(false, 0.05f));
+    setEventOptions(ITYPE_EventOptions(0.0f, 200.0f, -70.0f, 0.5f));
+    setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions(0.2f, 1.0f, 0.5f, "m"));
+    setConfigFiles({"default", "long fibre"});
+    setEnableShutdown(true);
+    setInstrumentConnected(true);
+    setServerStatus(StringCodes::Ready);
+}
+
+void FakeZEFInterface::setControllerErrorStatus(int errorStatus)
+{
+    ZEFInterfaceSimpleSource::setErrorStatus(errorStatus);
+}
+
+void FakeZEFInterface::queueFrame(const ITYPE_MeasurementFrame& frame)
+{
+    m_frames.enqueue(frame);
+}
+
+void FakeZEFInterface::setSimulating(bool simulating)
+{
+    m_simulating = simulating;
+    if (!simulating)
+        m_continuousTimer.stop();
+}
+
+ITYPE_MeasurementFrame FakeZEFInterface::syntheticFrame(int sequence, int numPts)
+{
+    // Complex tones in the spectrum become peaks in the delay domain.
+    const double scanRange_GHz = 100.0;
+    const double xInc_ns = 1.0 / scanRange_GHz;
+    struct Reflection {
+        double delay_ns;
+        double amplitude;
+    };
+    const Reflection reflections[] = {{20.0, 1.0}, {80.0, 0.05}, {150.0, 0.2}};
+
+    FloatVector s(2 * numPts);
+    FloatVector p(2 * numPts);
+    for (int k = 0; k < numPts; ++k) {
+        double re = 0.0;
+        double im = 0.0;
+        for (const Reflection& r : reflections) {
+            const double phase = 2.0 * M_PI * (r.delay_ns / xInc_ns) * k / numPts;
+            re += r.amplitude * std::cos(phase);
+            im += r.amplitude * std::sin(phase);
+        }
+        s[2 * k] = float(re);
+        s[2 * k + 1] = float(im);
+        p[2 * k] = float(0.5 * re);
+        p[2 * k + 1] = float(0.5 * im);
+    }
+
+    ITYPE_OfdrData params;
+    params.setLastMeasurementTimeStamp(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    params.setFrontPanelIndex(int(20.0 / xInc_ns));
+    params.setScanRange_GHz(float(scanRange_GHz));
+    params.setInternalScatterCorrectionFactor(1.0f);
+    params.setLinearTransmissionCorrectionFactor(1.0f);
+    params.setGroupIndex(1.4682f);
+    params.setXInc_ns(float(xInc_ns));
+    params.setDisplayEndIndex(numPts / 2 - 1);
+    params.setAcquisitionMode_ns(200);
+    params.setCenterFrequency_GHz(193414.49f);
+
+    ITYPE_MeasurementSettings details(200, 200, 20.0f, 1.4682f, AcquisitionTypeEnums::ReflectionMeasurement,
+                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate), true);
+    return ITYPE_MeasurementFrame(0, sequence, true, ITYPE_spData(numPts, s, p), details, params);
+}
+
+void FakeZEFInterface::setErrorStatus(int errorStatus)
+{
+    record("setErrorStatus", {errorStatus});
+    ZEFInterfaceSimpleSource::setErrorStatus(errorStatus);
+}
+
+void FakeZEFInterface::slot_calibrate(int calibrationType)
+{
+    record("slot_calibrate", {calibrationType});
+}
+
+void FakeZEFInterface::slot_calibrateSPDc()
+{
+    record("slot_calibrateSPDc");
+}
+
+void FakeZEFInterface::slot_restoreFactorySPDc()
+{
+    record("slot_restoreFactorySPDc");
+}
+
+void FakeZEFInterface::slot_userAckTransmissionJumper()
+{
+    record("slot_userAckTransmissionJumper");
+}
+
+void FakeZEFInterface::slot_shutdown()
+{
+    record("slot_shutdown");
+}
+
+void FakeZEFInterface::slot_measure(bool isContinuous)
+{
+    record("slot_measure", {isContinuous});
+    if (!m_simulating)
+        return;
+    produceFrame();
+    setMeasuringContinuous(isContinuous);
+    if (isContinuous)
+        m_continuousTimer.start();
+}
+
+void FakeZEFInterface::slot_getLastMeasurement()
+{
+    record("slot_getLastMeasurement");
+    if (m_simulating && m_lastFrame.valid())
+        emit sig_ui_measurementFrameReady(m_lastFrame.sequence());
+}
+
+void FakeZEFInterface::slot_stopMeasuring()
+{
+    record("slot_stopMeasuring");
+    if (!m_simulating)
+        return;
+    m_continuousTimer.stop();
+    setMeasuringContinuous(false);
+}
+
+ITYPE_MeasurementFrame FakeZEFInterface::requestLatestMeasurement()
+{
+    record("requestLatestMeasurement");
+    if (!m_frames.isEmpty())
+        return m_frames.dequeue();
+    return m_lastFrame;
+}
+
+void FakeZEFInterface::slot_updateMeasurementOptions(float rlWidth_ns, float ilWidth_ns,
+                                                     float spectralCursorWidth_ns, QString displayUnits)
+{
+    record("slot_updateMeasurementOptions", {rlWidth_ns, ilWidth_ns, spectralCursorWidth_ns, displayUnits});
+}
+
+void FakeZEFInterface::slot_setControllerName(QString controllerName)
+{
+    record("slot_setControllerName", {controllerName});
+}
+
+void FakeZEFInterface::slot_setConfig(QString configName)
+{
+    record("slot_setConfig", {configName});
+}
+
+void FakeZEFInterface::slot_saveConfig(QString configName)
+{
+    record("slot_saveConfig", {configName});
+}
+
+void FakeZEFInterface::slot_deleteConfig(QStringList configFiles)
+{
+    record("slot_deleteConfig", {configFiles});
+}
+
+void FakeZEFInterface::slot_setDefaultConfig(QString configName)
+{
+    record("slot_setDefaultConfig", {configName});
+}
+
+void FakeZEFInterface::slot_setAcquisitionSettings(int acquisitionType, int measurementModeLength_ns,
+                                                   float focusLength_ns)
+{
+    record("slot_setAcquisitionSettings", {acquisitionType, measurementModeLength_ns, focusLength_ns});
+}
+
+void FakeZEFInterface::slot_setPortandEventSettings(float groupIndex, bool applyGaussianFilter,
+                                                    float gaussianFilterWidth_ns, float minEventLocation_ns,
+                                                    float maxEventLocation_ns, float rlThreshold,
+                                                    float ilThreshold)
+{
+    record("slot_setPortandEventSettings",
+           {groupIndex, applyGaussianFilter, gaussianFilterWidth_ns, minEventLocation_ns, maxEventLocation_ns,
+            rlThreshold, ilThreshold});
+}
+
+void FakeZEFInterface::record(const char* method, const QVariantList& arguments)
+{
+    emit sig_commandReceived(QString::fromLatin1(method), arguments);
+}
+
+void FakeZEFInterface::produceFrame()
+{
+    m_lastFrame = syntheticFrame(++m_sequence);
+    emit sig_ui_newInstrumentMeasurementData(m_lastFrame.portIndex(), m_lastFrame.spData(),
+                                             m_lastFrame.details(), m_lastFrame.dataParams());
+    emit sig_ui_measurementFrameReady(m_lastFrame.sequence());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "FakeCommand.h"
+#include "rep_ZEFInterface_merged.h"
+
+#include <QQueue>
+#include <QTimer>
+
+// The instrument interface as a test controller hosts it. Every remote
+// method and every remote write of errorStatus is recorded and announced;
+// properties are set and signals emitted directly on the object. Passive
+// unless simulating, when measurements produce synthetic frames.
+class FakeZEFInterface : public ZEFInterfaceSimpleSource {
+    Q_OBJECT
+
+public:
+    explicit FakeZEFInterface(QObject* parent = nullptr);
+
+    // A plausible idle, calibrated, connected instrument.
+    void setReadyInstrument();
+
+    // Sets errorStatus as the controller itself would, without recording.
+    void setControllerErrorStatus(int errorStatus);
+
+    // Frames handed out, oldest first, by requestLatestMeasurement(); an empty
+    // queue answers with the last synthetic frame, or an invalid frame.
+    void queueFrame(const ITYPE_MeasurementFrame& frame);
+    int queuedFrames() const { return m_frames.size(); }
+
+    // Measure commands then produce frames (push and pull) by themselves.
+    void setSimulating(bool simulating);
+
+    // A frame of numPts complex samples a channel with a few reflections.
+    static ITYPE_MeasurementFrame syntheticFrame(int sequence, int numPts = 32768);
+
+    void setErrorStatus(int errorStatus) override;
+
+    void slot_calibrate(int calibrationType) override;
+    void slot_calibrateSPDc() override;
+    void slot_restoreFactorySPDc() override;
+    void slot_userAckTransmissionJumper() override;
+    void slot_shutdown() override;
+    void slot_measure(bool isContinuous) override;
+    void slot_getLastMeasurement() override;
+    void slot_stopMeasuring() override;
+    ITYPE_MeasurementFrame requestLatestMeasurement() override;
+    void slot_updateMeasurementOptions(float rlWidth_ns, float ilWidth_ns, float spectralCursorWidth_ns,
+                                       QString displayUnits) override;
+    void slot_setControllerName(QString controllerName) override;
+    void slot_setConfig(QString configName) override;
+    void slot_saveConfig(QString configName) override;
+    void slot_deleteConfig(QStringList configFiles) override;
+    void slot_setDefaultConfig(QString configName) override;
+    void slot_setAcquisitionSettings(int acquisitionType, int measurementModeLength_ns,
+                                     float focusLength_ns) override;
+    void slot_setPortandEventSettings(float groupIndex, bool applyGaussianFilter,
+                                      float gaussianFilterWidth_ns, float minEventLocation_ns,
+                                      float maxEventLocation_ns, float rlThreshold,
+                                      float ilThreshold) override;
+
+signals:
+    void sig_commandReceived(const QString& method, const QVariantList& arguments);
+
+private:
+    void record(const char* method, const QVariantList& arguments = {});
+    void produceFrame();
+
+    QQueue<ITYPE_MeasurementFrame> m_frames;
+    ITYPE_MeasurementFrame m_lastFrame;
+    int m_sequence = 0;
+    bool m_simulating = false;
+    QTimer m_continuousTimer;
+};

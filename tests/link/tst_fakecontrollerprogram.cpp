@@ -1,0 +1,117 @@
+// The standalone fake controller as a whole-program run uses it: loopback
+// only, both interfaces on its address, discovery answered, synthetic frames.
+#include "FakeDiscoveryResponder.h"
+#include "rep_ZEFInterface_merged.h"
+
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRemoteObjectNode>
+#include <QUdpSocket>
+#include <QtTest>
+
+class tst_FakeControllerProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void responderAnswersRequestsOnly();
+    void responderRefusesNonLoopback();
+    void programRefusesNonLoopback_data();
+    void programRefusesNonLoopback();
+    void programServesMeasurements();
+};
+
+void tst_FakeControllerProgram::responderAnswersRequestsOnly()
+{
+    FakeDiscoveryResponder responder;
+    responder.setIdentity("Lab", "3.2.2", "S100");
+    responder.setControlled(true);
+    QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+
+    QUdpSocket client;
+    QVERIFY(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    client.writeDatagram("FIND_ZEF_CONTROLLER_", QHostAddress(QStringLiteral("127.0.0.3")), responder.port());
+    client.writeDatagram("FIND_ZEF_CONTROLLER", QHostAddress(QStringLiteral("127.0.0.3")), responder.port());
+    QTRY_VERIFY(client.hasPendingDatagrams());
+    const QNetworkDatagram reply = client.receiveDatagram();
+    QCOMPARE(reply.data(), QByteArray("ZEF_CONTROLLER:Lab:127.0.0.3:3.2.2:S100:true"));
+    QTest::qWait(50);
+    QVERIFY(!client.hasPendingDatagrams());
+    QCOMPARE(responder.answered(), 1);
+}
+
+void tst_FakeControllerProgram::responderRefusesNonLoopback()
+{
+    FakeDiscoveryResponder responder;
+    QTest::ignoreMessage(QtWarningMsg, "FakeDiscoveryResponder: refusing non-loopback address 0.0.0.0");
+    QVERIFY(!responder.start(QHostAddress::AnyIPv4, 0));
+}
+
+void tst_FakeControllerProgram::programRefusesNonLoopback_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("any address") << QStringList{"0.0.0.0"};
+    QTest::newRow("host name") << QStringList{"localhost"};
+    QTest::newRow("two addresses") << QStringList{"127.0.0.1", "127.0.0.2"};
+}
+
+void tst_FakeControllerProgram::programRefusesNonLoopback()
+{
+    // Nothing is opened: the address is checked first.
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    program.start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("only a loopback address"));
+}
+
+void tst_FakeControllerProgram::programServesMeasurements()
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
+                  {"127.0.0.7", "--instrument-port", "0", "--connection-port", "0", "--discovery-port", "0"});
+    QVERIFY(program.waitForStarted());
+    auto stop = qScopeGuard([&program] {
+        program.terminate();
+        program.waitForFinished(10000);
+    });
+
+    // It reports the ports the system chose.
+    QByteArray output;
+    const QRegularExpression ready(
+        "instrument (tcp://127\\.0\\.0\\.7:\\d+) connection (tcp://127\\.0\\.0\\.7:\\d+)");
+    QRegularExpressionMatch match;
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError(),
+                              (match = ready.match(QString::fromUtf8(output))).hasMatch()),
+                             30000);
+
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    replica.setNode(&node);
+    QVERIFY(node.connectToNode(QUrl(match.captured(1))));
+    QTRY_COMPARE_WITH_TIMEOUT(replica.state(), QRemoteObjectReplica::Valid, 15000);
+    QCOMPARE(replica.serverStatus(), 200);
+    QCOMPARE(replica.instrumentConnected(), true);
+    QVERIFY(!replica.systemInfo().measurementLengths().isEmpty());
+
+    QSignalSpy pushed(&replica, &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    QSignalSpy announced(&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady);
+    replica.slot_measure(false);
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 15000);
+    QCOMPARE(pushed.count(), 1);
+    const ITYPE_spData spectra = pushed.first().at(1).value<ITYPE_spData>();
+    QVERIFY(spectra.numPtsToProcess() > 0);
+    QCOMPARE(spectra.sData().size(), 2 * spectra.numPtsToProcess());
+    QCOMPARE(spectra.pData().size(), 2 * spectra.numPtsToProcess());
+
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> reply = replica.requestLatestMeasurement();
+    QVERIFY(reply.waitForFinished(15000));
+    QVERIFY(reply.returnValue().valid());
+    QCOMPARE(reply.returnValue().sequence(), announced.first().first().toInt());
+    QVERIFY(reply.returnValue().spData() == spectra);
+}
+
+QTEST_GUILESS_MAIN(tst_FakeControllerProgram)
+#include "tst_fakecontrollerprogram.moc"
