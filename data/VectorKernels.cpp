@@ -7,9 +7,11 @@
 
 const char* ippGetStatusString(IppStatus status)
 {
+    // clang-format off
     switch (status) {
     case ippStsNoErr: return "No error";
     case ippStsSizeErr: return "Size error: a length argument is zero or negative";
+    case ippStsBadArgErr: return "Bad argument error: the arguments do not fit the operation";
     case ippStsNullPtrErr: return "Null pointer error: a required pointer argument is null";
     case ippStsMemAllocErr: return "Memory allocation error: not enough memory for the operation";
     case ippStsDivByZeroErr: return "Division by zero error: the constant divisor is zero";
@@ -19,6 +21,7 @@ const char* ippGetStatusString(IppStatus status)
     case ippStsDomain: return "Domain warning: an argument is outside the function's domain";
     case ippStsSingularity: return "Singularity warning: an argument is a singular point of the function";
     }
+    // clang-format on
     return nullptr;
 }
 
@@ -46,7 +49,8 @@ Ipp8u* ippsMalloc_8u(int len)
 
 Ipp32f* ippsMalloc_32f(int len)
 {
-    return len > 0 ? static_cast<Ipp32f*>(ippsMallocBytes(static_cast<size_t>(len) * sizeof(Ipp32f))) : nullptr;
+    return len > 0 ? static_cast<Ipp32f*>(ippsMallocBytes(static_cast<size_t>(len) * sizeof(Ipp32f)))
+                   : nullptr;
 }
 
 Ipp32fc* ippsMalloc_32fc(int len)

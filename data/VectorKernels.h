@@ -13,6 +13,7 @@
 enum IppStatus : int {
     ippStsNoErr = 0,
     ippStsSizeErr = -5,
+    ippStsBadArgErr = -7,
     ippStsNullPtrErr = -8,
     ippStsMemAllocErr = -9,
     ippStsDivByZeroErr = -10,
@@ -57,13 +58,11 @@ struct ippsFreeFunctor {
     void operator()(void* ptr) const noexcept { ippsFree(ptr); }
 };
 
-template <typename T>
-using ipp_unique_ptr = std::unique_ptr<T[], ippsFreeFunctor>;
+template <typename T> using ipp_unique_ptr = std::unique_ptr<T[], ippsFreeFunctor>;
 
 // Owning aligned buffer of len elements (uninitialised). len 0 gives an empty
 // pointer; a negative len or a failed allocation throws std::bad_alloc.
-template <typename T>
-ipp_unique_ptr<T> make_unique_ipp(int64_t len)
+template <typename T> ipp_unique_ptr<T> make_unique_ipp(int64_t len)
 {
     static_assert(std::is_trivial<T>::value, "kernel buffers hold plain samples");
     if (len == 0)

@@ -70,7 +70,8 @@ struct Fir {
             qFatal("FIR set-up failed: %d", int(got));
     }
     IppsFIRSpec_32f* specPtr() { return reinterpret_cast<IppsFIRSpec_32f*>(spec.get()); }
-    IppStatus run(float const* in, float* out, int len, float const* dlySrc = nullptr, float* dlyDst = nullptr)
+    IppStatus run(float const* in, float* out, int len, float const* dlySrc = nullptr,
+                  float* dlyDst = nullptr)
     {
         return ippsFIRSR_32f(in, out, len, specPtr(), dlySrc, dlyDst, buf.get());
     }
@@ -81,7 +82,8 @@ std::vector<float> gaussianTaps(int t)
     std::vector<float> k(t);
     const int mu = t / 2, sigma = t / 8 > 0 ? t / 8 : 1;
     for (int i = 0; i < t; ++i)
-        k[i] = float(8.0 / (t * 2.5066282746310002) * std::exp(-double((i - mu) * (i - mu)) / (2.0 * sigma * sigma)));
+        k[i] = float(8.0 / (t * 2.5066282746310002) *
+                     std::exp(-double((i - mu) * (i - mu)) / (2.0 * sigma * sigma)));
     return k;
 }
 
@@ -258,7 +260,8 @@ void tst_VectorKernels::log10Status_data()
 
     QTest::newRow("one") << QVector<float>{1.0f} << int(ippStsNoErr) << QVector<float>{0.0f};
     QTest::newRow("zero") << QVector<float>{0.0f} << int(ippStsSingularity) << QVector<float>{-C_Inf};
-    QTest::newRow("negative zero") << QVector<float>{-0.0f} << int(ippStsSingularity) << QVector<float>{-C_Inf};
+    QTest::newRow("negative zero") << QVector<float>{-0.0f} << int(ippStsSingularity)
+                                   << QVector<float>{-C_Inf};
     QTest::newRow("minus one") << QVector<float>{-1.0f} << int(ippStsDomain) << QVector<float>{C_NaN};
     QTest::newRow("NaN") << QVector<float>{C_NaN} << int(ippStsNoErr) << QVector<float>{C_NaN};
     QTest::newRow("infinity") << QVector<float>{C_Inf} << int(ippStsNoErr) << QVector<float>{C_Inf};
@@ -362,7 +365,10 @@ void tst_VectorKernels::fir()
     for (int i = 0; i < len; ++i) {
         const double rel = std::fabs(out[i] - ref[i]) / std::fabs(ref[i]);
         if (!(rel <= 1e-5))
-            QFAIL(qPrintable(QString("out[%1] = %2, reference %3").arg(i).arg(double(out[i]), 0, 'g', 9).arg(ref[i], 0, 'g', 12)));
+            QFAIL(qPrintable(QString("out[%1] = %2, reference %3")
+                                 .arg(i)
+                                 .arg(double(out[i]), 0, 'g', 9)
+                                 .arg(ref[i], 0, 'g', 12)));
     }
 
     // A second call starts again from a zero delay line: same input, same bits.
@@ -414,8 +420,9 @@ void tst_VectorKernels::firDelayLine()
 
 void tst_VectorKernels::statusTexts()
 {
-    for (IppStatus s : {ippStsNoErr, ippStsSizeErr, ippStsNullPtrErr, ippStsMemAllocErr, ippStsDivByZeroErr,
-                        ippStsContextMatchErr, ippStsFIRLenErr, ippStsDivByZero, ippStsDomain, ippStsSingularity}) {
+    for (IppStatus s :
+         {ippStsNoErr, ippStsSizeErr, ippStsNullPtrErr, ippStsMemAllocErr, ippStsDivByZeroErr,
+          ippStsContextMatchErr, ippStsFIRLenErr, ippStsDivByZero, ippStsDomain, ippStsSingularity}) {
         const char* text = ippGetStatusString(s);
         QVERIFY(text != nullptr);
         QVERIFY(std::strlen(text) > 0);

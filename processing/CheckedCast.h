@@ -1,0 +1,40 @@
+#pragma once
+// Double to integer conversions that are defined for every double. A plain
+// cast of a NaN, an infinity or a value beyond the target's range is
+// undefined behaviour, and processing inputs (widths, steps, positions) can
+// be any of these. The value is clamped in double before the cast.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace mathlib {
+
+// The value truncated toward zero when it lies within [lo, hi], else the
+// nearer bound (infinities included); NaN gives nanValue.
+template <typename T>
+T checkedCast(double value, T nanValue, T lo = std::numeric_limits<T>::lowest(),
+              T hi = std::numeric_limits<T>::max())
+{
+    static_assert(std::is_integral<T>::value, "integer targets only");
+    if (std::isnan(value))
+        return nanValue;
+    // A bound may round up on its way to double (2^63 - 1 becomes 2^63), so
+    // compare with >= and clamp again after the cast.
+    if (value <= static_cast<double>(lo))
+        return lo;
+    if (value >= static_cast<double>(hi))
+        return hi;
+    const T t = static_cast<T>(value);
+    return t < lo ? lo : (t > hi ? hi : t);
+}
+
+// The common case: (int)value, defined everywhere.
+inline int checkedToInt(double value, int nanValue = 0, int lo = std::numeric_limits<int>::lowest(),
+                        int hi = std::numeric_limits<int>::max())
+{
+    return checkedCast<int>(value, nanValue, lo, hi);
+}
+
+} // namespace mathlib

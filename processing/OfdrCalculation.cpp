@@ -1,0 +1,215 @@
+#include "OfdrCalculation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+OfdrCalculation::OfdrCalculation() = default;
+
+OfdrCalculation::~OfdrCalculation()
+{
+    freeMemory();
+    releaseGaussianFilter();
+    releaseSpectral();
+}
+
+bool OfdrCalculation::processingRange(int& start, int& len) const
+{
+    start = std::min(std::max(m_procStartIndex, 0), std::max(m_spSize, 0));
+    const int avail = m_spSize - start;
+    len = std::min(avail, m_numPtsToProcess);
+    if (m_numPtsToProcess < 0 || len <= 0) {
+        len = 0;
+        return false;
+    }
+    return true;
+}
+
+void OfdrCalculation::allocateMemory()
+{
+    const int n = m_allocatedPoints;
+    m_sWindowed = make_unique_ipp<Ipp32fc>(n);
+    m_pWindowed = make_unique_ipp<Ipp32fc>(n);
+    m_sUnwindowed = make_unique_ipp<Ipp32fc>(n);
+    m_pUnwindowed = make_unique_ipp<Ipp32fc>(n);
+    m_linearAmplitude = make_unique_ipp<Ipp32f>(n);
+    m_filteredAmplitude = make_unique_ipp<Ipp32f>(n);
+    m_returnLoss = make_unique_ipp<Ipp32f>(n);
+    m_ilReturnLoss = make_unique_ipp<Ipp32f>(n);
+    m_smoothedReturnLoss = make_unique_ipp<Ipp32f>(n);
+    m_insertionLoss = make_unique_ipp<Ipp32f>(n);
+    m_windowedValid = false;
+    m_unwindowedValid = false;
+}
+
+void OfdrCalculation::freeMemory()
+{
+    m_sWindowed.reset();
+    m_pWindowed.reset();
+    m_sUnwindowed.reset();
+    m_pUnwindowed.reset();
+    m_linearAmplitude.reset();
+    m_filteredAmplitude.reset();
+    m_returnLoss.reset();
+    m_ilReturnLoss.reset();
+    m_smoothedReturnLoss.reset();
+    m_insertionLoss.reset();
+    m_windowedValid = false;
+    m_unwindowedValid = false;
+    releaseWindowRemoval();
+}
+
+void OfdrCalculation::releaseWindowRemoval()
+{
+    m_windowFft.reset();
+    m_windowTable.reset();
+    m_windowReal.reset();
+    m_windowComplex.reset();
+    m_windowLength = 0;
+    m_windowA0 = -1.0;
+    m_windowCorrection = -1.0;
+}
+
+void OfdrCalculation::releaseGaussianFilter()
+{
+    m_gaussTaps.reset();
+    m_gaussSpec.reset();
+    m_gaussWork.reset();
+    m_gaussDelayLine.reset();
+    m_gaussTapCount = 0;
+    m_gaussSpecSize = 0;
+    m_gaussWorkSize = 0;
+}
+
+void OfdrCalculation::releaseSpectral()
+{
+    m_spectralViewS = nullptr;
+    m_spectralViewP = nullptr;
+    m_spectralFftS.reset();
+    m_spectralFftP.reset();
+    m_spectralS.reset();
+    m_spectralP.reset();
+    m_spectralPowerS.reset();
+    m_spectralPowerTotal.reset();
+    m_spectralFftSize = 0;
+}
+
+void OfdrCalculation::setSPData(int n, QVector<float> const& s, QVector<float> const& p)
+{
+    // A short vector would be read past its end: refuse the whole frame.
+    const int64_t need = 2 * int64_t(n);
+    if (n <= 0 || s.size() < need || p.size() < need)
+        return;
+
+    if (n > m_allocatedPoints) {
+        freeMemory();
+        m_allocatedPoints = n;
+        allocateMemory();
+    }
+    m_spSize = n;
+    m_numPtsToProcess = n;
+
+    Ipp32fc* sDst = m_hammingWindowApplied ? m_sWindowed.get() : m_sUnwindowed.get();
+    Ipp32fc* pDst = m_hammingWindowApplied ? m_pWindowed.get() : m_pUnwindowed.get();
+    std::memcpy(static_cast<void*>(sDst), s.constData(), size_t(n) * sizeof(Ipp32fc));
+    std::memcpy(static_cast<void*>(pDst), p.constData(), size_t(n) * sizeof(Ipp32fc));
+
+    m_windowedValid = m_hammingWindowApplied;
+    m_unwindowedValid = !m_hammingWindowApplied;
+    m_hasData = true;
+}
+
+void OfdrCalculation::calculateXinc_ns()
+{
+    // Also reached by group-index changes and copies: a scan range that gives
+    // no usable step keeps the axis as it is.
+    const double scan = m_scanRange_GHz;
+    if (!(std::isfinite(scan) && scan > 0.0))
+        return;
+    m_xInc_ns = std::round(1.0 / scan * 1e8) / 1e8;
+    adjustForNew_xInc();
+}
+
+void OfdrCalculation::adjustForNew_xInc()
+{
+    m_xStart_ns = -(m_beforeFrontPanel_pts * m_xInc_ns);
+}
+
+void OfdrCalculation::ensureUnwindowed()
+{
+    if (m_unwindowedValid || !m_windowedValid)
+        return;
+    if (!m_sWindowed || !m_pWindowed || !m_sUnwindowed || !m_pUnwindowed || m_spSize <= 0)
+        return;
+    removeHammingWindow(m_sWindowed.get(), m_pWindowed.get(), m_sUnwindowed.get(), m_pUnwindowed.get());
+    m_unwindowedValid = true;
+}
+
+void OfdrCalculation::ensureWindowed()
+{
+    if (m_windowedValid || !m_unwindowedValid)
+        return;
+    if (!m_sWindowed || !m_pWindowed || !m_sUnwindowed || !m_pUnwindowed || m_spSize <= 0)
+        return;
+    ippsCopy_32fc(m_sUnwindowed.get(), m_sWindowed.get(), m_spSize);
+    ippsCopy_32fc(m_pUnwindowed.get(), m_pWindowed.get(), m_spSize);
+    m_windowedValid = true;
+}
+
+void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn, Ipp32fc* sOut,
+                                          Ipp32fc* pOut)
+{
+    const int n = m_spSize;
+    if (n <= 0 || !sIn || !pIn || !sOut || !pOut)
+        return;
+    const int N = 2 * n; // n comes from a vector of 2n floats, so this fits
+    const double a0 = m_hammingA0;
+    const double corr = m_hammingCorrection;
+
+    bool rebuildTable = a0 != m_windowA0 || corr != m_windowCorrection;
+    if (N != m_windowLength || !m_windowFft) {
+        releaseWindowRemoval();
+        m_windowTable = make_unique_ipp<Ipp32f>(N);
+        m_windowReal = make_unique_ipp<Ipp32f>(N);
+        m_windowComplex = make_unique_ipp<Ipp32fc>(n + 1);
+        ippsZero_32f(m_windowTable.get(), N);
+        ippsZero_32f(m_windowReal.get(), N);
+        ippsZero_32fc(m_windowComplex.get(), n + 1);
+        m_windowFft = mathlib::intel_fft::create(mathlib::intel_fft::Domain::Real, N);
+        if (!m_windowFft)
+            throw std::bad_alloc();
+        m_windowLength = N;
+        rebuildTable = true;
+    }
+
+    if (rebuildTable) {
+        // corr / w(i) with w(i) = a0 - (1 - a0) cos(2 pi i / (N - 1)). The
+        // window is symmetric; mirroring keeps entries i and N - 1 - i equal
+        // to the last bit.
+        float* table = m_windowTable.get();
+        const double twoPi = 6.283185307179586476925286766559;
+        const double denom = double(N - 1);
+        for (int i = 0; i < (N + 1) / 2; ++i) {
+            const double d = a0 - (1.0 - a0) * std::cos(twoPi * i / denom);
+            const float v = d > 1e-30 ? static_cast<float>(corr / d) : 0.0f;
+            table[i] = v;
+            table[N - 1 - i] = v;
+        }
+        m_windowA0 = a0;
+        m_windowCorrection = corr;
+    }
+
+    Ipp32fc* spectrum = m_windowComplex.get();
+    float* record = m_windowReal.get();
+    Ipp32fc const* in[2] = {sIn, pIn};
+    Ipp32fc* out[2] = {sOut, pOut};
+    for (int c = 0; c < 2; ++c) {
+        // The channels do not carry the Nyquist point: it is taken as 0.
+        ippsCopy_32fc(in[c], spectrum, n);
+        spectrum[n] = Ipp32fc{0.0f, 0.0f};
+        m_windowFft->backward(spectrum, record);
+        ippsMul_32f_I(m_windowTable.get(), record, N);
+        m_windowFft->forward(record, spectrum);
+        ippsCopy_32fc(spectrum, out[c], n);
+    }
+}

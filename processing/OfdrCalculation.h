@@ -1,0 +1,170 @@
+#pragma once
+// Processing state of one trace: the two complex polarisation channels (each
+// the non-negative-frequency half of the spectrum of a real record of 2n
+// samples), the acquisition parameters, the delay axis, the result buffers
+// and the caches of the transforms and filters. Base of UiOfdrMeasurement.
+
+#include "GainSettings.h"
+#include "UnitConversion.h"
+#include "VectorKernels.h"
+#include "intel_fft.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+
+class OfdrCalculation {
+public:
+    OfdrCalculation();
+    virtual ~OfdrCalculation();
+    OfdrCalculation(OfdrCalculation const&) = delete;
+    OfdrCalculation& operator=(OfdrCalculation const&) = delete;
+
+    // Stores n complex points per channel from interleaved (re, im) vectors,
+    // into the windowed pair when m_hammingWindowApplied is set, else into
+    // the unwindowed pair: set the parameters first. n <= 0, or a vector
+    // holding fewer than 2n values, changes nothing.
+    void setSPData(int n, QVector<float> const& s, QVector<float> const& p);
+
+    // Delay step from the scan range, rounded to 1e-8 ns, then the start.
+    // A scan range that is not positive and finite leaves both unchanged.
+    void calculateXinc_ns();
+    // The front panel sits at delay 0.
+    void adjustForNew_xInc();
+
+    // Make the other channel pair valid on demand.
+    void ensureUnwindowed();
+    void ensureWindowed();
+
+    // Divides the instrument's Hamming window (a0 = m_hammingA0, rescaled by
+    // m_hammingCorrection) out of the m_spSize points of each channel.
+    void removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn, Ipp32fc* sOut, Ipp32fc* pOut);
+
+    // Amplitude, gain correction and Gaussian smoothing.
+    void computeLinearAmplitude();
+    float calculateGainCorrection(bool transmission);
+    void correctLinearAmpForDCOffset(float* amplitude);
+    void applyGaussianFilter(float* in, float* out, bool enable, double width_ns);
+
+    // Return loss and insertion loss.
+    void computeRL(int width_pts, float* out, bool smooth);
+    void computeRLandIL(double rlWidth_ns, double ilWidth_ns);
+
+    // Events over the display range.
+    void findEvents(double rlThreshold, double ilThreshold, double minLocation_ns, double maxLocation_ns,
+                    double width_ns);
+
+    // Spectrum and group delay around a delay position.
+    void getSpectralData(double position_ns, double width_ns, QVector<float>& power_dB,
+                         QVector<float>& wavelength_nm);
+    void applyPeakAwareSpectralShift(int windowStart);
+    void computeGroupDelay(double position_ns, double width_ns, QVector<float>& groupDelay_ns);
+
+protected:
+    // The processing range [start, start + len) clipped to [0, m_spSize);
+    // false when it is empty or m_numPtsToProcess is negative.
+    bool processingRange(int& start, int& len) const;
+
+    // Every per-point buffer with capacity m_allocatedPoints; clears both
+    // valid flags.
+    void allocateMemory();
+    // Releases the per-point buffers and the window-removal cache.
+    void freeMemory();
+    void releaseWindowRemoval();
+    // Releases the Gaussian-filter cache and zeroes its tap count.
+    void releaseGaussianFilter();
+    // Releases the spectral buffers and descriptors and zeroes their length.
+    void releaseSpectral();
+
+    // Sample buffers and flags.
+    bool m_hasData = false;
+    UnitConversion m_unitConversion;
+    ipp_unique_ptr<Ipp32fc> m_sWindowed;
+    ipp_unique_ptr<Ipp32fc> m_pWindowed;
+    ipp_unique_ptr<Ipp32fc> m_sUnwindowed;
+    ipp_unique_ptr<Ipp32fc> m_pUnwindowed;
+    bool m_windowedValid = false;
+    bool m_unwindowedValid = false;
+    int m_spSize = 0;
+    int m_allocatedPoints = 0;
+    bool m_amplitudeFromUnwindowed = false;
+
+    // Window-removal cache: table and real buffer of N floats, complex
+    // buffer of n + 1 points, real descriptor of length N.
+    int m_windowLength = 0;
+    double m_windowA0 = -1.0;
+    double m_windowCorrection = -1.0;
+    ipp_unique_ptr<Ipp32f> m_windowTable;
+    ipp_unique_ptr<Ipp32f> m_windowReal;
+    ipp_unique_ptr<Ipp32fc> m_windowComplex;
+    std::unique_ptr<mathlib::intel_fft> m_windowFft;
+
+    // Gaussian-filter cache: taps, FIR spec and work buffers, delay line of
+    // taps - 1 floats, the tap count and the two sizes the kernel reported.
+    ipp_unique_ptr<Ipp32f> m_gaussTaps;
+    ipp_unique_ptr<Ipp8u> m_gaussSpec;
+    ipp_unique_ptr<Ipp8u> m_gaussWork;
+    ipp_unique_ptr<Ipp32f> m_gaussDelayLine;
+    int m_gaussTapCount = 0;
+    int m_gaussSpecSize = 0;
+    int m_gaussWorkSize = 0;
+
+    // Result buffers of m_allocatedPoints floats each.
+    ipp_unique_ptr<Ipp32f> m_linearAmplitude;
+    ipp_unique_ptr<Ipp32f> m_filteredAmplitude;
+    uint64_t m_rlSampleCount = 0;
+    ipp_unique_ptr<Ipp32f> m_returnLoss;
+    ipp_unique_ptr<Ipp32f> m_ilReturnLoss;
+    ipp_unique_ptr<Ipp32f> m_smoothedReturnLoss;
+    ipp_unique_ptr<Ipp32f> m_insertionLoss;
+
+    // Other results.
+    int m_filterDelay = 0;
+    bool m_upScan = true;
+
+    // Spectral cache: transforms of the S and P windows, the S power and the
+    // total power, L points each, two complex descriptors of length L, and
+    // the views the peak-aware shift works on.
+    int m_spectralFftSize = 0;
+    ipp_unique_ptr<Ipp32fc> m_spectralS;
+    ipp_unique_ptr<Ipp32fc> m_spectralP;
+    ipp_unique_ptr<Ipp32f> m_spectralPowerS;
+    ipp_unique_ptr<Ipp32f> m_spectralPowerTotal;
+    std::unique_ptr<mathlib::intel_fft> m_spectralFftS;
+    std::unique_ptr<mathlib::intel_fft> m_spectralFftP;
+    Ipp32fc* m_spectralViewS = nullptr;
+    Ipp32fc* m_spectralViewP = nullptr;
+
+    // Events: location in ns and type (0 reflective, 1 loss).
+    QVector<float> m_eventLocations;
+    QVector<int> m_eventTypes;
+
+    // Acquisition parameters, named after the ITYPE_OfdrData fields.
+    QString m_lastMeasurementTimeStamp;
+    int m_acquisitionType = 0; // 1 = transmission
+    float m_focusLength_ns = 0.0f;
+    float m_internalScatterCorrectionFactor = 1.0f;
+    float m_linearTransmissionCorrectionFactor = 1.0f;
+    float m_transmissionCorrection = 1.0f;
+    float m_transmissionCorrectionReflIL = 1.0f;
+    float m_transmissionCorrectionTransIL = 1.0f;
+    float m_groupIndex = 1.4682f;
+    int m_frontPanelIndex = 0;
+    double m_xStart_ns = 0.0;
+    double m_xInc_ns = 1.0;
+    float m_scanRange_GHz = 5000.0f;
+    float m_centerFrequency_GHz = 193828.0f;
+    int m_displayStartIndex = 0;
+    int m_displayEndIndex = 0;
+    int m_beforeFrontPanel_pts = 0;
+    int m_procStartIndex = 0;
+    int m_numPtsToProcess = 0;
+    GainSettings m_gain;
+    GainSettings m_gainUsedForScatterCorrection;
+    GainSettings m_gainUsedForTransmissionCorrection;
+    bool m_hammingWindowApplied = false;
+    double m_hammingA0 = 0.54;
+    double m_hammingCorrection = 0.54;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Per-trace processing options, a value type that QML sees as a gadget.
+
+#include <QMetaType>
+#include <QObject>
+#include <QVector>
+
+class TraceOptions {
+    Q_GADGET
+    Q_PROPERTY(double groupIndex MEMBER groupIndex)
+    Q_PROPERTY(double minEventLocation_ns MEMBER minEventLocation_ns)
+    Q_PROPERTY(double maxEventLocation_ns MEMBER maxEventLocation_ns)
+    Q_PROPERTY(double rlThreshold_db MEMBER rlThreshold_db)
+    Q_PROPERTY(double ilThreshold_db MEMBER ilThreshold_db)
+    Q_PROPERTY(bool applyGaussianFilter MEMBER applyGaussianFilter)
+    Q_PROPERTY(double gaussianFilterWidth_ns MEMBER gaussianFilterWidth_ns)
+    Q_PROPERTY(double focusLength_ns MEMBER focusLength_ns)
+    Q_PROPERTY(int acquisitionType MEMBER acquisitionType)
+    Q_PROPERTY(int acquisitionLength_ns MEMBER acquisitionLength_ns)
+    Q_PROPERTY(bool isFromInstrument MEMBER isFromInstrument)
+    Q_PROPERTY(bool isCopied MEMBER isCopied)
+    Q_PROPERTY(bool spectralShowLoss MEMBER spectralShowLoss)
+    Q_PROPERTY(bool spectralShowGroupDelay MEMBER spectralShowGroupDelay)
+
+public:
+    TraceOptions();
+
+    // Registers TraceOptions and QVector<TraceOptions> with the meta-type
+    // system; done at start-up, safe to call again.
+    static void registerMetaTypes();
+
+    double groupIndex = 1.4682;
+    double minEventLocation_ns = -10.0; // internal ns; events at or before are not reported
+    double maxEventLocation_ns = 200.0; // internal ns; events at or after are not reported
+    double rlThreshold_db = 4.0;
+    double ilThreshold_db = -2.0;
+    bool applyGaussianFilter = true;
+    double gaussianFilterWidth_ns = 0.1024;
+    double focusLength_ns = 0.0;
+    int acquisitionType = 0; // AcquisitionTypeEnums: 0 reflection, 1 transmission
+    int acquisitionLength_ns = 0;
+    bool isFromInstrument = false;
+    bool isCopied = false;
+    bool spectralShowLoss = true;
+    bool spectralShowGroupDelay = false;
+};
+
+Q_DECLARE_METATYPE(TraceOptions)
+Q_DECLARE_METATYPE(QVector<TraceOptions>)
