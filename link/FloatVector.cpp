@@ -12,6 +12,11 @@ int FloatVector::registerMetaType()
 
 QDataStream& operator<<(QDataStream& stream, const FloatVector& vector)
 {
+    if (vector.size() > FloatVector::C_MaxCount) {
+        // Its byte length would not fit the raw write's length.
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
     const qint32 count = vector.size();
     stream << count;
     if (count != 0)
@@ -23,8 +28,8 @@ QDataStream& operator>>(QDataStream& stream, FloatVector& vector)
 {
     vector = FloatVector();
     qint32 count = 0;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok || count == 0)
+    stream >> count; // stays 0 when the count itself cannot be read
+    if (count == 0)
         return stream;
 
     // The count comes from the peer: never allocate or read beyond what the
