@@ -117,6 +117,7 @@ void OfdrCalculation::setSPData(int n, QVector<float> const& s, QVector<float> c
     m_windowedValid = m_hammingWindowApplied;
     m_unwindowedValid = !m_hammingWindowApplied;
     m_hasData = true;
+    ++m_spDataGeneration;
 }
 
 void OfdrCalculation::calculateXinc_ns()

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+class TraceOptions;
+
 class OfdrCalculation {
 public:
     OfdrCalculation();
@@ -62,6 +64,17 @@ public:
     void applyPeakAwareSpectralShift(int windowStart);
     void computeGroupDelay(double position_ns, double width_ns, QVector<float>& groupDelay_ns);
 
+    // What the trace object's event search and spectral queries do with its
+    // options, its widths in display units and its spectral cursor. The
+    // queries return -5 while no channel data was ever stored, else 0.
+    void findEventsWithOptions(TraceOptions const& options, double rlWidth, StringCodes::E_STRING displayUnit);
+    int spectralDataAtCursor(TraceOptions const& options, double location_ns, double width,
+                             StringCodes::E_STRING displayUnit, QVector<float>& power_dB,
+                             QVector<float>& wavelength_nm);
+    int spectralGroupDelayAtCursor(TraceOptions const& options, double location_ns, double width,
+                                   StringCodes::E_STRING displayUnit, QVector<float>& groupDelay_ns,
+                                   QVector<float>& wavelength_nm);
+
 protected:
     // The processing range [start, start + len) clipped to [0, m_spSize);
     // false when it is empty or m_numPtsToProcess is negative.
@@ -90,6 +103,8 @@ protected:
     int m_spSize = 0;
     int m_allocatedPoints = 0;
     bool m_amplitudeFromUnwindowed = false;
+    // Bumped whenever the channel data change; derived caches compare it.
+    uint64_t m_spDataGeneration = 0;
 
     // Window-removal cache: table and real buffer of N floats, complex
     // buffer of n + 1 points, real descriptor of length N.
@@ -136,6 +151,18 @@ protected:
     std::unique_ptr<mathlib::intel_fft> m_spectralFftP;
     Ipp32fc* m_spectralViewS = nullptr;
     Ipp32fc* m_spectralViewP = nullptr;
+    // Which window of which data the transforms hold (valid only while the
+    // flag is set).
+    bool m_spectralKeyValid = false;
+    int m_spectralKeyStart = 0;
+    uint64_t m_spectralKeyGeneration = 0;
+
+    // The spectral window (length and start) for a requested length; false
+    // when no window can be cut. It always lies inside the channel data.
+    bool spectralWindow(double position_ns, double width_ns, int requested, int& start, int& length) const;
+    // Transforms both channels' window (rebuilding the cache for a new
+    // length), applies the peak-aware shift and records the window.
+    bool transformSpectralWindow(int start, int length);
 
     // Events: location in ns and type (0 reflective, 1 loss).
     QVector<float> m_eventLocations;
