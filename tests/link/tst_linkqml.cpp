@@ -3,8 +3,8 @@
 #include "LinkQmlTypes.h"
 
 #include <QQmlComponent>
-#include <QRemoteObjectReplica>
 #include <QQmlEngine>
+#include <QRemoteObjectReplica>
 #include <QtTest>
 
 class tst_LinkQml : public QObject {
