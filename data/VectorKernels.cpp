@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 const char* ippGetStatusString(IppStatus status)
 {
     // clang-format off
@@ -30,16 +34,26 @@ const char* ippGetStatusString(IppStatus status)
 
 namespace {
 constexpr size_t C_Alignment = 64;
-}
+constexpr size_t C_HugePage = size_t(2) << 20;
+} // namespace
 
 void* ippsMallocBytes(size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    const size_t rounded = (bytes + C_Alignment - 1) / C_Alignment * C_Alignment;
+    // Large buffers (a channel of a long trace) get huge pages where the
+    // system offers them: the first touch of fresh memory page by page
+    // costs more than the transforms that use it.
+    const size_t align = bytes >= C_HugePage ? C_HugePage : C_Alignment;
+    const size_t rounded = (bytes + align - 1) / align * align;
     if (rounded < bytes)
         return nullptr;
-    return std::aligned_alloc(C_Alignment, rounded);
+    void* p = std::aligned_alloc(align, rounded);
+#ifdef __linux__
+    if (p != nullptr && align == C_HugePage)
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
+#endif
+    return p;
 }
 
 Ipp8u* ippsMalloc_8u(int len)
@@ -236,7 +250,10 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 // one source and stay portable; no fast-math, NaN and infinity keep their
 // IEEE meaning.
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ZEF_KERNELS_BASELINE_ONLY builds the baseline alone (a test uses it to
+// check the fallback on any machine).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ZEF_KERNELS_BASELINE_ONLY)
+#define ZEF_KERNEL_CLONES_ENABLED 1
 #define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define ZEF_KERNEL_CLONES
@@ -244,7 +261,7 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 
 const char* ippKernelVariant()
 {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef ZEF_KERNEL_CLONES_ENABLED
     __builtin_cpu_init();
     if (__builtin_cpu_supports("x86-64-v3"))
         return "x86-64-v3";
@@ -260,8 +277,9 @@ const char* ippKernelVariant()
 namespace {
 
 typedef float v8sf __attribute__((vector_size(32)));
-typedef double v8df __attribute__((vector_size(64)));
-typedef int64_t v8di __attribute__((vector_size(64)));
+typedef float v4sf __attribute__((vector_size(16)));
+typedef double v4df __attribute__((vector_size(32)));
+typedef int64_t v4di __attribute__((vector_size(32)));
 
 ZEF_INLINE v8sf load8(float const* p)
 {
@@ -275,63 +293,71 @@ ZEF_INLINE void store8(float* p, v8sf v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// log10 of eight floats, worked in double: x = 2^e * m with m in
+// log10 of four floats, worked in double: x = 2^e * m with m in
 // [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s), s = (m - 1) / (m + 1), by its
 // series to s^11 (error below 1e-10 relative), rounded once to float.
-// Subnormal floats are normal doubles, so they need no special path.
-ZEF_INLINE v8sf log10x8(v8sf xf, v8di& zeroSeen, v8di& negSeen)
+// Subnormal floats are normal doubles, so they need no special path. The
+// vectors are 256 bits wide so that every step maps onto AVX2 directly.
+ZEF_INLINE v4sf log10x4(v4sf xf, v4di& zeroSeen, v4di& negSeen)
 {
-    const v8df x = __builtin_convertvector(xf, v8df);
-    v8di bits;
+    const v4df x = __builtin_convertvector(xf, v4df);
+    v4di bits;
     std::memcpy(&bits, &x, sizeof bits);
-    v8di e = ((bits >> 52) & 0x7ff) - 1023;
-    v8di mbits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-    v8df m;
+    // The biased exponent as a double without an int64 conversion (AVX2
+    // has none): put it in the mantissa of 2^52 and subtract 2^52.
+    const v4di ebits = ((bits >> 52) & 0x7ff) | 0x4330000000000000LL;
+    v4df e;
+    std::memcpy(&e, &ebits, sizeof e);
+    e = e - (4503599627370496.0 + 1023.0);
+    const v4di mbits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+    v4df m;
     std::memcpy(&m, &mbits, sizeof m);
-    const v8di big = m > 1.4142135623730951;
+    const v4di big = m > 1.4142135623730951;
     m = big ? m * 0.5 : m;
-    e = e - big; // the mask is -1 where m was halved
-    const v8df s = (m - 1.0) / (m + 1.0);
-    const v8df z = s * s;
-    v8df p = v8df{} + 1.0 / 11.0;
+    e = big ? e + 1.0 : e;
+    const v4df s = (m - 1.0) / (m + 1.0);
+    const v4df z = s * s;
+    v4df p = v4df{} + 1.0 / 11.0;
     p = p * z + 1.0 / 9.0;
     p = p * z + 1.0 / 7.0;
     p = p * z + 1.0 / 5.0;
     p = p * z + 1.0 / 3.0;
     p = p * z + 1.0;
-    const v8df lnm = 2.0 * s * p;
-    const v8df ln = __builtin_convertvector(e, v8df) * 0.69314718055994530942 + lnm;
-    const v8df r = ln * 0.43429448190325182765;
+    const v4df ln = e * 0.69314718055994530942 + 2.0 * s * p;
+    const v4df r = ln * 0.43429448190325182765;
 
-    const v8df inf = v8df{} + std::numeric_limits<double>::infinity();
-    const v8df nan = v8df{} + std::numeric_limits<double>::quiet_NaN();
-    const v8di isZero = x == 0.0;
-    const v8di isNeg = x < 0.0;
-    const v8di regular = (x > 0.0) & (x < inf);
+    const v4df inf = v4df{} + std::numeric_limits<double>::infinity();
+    const v4df nan = v4df{} + std::numeric_limits<double>::quiet_NaN();
+    const v4di isZero = x == 0.0;
+    const v4di isNeg = x < 0.0;
+    const v4di regular = (x > 0.0) & (x < inf);
     zeroSeen |= isZero;
     negSeen |= isNeg;
     // NaN and +inf fall through as themselves.
-    const v8df special = isZero ? -inf : (isNeg ? nan : x);
-    return __builtin_convertvector(regular ? r : special, v8sf);
+    const v4df special = isZero ? -inf : (isNeg ? nan : x);
+    return __builtin_convertvector(regular ? r : special, v4sf);
 }
 
 ZEF_KERNEL_CLONES
 int log10Kernel(float const* src, float* dst, int len)
 {
-    v8di zeroSeen = {};
-    v8di negSeen = {};
+    v4di zeroSeen = {};
+    v4di negSeen = {};
     int i = 0;
-    for (; i + 8 <= len; i += 8)
-        store8(dst + i, log10x8(load8(src + i), zeroSeen, negSeen));
+    for (; i + 4 <= len; i += 4) {
+        v4sf x;
+        std::memcpy(&x, src + i, sizeof x);
+        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        std::memcpy(dst + i, &y, sizeof y);
+    }
     if (i < len) {
-        float tail[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-        std::memcpy(tail, src + i, static_cast<size_t>(len - i) * sizeof(float));
-        float out[8];
-        store8(out, log10x8(load8(tail), zeroSeen, negSeen));
-        std::memcpy(dst + i, out, static_cast<size_t>(len - i) * sizeof(float));
+        v4sf x = {1, 1, 1, 1};
+        std::memcpy(&x, src + i, static_cast<size_t>(len - i) * sizeof(float));
+        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        std::memcpy(dst + i, &y, static_cast<size_t>(len - i) * sizeof(float));
     }
     int flags = 0;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 4; ++k) {
         flags |= zeroSeen[k] ? 1 : 0;
         flags |= negSeen[k] ? 2 : 0;
     }

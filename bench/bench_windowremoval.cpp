@@ -1,0 +1,102 @@
+// Window removal of a 1M-point channel pair (records of 2M samples), warm
+// (the second frame of the same length: plans and table built), against two
+// bare FFTW real backward and two real forward transforms of 2M timed in the
+// same run. The first frame's cost is shown separately.
+
+#include "OfdrCalculation.h"
+#include "VectorKernels.h"
+
+#include <fftw3.h>
+
+#include <QVector>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+const int C_Reps = 7;
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+class Frame : public OfdrCalculation {
+public:
+    Frame() { m_hammingWindowApplied = true; }
+};
+
+} // namespace
+
+int main()
+{
+    const int n = 1 << 20;
+    const int N = 2 * n;
+
+    std::mt19937 rng(2);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    QVector<float> s(2 * n), p(2 * n);
+    for (int i = 0; i < 2 * n; ++i) {
+        s[i] = g(rng);
+        p[i] = g(rng);
+    }
+
+    // First frame: buffers, table and plans are made here.
+    Frame f;
+    const auto t0 = Clock::now();
+    f.setSPData(n, s, p);
+    f.ensureUnwindowed();
+    const double first = ms(t0, Clock::now());
+
+    double warm = 1e300;
+    for (int r = 0; r < C_Reps; ++r) {
+        f.setSPData(n, s, p); // the windowed pair becomes the only valid one
+        const auto a = Clock::now();
+        f.ensureUnwindowed();
+        warm = std::min(warm, ms(a, Clock::now()));
+    }
+
+    // Baseline: the four transforms alone, on FFTW's own aligned arrays.
+    fftwf_complex* c = fftwf_alloc_complex(n + 1);
+    fftwf_complex* cIn = fftwf_alloc_complex(n + 1);
+    float* x = fftwf_alloc_real(N);
+    fftwf_plan backward = fftwf_plan_dft_c2r_1d(N, c, x, FFTW_ESTIMATE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, x, c, FFTW_ESTIMATE);
+    std::memcpy(cIn, s.constData(), sizeof(float) * 2 * n);
+    cIn[n][0] = cIn[n][1] = 0.0f;
+    double bare = 1e300;
+    for (int r = 0; r < C_Reps; ++r) {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch) {
+            // The backward transform consumes its input: refill it untimed.
+            std::memcpy(c, cIn, sizeof(fftwf_complex) * (n + 1));
+            auto a = Clock::now();
+            fftwf_execute(backward);
+            auto b = Clock::now();
+            fftwf_execute(forward);
+            sum += ms(a, Clock::now());
+            (void)b;
+        }
+        bare = std::min(bare, sum);
+    }
+
+    std::printf("kernel clone: %s\n", ippKernelVariant());
+    std::printf("bare FFTW 2 x (c2r + r2c) of 2^21 (baseline): %8.2f ms\n", bare);
+    std::printf("window removal, warm frame of 2^20 points:    %8.2f ms  ratio %.2f (target <= 1.3)\n", warm,
+                warm / bare);
+    std::printf("window removal, first frame (incl. set-up):   %8.2f ms  ratio %.2f\n", first, first / bare);
+    std::printf("(minimum of %d repetitions each)\n", C_Reps);
+
+    fftwf_destroy_plan(backward);
+    fftwf_destroy_plan(forward);
+    fftwf_free(c);
+    fftwf_free(cIn);
+    fftwf_free(x);
+    return 0;
+}
