@@ -6,6 +6,7 @@
 #include "BinMap.h"
 #include "Json.h"
 #include "Parser.h"
+#include "Serializer.h"
 #include "keys.h"
 
 #include "LogCapture.h"
@@ -423,7 +424,7 @@ void TestJsonParser::loadJsonMember()
 }
 
 // QCoreApplication calls setlocale(LC_ALL, ""); under a German locale the C
-// library reads "1.5" as 1. The reader must not.
+// library reads "1.5" as 1. The reader and the writer must not care.
 void TestJsonParser::germanLocale()
 {
     QTemporaryDir dir;
@@ -442,6 +443,8 @@ void TestJsonParser::germanLocale()
     datalib::Error const code = datalib::_Json::parse("[1.5,-2.25e1,1e999,1e-999,1.5e-320,"
                                              "1.00000000000000000000000000000000000000000000000000000000000000005]",
                                              tree);
+    // The writer does not consult the locale either.
+    QByteArray const written = datalib::_Json::serialize(tree, true);
     std::setlocale(LC_ALL, previous.constData());
     qunsetenv("LOCPATH");
 
@@ -453,6 +456,7 @@ void TestJsonParser::germanLocale()
     QCOMPARE(numberOf(*child(tree, 3)), 0.0);
     QCOMPARE(numberOf(*child(tree, 4)), 1.5e-320);
     QCOMPARE(numberOf(*child(tree, 5)), 1.0);
+    QCOMPARE(written, QByteArray("[1.5,-22.5,1e999,0,1.5e-320,1]"));
 }
 
 QTEST_GUILESS_MAIN(TestJsonParser)
