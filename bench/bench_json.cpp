@@ -62,7 +62,8 @@ Json makeDocument()
     for (int i = 0; i < kRecords; ++i) {
         auto record = std::make_shared<Json>();
         member(*record, "id", number(i));
-        member(*record, "name", text(QStringLiteral("trace-%1 \"port\" \u00e9\u00e8 \\ %2").arg(i).arg(i * 7)));
+        member(*record, "name",
+               text(QStringLiteral("trace-%1 \"port\" \u00e9\u00e8 \\ %2").arg(i).arg(i * 7)));
         member(*record, "position_m", number(random.generateDouble() * 1e4));
         member(*record, "gain_db", number(-random.generateDouble() * 60));
         auto samples = std::make_shared<Json>();
@@ -95,8 +96,7 @@ struct Timing {
 };
 
 // make() returns the result as a unique pointer, released here under the clock.
-template <typename Make>
-Timing readTiming(Make const& make)
+template <typename Make> Timing readTiming(Make const& make)
 {
     Timing best;
     for (int i = 0; i < kRepetitions; ++i) {
@@ -146,22 +146,24 @@ int main()
             datalib::_Json::parse(input, *tree);
             return tree;
         });
-        Timing const qt = readTiming([&] { return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(input)); });
+        Timing const qt =
+            readTiming([&] { return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(input)); });
         double const megabytes = input.size() / 1e6;
         compare(qPrintable(QStringLiteral("read %1, build (parse / fromJson)").arg(layout.first)), ours.build,
                 qt.build, megabytes);
-        compare(qPrintable(QStringLiteral("read %1, build + release").arg(layout.first)), ours.total, qt.total,
-                megabytes);
+        compare(qPrintable(QStringLiteral("read %1, build + release").arg(layout.first)), ours.total,
+                qt.total, megabytes);
     }
 
     for (bool const isCompact : {true, false}) {
         QByteArray ourText;
         QByteArray qtText;
         double const ours = minimumMs([&] { ourText = datalib::_Json::serialize(check, isCompact); });
-        double const qt = minimumMs(
-            [&] { qtText = qtDocument.toJson(isCompact ? QJsonDocument::Compact : QJsonDocument::Indented); });
-        compare(isCompact ? "write compact (serialize / toJson)" : "write indented (serialize / toJson)", ours, qt,
-                ourText.size() / 1e6);
+        double const qt = minimumMs([&] {
+            qtText = qtDocument.toJson(isCompact ? QJsonDocument::Compact : QJsonDocument::Indented);
+        });
+        compare(isCompact ? "write compact (serialize / toJson)" : "write indented (serialize / toJson)",
+                ours, qt, ourText.size() / 1e6);
     }
     return 0;
 }

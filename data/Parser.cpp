@@ -303,8 +303,7 @@ bool parseLiteral(ParseState& s, char const* word, std::size_t length)
 }
 
 // Typed as the base holder so that the node keeps this very holder.
-template <typename T>
-std::shared_ptr<Any> makeHolder(T const& value)
+template <typename T> std::shared_ptr<Any> makeHolder(T const& value)
 {
     return std::make_shared<AnyT<T>>(value);
 }

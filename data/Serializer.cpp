@@ -27,8 +27,12 @@ namespace unicode {
 void appendHexEscape(QByteArray& out, char16_t codeUnit)
 {
     static char const digits[] = "0123456789abcdef";
-    char const escape[6] = {'\\', 'u', digits[(codeUnit >> 12) & 0xF], digits[(codeUnit >> 8) & 0xF],
-                            digits[(codeUnit >> 4) & 0xF], digits[codeUnit & 0xF]};
+    char const escape[6] = {'\\',
+                            'u',
+                            digits[(codeUnit >> 12) & 0xF],
+                            digits[(codeUnit >> 8) & 0xF],
+                            digits[(codeUnit >> 4) & 0xF],
+                            digits[codeUnit & 0xF]};
     out.append(escape, 6);
 }
 

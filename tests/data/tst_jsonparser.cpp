@@ -30,7 +30,9 @@ namespace {
 
 QString parseWarning(int offset, char const* message)
 {
-    return QStringLiteral("ERROR while parsing `QByteArray` offset %1: %2").arg(offset).arg(QLatin1String(message));
+    return QStringLiteral("ERROR while parsing `QByteArray` offset %1: %2")
+        .arg(offset)
+        .arg(QLatin1String(message));
 }
 
 std::shared_ptr<Json> child(Json const& node, keys::IntOrString const& key)
@@ -41,8 +43,7 @@ std::shared_ptr<Json> child(Json const& node, keys::IntOrString const& key)
 }
 
 // The holder of a value node, which must be exactly an AnyT<T>.
-template <typename T>
-std::shared_ptr<T const> heldValue(Json const& node)
+template <typename T> std::shared_ptr<T const> heldValue(Json const& node)
 {
     std::shared_ptr<Any> const holder = node.getValue();
     if (!holder || typeid(*holder) != typeid(AnyT<T>))
@@ -128,8 +129,8 @@ void TestJsonParser::valueKinds()
 {
     zeftest::LogCapture log;
     Json tree;
-    QCOMPARE(datalib::_Json::parse(R"({"s":"x","n":7,"f":-0.5,"t":true,"b":false,"z":null,"a":[],"o":{},"1":[null]})",
-                                   tree),
+    QCOMPARE(datalib::_Json::parse(
+                 R"({"s":"x","n":7,"f":-0.5,"t":true,"b":false,"z":null,"a":[],"o":{},"1":[null]})", tree),
              datalib::Error(0));
     ZEF_EXPECT_NO_LOG(log);
     QVERIFY(tree.isObject());
@@ -188,11 +189,11 @@ void TestJsonParser::numbers_data()
     QTest::newRow("negative underflow") << QByteArray("-1e-999") << -0.0;
     QTest::newRow("min subnormal") << QByteArray("4.9406564584124654e-324")
                                    << std::numeric_limits<double>::denorm_min();
-    QTest::newRow("rounds up to subnormal") << QByteArray("3e-324") << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("rounds up to subnormal")
+        << QByteArray("3e-324") << std::numeric_limits<double>::denorm_min();
     QTest::newRow("rounds down to zero") << QByteArray("2e-324") << 0.0;
     // Longer than the 63 bytes converted on the stack.
-    QTest::newRow("long beyond range")
-        << (QByteArray("1") + QByteArray(70, '0') + "e999") << inf;
+    QTest::newRow("long beyond range") << (QByteArray("1") + QByteArray(70, '0') + "e999") << inf;
     QTest::newRow("long tiny") << (QByteArray("0.") + QByteArray(80, '0') + "1e-999") << 0.0;
 }
 
@@ -348,7 +349,8 @@ void TestJsonParser::depthLimit()
     zeftest::LogCapture log;
 
     Json tree;
-    QCOMPARE(datalib::_Json::parse(open.repeated(units) + "0" + close.repeated(units), tree), datalib::Error(0));
+    QCOMPARE(datalib::_Json::parse(open.repeated(units) + "0" + close.repeated(units), tree),
+             datalib::Error(0));
     ZEF_EXPECT_NO_LOG(log);
     int depth = 0;
     for (Json const* node = &tree; node->isArray() || node->isObject(); ++depth) {
@@ -360,7 +362,8 @@ void TestJsonParser::depthLimit()
     // One level more fails at the byte after the bracket that is too many.
     QByteArray const tooDeep = open.repeated(units) + "[0]" + close.repeated(units);
     QCOMPARE(datalib::_Json::parse(tooDeep, tree), datalib::Error(129));
-    ZEF_EXPECT_LOG(log, {{QtWarningMsg, parseWarning(open.size() * units + 1, "maximum nesting depth exceeded")}});
+    ZEF_EXPECT_LOG(log,
+                   {{QtWarningMsg, parseWarning(open.size() * units + 1, "maximum nesting depth exceeded")}});
     QVERIFY(tree.isNull());
 }
 
@@ -379,13 +382,17 @@ void TestJsonParser::strings_data()
     QTest::newRow("u0000 keeps the rest") << QByteArray(R"("a\u0000b")") << QByteArray("a\0b", 3);
     QTest::newRow("raw 0x7f") << QByteArray("\"a\x7F\"") << QByteArray("a\x7F");
     QTest::newRow("raw slash") << QByteArray("\"a/b\"") << QByteArray("a/b");
-    QTest::newRow("raw utf-8") << QByteArray("\"\xC3\xA9\xF0\x9F\x98\x80\"") << QByteArray("\xC3\xA9\xF0\x9F\x98\x80");
+    QTest::newRow("raw utf-8") << QByteArray("\"\xC3\xA9\xF0\x9F\x98\x80\"")
+                               << QByteArray("\xC3\xA9\xF0\x9F\x98\x80");
     QTest::newRow("latin-1 byte") << QByteArray("\"caf\xE9\"") << QByteArray("caf\xEF\xBF\xBD");
-    QTest::newRow("truncated sequence") << QByteArray("\"a\xE2\x82\"") << QByteArray("a\xEF\xBF\xBD\xEF\xBF\xBD");
+    QTest::newRow("truncated sequence")
+        << QByteArray("\"a\xE2\x82\"") << QByteArray("a\xEF\xBF\xBD\xEF\xBF\xBD");
     QTest::newRow("overlong slash") << QByteArray("\"\xC0\xAF\"") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
-    QTest::newRow("encoded surrogate") << QByteArray("\"\xED\xA0\x80\"") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\"\xED\xA0\x80\"") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     // QString::fromUtf8 drops a byte-order mark at the start, and only there.
-    QTest::newRow("leading byte-order mark") << QByteArray("\"\xEF\xBB\xBF" "a\xEF\xBB\xBF\"")
+    QTest::newRow("leading byte-order mark") << QByteArray("\"\xEF\xBB\xBF"
+                                                           "a\xEF\xBB\xBF\"")
                                              << QByteArray("a\xEF\xBB\xBF");
     QTest::newRow("escaped bad byte stays text") << QByteArray(R"("\u00ff")") << QByteArray("\xC3\xBF");
 }
@@ -440,9 +447,10 @@ void TestJsonParser::germanLocale()
     QCOMPARE(std::strtod("1.5", nullptr), 1.0);
 
     Json tree;
-    datalib::Error const code = datalib::_Json::parse("[1.5,-2.25e1,1e999,1e-999,1.5e-320,"
-                                             "1.00000000000000000000000000000000000000000000000000000000000000005]",
-                                             tree);
+    datalib::Error const code =
+        datalib::_Json::parse("[1.5,-2.25e1,1e999,1e-999,1.5e-320,"
+                              "1.00000000000000000000000000000000000000000000000000000000000000005]",
+                              tree);
     // The writer does not consult the locale either.
     QByteArray const written = datalib::_Json::serialize(tree, true);
     std::setlocale(LC_ALL, previous.constData());

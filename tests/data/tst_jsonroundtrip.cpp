@@ -115,14 +115,14 @@ private:
             break;
         }
         default:
-            node->setValue(pick(2) ? std::make_shared<Any>() : std::shared_ptr<Any>(std::make_shared<AnyT<double>>()));
+            node->setValue(pick(2) ? std::make_shared<Any>()
+                                   : std::shared_ptr<Any>(std::make_shared<AnyT<double>>()));
             break;
         }
         return node;
     }
 
-    template <typename T>
-    static std::shared_ptr<Any> holder(T const& value)
+    template <typename T> static std::shared_ptr<Any> holder(T const& value)
     {
         return std::make_shared<AnyT<T>>(value);
     }

@@ -47,8 +47,7 @@ std::shared_ptr<Json> node(std::shared_ptr<Any> holder)
     return result;
 }
 
-template <typename T>
-std::shared_ptr<Json> valueNode(T const& value)
+template <typename T> std::shared_ptr<Json> valueNode(T const& value)
 {
     return node(std::make_shared<AnyT<T>>(value));
 }
@@ -173,16 +172,18 @@ void TestJsonSerializer::escapes()
     for (int c = 0; c < 0x20; ++c)
         raw.append(char(c));
     raw.append("\"\\/\x7F\xC3\xA9");
-    QByteArray const expected = "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r"
-                                "\\u000e\\u000f\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018"
-                                "\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f\\\"\\\\/\x7F\xC3\xA9\"";
+    QByteArray const expected =
+        "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r"
+        "\\u000e\\u000f\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018"
+        "\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f\\\"\\\\/\x7F\xC3\xA9\"";
     // String values (through the holder's Qt value) and keys (their bytes)
     // use the same escapes.
     QCOMPARE(writtenInArray(stringNode(raw)), "[" + expected + "]");
     Json tree;
     tree.set(keys::IntOrString(keys::String(raw.toStdString())), valueNode(1.0));
     QCOMPARE(serialize(tree, true), "{" + expected + ":1}");
-    QCOMPARE(serializeQJson(QJsonArray{QString::fromUtf8(raw.constData(), raw.size())}, true), "[" + expected + "]");
+    QCOMPARE(serializeQJson(QJsonArray{QString::fromUtf8(raw.constData(), raw.size())}, true),
+             "[" + expected + "]");
 }
 
 void TestJsonSerializer::holders_data()
@@ -193,22 +194,29 @@ void TestJsonSerializer::holders_data()
     QTest::newRow("true") << Element{valueNode(true)} << QByteArray("true");
     QTest::newRow("false") << Element{valueNode(false)} << QByteArray("false");
     QTest::newRow("int") << Element{valueNode(-3)} << QByteArray("-3");
-    QTest::newRow("int min") << Element{valueNode(std::numeric_limits<int>::min())} << QByteArray("-2147483648");
+    QTest::newRow("int min") << Element{valueNode(std::numeric_limits<int>::min())}
+                             << QByteArray("-2147483648");
     QTest::newRow("ushort") << Element{valueNode<unsigned short>(65535)} << QByteArray("65535");
     QTest::newRow("float widened") << Element{valueNode(0.1f)} << QByteArray("0.10000000149011612");
-    QTest::newRow("float NaN") << Element{valueNode(std::numeric_limits<float>::quiet_NaN())} << QByteArray("\"NaN\"");
-    QTest::newRow("float inf") << Element{valueNode(std::numeric_limits<float>::infinity())} << QByteArray("1e999");
+    QTest::newRow("float NaN") << Element{valueNode(std::numeric_limits<float>::quiet_NaN())}
+                               << QByteArray("\"NaN\"");
+    QTest::newRow("float inf") << Element{valueNode(std::numeric_limits<float>::infinity())}
+                               << QByteArray("1e999");
     QTest::newRow("double") << Element{valueNode(0.5)} << QByteArray("0.5");
-    QTest::newRow("double NaN") << Element{valueNode(std::numeric_limits<double>::quiet_NaN())} << QByteArray("\"NaN\"");
+    QTest::newRow("double NaN") << Element{valueNode(std::numeric_limits<double>::quiet_NaN())}
+                                << QByteArray("\"NaN\"");
     QTest::newRow("double +inf") << Element{valueNode(inf)} << QByteArray("1e999");
     QTest::newRow("double -inf") << Element{valueNode(-inf)} << QByteArray("-1e999");
     QTest::newRow("string") << Element{stringNode("x y")} << QByteArray("\"x y\"");
     QTest::newRow("empty string") << Element{stringNode("")} << QByteArray("\"\"");
     // Malformed UTF-8 in a value passes through QString: U+FFFD.
     QTest::newRow("latin-1 string") << Element{stringNode("caf\xE9")} << QByteArray("\"caf\xEF\xBF\xBD\"");
-    QTest::newRow("leading byte-order mark") << Element{stringNode("\xEF\xBB\xBF" "a")} << QByteArray("\"a\"");
+    QTest::newRow("leading byte-order mark") << Element{stringNode("\xEF\xBB\xBF"
+                                                                   "a")}
+                                             << QByteArray("\"a\"");
     QTest::newRow("null holder") << Element{node(std::make_shared<Any>())} << QByteArray("null");
-    QTest::newRow("typed holder without value") << Element{node(std::make_shared<AnyT<double>>())} << QByteArray("null");
+    QTest::newRow("typed holder without value")
+        << Element{node(std::make_shared<AnyT<double>>())} << QByteArray("null");
     QTest::newRow("null node") << Element{std::make_shared<Json>()} << QByteArray("null");
 }
 
@@ -229,9 +237,19 @@ void TestJsonSerializer::numbersLikeQt()
         char const* text;
     };
     Case const cases[] = {
-        {5, "5"}, {0.5, "0.5"}, {-0.0, "0"}, {100000, "100000"}, {1e6, "1e+06"}, {123456789012.0, "123456789012"},
-        {1e21, "1e+21"}, {0.0001, "0.0001"}, {1e-5, "1e-05"}, {1.5e300, "1.5e+300"}, {-1.5e-7, "-1.5e-07"},
-        {12345678901234567168.0, "12345678901234567000"}, {0.1 + 0.2, "0.30000000000000004"},
+        {5, "5"},
+        {0.5, "0.5"},
+        {-0.0, "0"},
+        {100000, "100000"},
+        {1e6, "1e+06"},
+        {123456789012.0, "123456789012"},
+        {1e21, "1e+21"},
+        {0.0001, "0.0001"},
+        {1e-5, "1e-05"},
+        {1.5e300, "1.5e+300"},
+        {-1.5e-7, "-1.5e-07"},
+        {12345678901234567168.0, "12345678901234567000"},
+        {0.1 + 0.2, "0.30000000000000004"},
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
     };
@@ -310,8 +328,8 @@ void TestJsonSerializer::deepIndentation()
     auto emptyObject = std::make_shared<Json>();
     emptyObject->setObject();
     level->push_back(emptyObject);
-    QVERIFY(serialize(root, false).contains("1,\n" + QByteArray(4 * depth, ' ') + "{\n" +
-                                            QByteArray(4 * depth, ' ') + "}\n"));
+    QVERIFY(serialize(root, false)
+                .contains("1,\n" + QByteArray(4 * depth, ' ') + "{\n" + QByteArray(4 * depth, ' ') + "}\n"));
 }
 
 void TestJsonSerializer::qtValues()
@@ -323,8 +341,10 @@ void TestJsonSerializer::qtValues()
     QCOMPARE(serializeQJson(object, false), kExampleIndented);
 
     double const inf = std::numeric_limits<double>::infinity();
-    QJsonArray array{QJsonValue(), true, false, -3, 2.5, "s", QJsonArray(), QJsonObject(),
-                     std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    QJsonArray array{QJsonValue(), true,          false,
+                     -3,           2.5,           "s",
+                     QJsonArray(), QJsonObject(), std::numeric_limits<double>::quiet_NaN(),
+                     inf,          -inf};
     QCOMPARE(serializeQJson(array, true),
              QByteArray(R"([null,true,false,-3,2.5,"s",[],{},"NaN",1e999,-1e999])"));
 
@@ -365,9 +385,9 @@ void TestJsonSerializer::hexEscape()
 // change it; random byte strings check that promise against Qt itself.
 void TestJsonSerializer::qstringSurvivalMatchesQt()
 {
-    static unsigned char const interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB, 0xBF,
-                                                0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4,
-                                                0xF5, 0xFF};
+    static unsigned char const interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                                0xBB, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED,
+                                                0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     QRandomGenerator random(7);
     int survived = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -387,7 +407,8 @@ void TestJsonSerializer::qstringSurvivalMatchesQt()
     for (char32_t cp = 0; cp < 0x110000; cp += (cp < 0x800 ? 1 : 7)) {
         if (cp >= 0xD800 && cp < 0xE000)
             continue;
-        QString const text = QChar::requiresSurrogates(uint(cp)) ? QString::fromUcs4(&cp, 1) : QString(QChar(ushort(cp)));
+        QString const text =
+            QChar::requiresSurrogates(uint(cp)) ? QString::fromUcs4(&cp, 1) : QString(QChar(ushort(cp)));
         QByteArray const utf8 = text.toUtf8();
         QVERIFY2(datalib::_Json::unicode::survivesQString(utf8.constData(), std::size_t(utf8.size())) ==
                      (cp != 0xFEFF),
