@@ -2,9 +2,11 @@
 
 #include "AcquisitionTypeEnums.h"
 #include "CalibrationEnums.h"
+#include "ControllerDiscoveryClient.h"
 #include "Dictionary.h"
 #include "SpectralTraceTypeEnums.h"
 #include "StringCodes.h"
+#include "UIConfig.h"
 #include "rep_ConnectionInterface_merged.h"
 #include "rep_ZEFInterface_merged.h"
 
@@ -24,4 +26,6 @@ void registerLinkQmlTypes()
                                                      enumReason);
     qmlRegisterUncreatableType<SpectralTraceTypeEnums>("SpectralTraceTypeEnums", 1, 0,
                                                        "SpectralTraceTypeEnums", enumReason);
+    ControllerDiscoveryClient::registerQmlType();
+    UIConfig::registerQmlType();
 }
