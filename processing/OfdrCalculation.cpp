@@ -28,10 +28,12 @@ bool OfdrCalculation::processingRange(int& start, int& len) const
 void OfdrCalculation::allocateMemory()
 {
     const int n = m_allocatedPoints;
-    m_sWindowed = make_unique_ipp<Ipp32fc>(n);
-    m_pWindowed = make_unique_ipp<Ipp32fc>(n);
-    m_sUnwindowed = make_unique_ipp<Ipp32fc>(n);
-    m_pUnwindowed = make_unique_ipp<Ipp32fc>(n);
+    // The channels hold one spare point, where window removal puts the
+    // Nyquist point of its transforms: it then works on them directly.
+    m_sWindowed = make_unique_ipp<Ipp32fc>(int64_t(n) + 1);
+    m_pWindowed = make_unique_ipp<Ipp32fc>(int64_t(n) + 1);
+    m_sUnwindowed = make_unique_ipp<Ipp32fc>(int64_t(n) + 1);
+    m_pUnwindowed = make_unique_ipp<Ipp32fc>(int64_t(n) + 1);
     m_linearAmplitude = make_unique_ipp<Ipp32f>(n);
     m_filteredAmplitude = make_unique_ipp<Ipp32f>(n);
     m_returnLoss = make_unique_ipp<Ipp32f>(n);
@@ -200,17 +202,34 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         m_windowCorrection = corr;
     }
 
+    // One of the object's own channels has room for point n; any other array
+    // goes through the complex work buffer.
+    auto ownChannel = [this](Ipp32fc const* a) -> Ipp32fc* {
+        for (Ipp32fc* b : {m_sWindowed.get(), m_pWindowed.get(), m_sUnwindowed.get(), m_pUnwindowed.get()})
+            if (a == b)
+                return b;
+        return nullptr;
+    };
+
     Ipp32fc* spectrum = m_windowComplex.get();
     float* record = m_windowReal.get();
     Ipp32fc const* in[2] = {sIn, pIn};
     Ipp32fc* out[2] = {sOut, pOut};
     for (int c = 0; c < 2; ++c) {
         // The channels do not carry the Nyquist point: it is taken as 0.
-        ippsCopy_32fc(in[c], spectrum, n);
-        spectrum[n] = Ipp32fc{0.0f, 0.0f};
-        m_windowFft->backward(spectrum, record);
+        Ipp32fc* source = ownChannel(in[c]);
+        if (source == nullptr) {
+            ippsCopy_32fc(in[c], spectrum, n);
+            source = spectrum;
+        }
+        source[n] = Ipp32fc{0.0f, 0.0f};
+        m_windowFft->backward(source, record);
         ippsMul_32f_I(m_windowTable.get(), record, N);
-        m_windowFft->forward(record, spectrum);
-        ippsCopy_32fc(spectrum, out[c], n);
+        if (ownChannel(out[c]) != nullptr && out[c] != in[c]) {
+            m_windowFft->forward(record, out[c]);
+        } else {
+            m_windowFft->forward(record, spectrum);
+            ippsCopy_32fc(spectrum, out[c], n);
+        }
     }
 }

@@ -104,6 +104,7 @@ private slots:
     void windowRemovalTone();
     void frameLifecycle();
     void ensureOnDemand();
+    void removeWindowFromOtherArrays();
     void processingRange_data();
     void processingRange();
     void checkedCast_data();
@@ -390,6 +391,33 @@ void tst_OfdrCalculation::ensureOnDemand()
     // A new frame invalidates the other pair again.
     u.setSPData(300, p, s);
     QVERIFY(!u.m_windowedValid && u.m_unwindowedValid);
+}
+
+void tst_OfdrCalculation::removeWindowFromOtherArrays()
+{
+    // Arrays of the caller's (here at odd offsets, and once in place) give
+    // exactly what the object's own channels give.
+    const int n = 300;
+    const QVector<float> s = windowedTone(n, 17, 0.54), p = windowedTone(n, 120, 0.54);
+    Probe c;
+    c.m_hammingWindowApplied = true;
+    c.setSPData(n, s, p);
+    c.ensureUnwindowed();
+
+    std::vector<Ipp32fc> in(2 * n + 3), out(2 * n + 3);
+    std::memcpy(static_cast<void*>(in.data() + 1), s.constData(), sizeof(Ipp32fc) * n);
+    std::memcpy(static_cast<void*>(in.data() + n + 2), p.constData(), sizeof(Ipp32fc) * n);
+    c.removeHammingWindow(in.data() + 1, in.data() + n + 2, out.data() + 1, out.data() + n + 2);
+    QCOMPARE(std::memcmp(out.data() + 1, c.m_sUnwindowed.get(), sizeof(Ipp32fc) * n), 0);
+    QCOMPARE(std::memcmp(out.data() + n + 2, c.m_pUnwindowed.get(), sizeof(Ipp32fc) * n), 0);
+    // The input stays as it was, and nothing beyond the n points is written.
+    QCOMPARE(std::memcmp(in.data() + 1, s.constData(), sizeof(Ipp32fc) * n), 0);
+    QCOMPARE(out[n + 1].re, 0.0f);
+    QCOMPARE(out[2 * n + 2].re, 0.0f);
+
+    c.removeHammingWindow(in.data() + 1, in.data() + n + 2, in.data() + 1, in.data() + n + 2);
+    QCOMPARE(std::memcmp(in.data() + 1, c.m_sUnwindowed.get(), sizeof(Ipp32fc) * n), 0);
+    QCOMPARE(std::memcmp(in.data() + n + 2, c.m_pUnwindowed.get(), sizeof(Ipp32fc) * n), 0);
 }
 
 void tst_OfdrCalculation::processingRange_data()
