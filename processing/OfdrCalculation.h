@@ -151,6 +151,9 @@ protected:
     std::unique_ptr<mathlib::intel_fft> m_spectralFftP;
     Ipp32fc* m_spectralViewS = nullptr;
     Ipp32fc* m_spectralViewP = nullptr;
+    // Aligned copy of a channel window: the transform of an unaligned start
+    // is much slower.
+    ipp_unique_ptr<Ipp32fc> m_spectralStaging;
     // Which window of which data the transforms hold (valid only while the
     // flag is set).
     bool m_spectralKeyValid = false;
