@@ -54,6 +54,19 @@ public:
     void computeRL(int width_pts, float* out, bool smooth);
     void computeRLandIL(double rlWidth_ns, double ilWidth_ns);
 
+    // The trace object's processing steps over its options and widths:
+    // the dB amplitude from the filter delay on, and the RL vector (sample
+    // indices) and IL vector (from the processing start) with the widths in
+    // the display unit.
+    void computeAmplitudeVector(TraceOptions const& options, QVector<float>& amplitude);
+    void computeRLandILVectors(TraceOptions const& options, StringCodes::E_STRING displayUnit, double rlWidth,
+                               double ilWidth, QVector<float>& rl, QVector<float>& il);
+
+    // Gaussian filter: taps for a width (a power of two, at least 8, doubled
+    // on a transmission trace, at most 2^30) and the taps themselves.
+    static int gaussianTapCount(double width_ns, double xInc_ns, bool transmission);
+    static void gaussianTaps(int tapCount, float* taps);
+
     // Events over the display range.
     void findEvents(double rlThreshold, double ilThreshold, double minLocation_ns, double maxLocation_ns,
                     double width_ns);
@@ -79,6 +92,12 @@ protected:
     // The processing range [start, start + len) clipped to [0, m_spSize);
     // false when it is empty or m_numPtsToProcess is negative.
     bool processingRange(int& start, int& len) const;
+
+    // Width in points for the return-loss and insertion-loss integrations,
+    // clamped to [2, m_numPtsToProcess] with a warning naming the label.
+    int clampWidth_pts(char const* label, double width_ns) const;
+    // The insertion-loss half of computeRLandIL (runs on the thread pool).
+    void computeInsertionLoss(double rlWidth_ns, double ilWidth_ns);
 
     // Every per-point buffer with capacity m_allocatedPoints; clears both
     // valid flags.
