@@ -1,0 +1,166 @@
+#pragma once
+// One trace: a measurement of the instrument or a loaded file, with its
+// processing options, its computed results and its file forms. The UI model
+// holds one per trace slot and drives it from the GUI thread.
+
+#include "GainSettings.h"
+#include "OfdrCalculation.h"
+#include "StringCodes.h"
+#include "TraceOptions.h"
+#include "rep_ZEFInterface_merged.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class UiOfdrMeasurement : public QObject, public OfdrCalculation {
+    Q_OBJECT
+
+public:
+    explicit UiOfdrMeasurement(QObject* parent = nullptr);
+    ~UiOfdrMeasurement() override;
+
+    // Why a frame cannot be processed, or the empty text when it can: at
+    // least one point, both vectors holding 2n floats, the processing range
+    // and 0 <= display start <= display end within the n points (after the
+    // rebasing of instrument frames), a scan range giving a positive step and
+    // positive finite group indices. The UI model asks before routing a frame;
+    // setMeasuredData and setSPData apply the same rule.
+    static QString frameFault(ITYPE_spData const& sp, ITYPE_OfdrData const& d,
+                              ITYPE_MeasurementSettings const& ms, bool isFromInstrument);
+    static bool isValidFrame(ITYPE_spData const& sp, ITYPE_OfdrData const& d,
+                             ITYPE_MeasurementSettings const& ms, bool isFromInstrument)
+    {
+        return frameFault(sp, d, ms, isFromInstrument).isEmpty();
+    }
+
+    // A free trace slot holds no data.
+    bool hasData() const { return m_hasData; }
+
+    // Setters: plain stores unless noted.
+    // Stores the channels under the parameters already set (setOfdrData
+    // first); a frame failing the check leaves the trace without data.
+    void setSPData(int const& n, QVector<float> const& s, QVector<float> const& p);
+    // Ignores a group index that is not positive and finite.
+    void setGroupIndex(double const& groupIndex);
+    void setEventLocations(double min, double max);
+    void setRlIlThreshold(double rl, double il);
+    void setRlWidth(double width);
+    void setIlWidth(double width);
+    void setSpectralCursorWidth(double width);
+    void setSpectralCursorLocation(double location_ns);
+    void setDisplayUnit(StringCodes::E_STRING const& unit);
+    void setFileName(QString const& fileName);
+    void setTimeStamp(QString const& timeStamp);
+    // Copies the options groupIndex through isCopied; the spectral display
+    // flags stay.
+    void setTraceOptions(TraceOptions const& options);
+    // A disabled filter keeps its width. A copied instrument trace
+    // recomputes its amplitude at once.
+    void setGaussianFilter(bool enable, double width_ns);
+    void setSystemInfo(ITYPE_SystemInfo const& info);
+    // Frees the slot: no data, no file name, neither copied nor from the
+    // instrument. Buffers and results stay allocated.
+    void removeOfdrData();
+
+    // Taking a measurement.
+    void setOfdrData(ITYPE_OfdrData const& d, bool const& isFromInstrument);
+    void setMeasuredData(ITYPE_spData const& sp, ITYPE_OfdrData const& d, ITYPE_MeasurementSettings const& ms,
+                         bool const& isFromInstrument);
+
+    // Processing, in this order for each pass.
+    void computeAmplitude();
+    void computeRLandIL();
+    void findEvents();
+    // -5 for a trace that never held channel data, else 0.
+    int getSpectralData(QVector<float>& power_dB, QVector<float>& wavelength_nm);
+    int getSpectralGroupDelay(QVector<float>& groupDelay_ns, QVector<float>& wavelength_nm);
+
+    // Read-out over the display range: output index j is at xStart + j xInc.
+    // Values beyond what was processed are NaN; a trace without data gives
+    // empty vectors.
+    void getData(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il,
+                 QVector<float>& eventLocations, QVector<int>& eventTypes, float& xStart, float& xInc,
+                 ITYPE_MeasurementSettings& ms);
+    ITYPE_OfdrData getIType_OfdrData() const;
+    // The channels as stored: the windowed pair when the instrument's window
+    // is applied, else the unwindowed pair.
+    ITYPE_spData getSPData();
+    ITYPE_MeasurementSettings getMeasurementSettings() const;
+    static GainSettings getGainSettings(ITYPE_GainSettings const& gain);
+    static ITYPE_GainSettings getIType_GainSettings(GainSettings const& gain);
+
+    // What the UI model reads back.
+    QString const& getFileName() const { return m_fileName; }
+    QString const& getTimeStamp() const { return m_timeStamp; }
+    TraceOptions const& getTraceOptions() const { return m_traceOptions; }
+    QString const& getSystemType() const { return m_systemType; }
+    StringCodes::E_STRING getDisplayUnit() const { return m_displayUnit; }
+    double getRlWidth() const { return m_rlWidth; }
+    double getIlWidth() const { return m_ilWidth; }
+    double getSpectralCursorWidth() const { return m_spectralCursorWidth; }
+    double getSpectralCursorLocation() const { return m_spectralCursorLocation; }
+
+    // A copy that a pool thread can save and export while this trace takes
+    // new frames: the stored channel pair, every parameter, option, width,
+    // unit, cursor, system description, time stamp and file name, and the
+    // results (amplitude, RL, IL, events, filter delay; the vectors are
+    // shared until either side changes them). It holds no result buffers:
+    // it computes spectral data but no new delay-domain pass until it takes
+    // a new measurement.
+    std::unique_ptr<UiOfdrMeasurement> detachedCopy() const;
+
+    // Measurement file: 0 ok, -1 cannot write. Reader: 0, 1 older version,
+    // -1 cannot read, -2 header not usable, -3 not a measurement file.
+    int writeToFile(QString const& path);
+    int readFromFile(QString const& path, bool serverConnected);
+    int saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
+                    double ofdrSegmentStart_m, double ofdrSegmentEnd_m);
+    // Largest "SP size" a file may hold.
+    static constexpr int C_MaxFileSpSize = 1 << 26;
+
+protected:
+    // The frame rule over plain values; indices already rebased.
+    static QString frameFault(int64_t n, int64_t sFloats, int64_t pFloats, int64_t procStart, int64_t numPts,
+                              int64_t displayStart, int64_t displayEnd, double scanRange_GHz,
+                              double groupIndex);
+    // Leaves the trace without processable data after a rejected frame.
+    void rejectFrame(char const* function, QString const& fault);
+    // The unit converter follows the trace's group index and type.
+    void syncUnitConversion();
+
+    QString m_fileName;
+    QString m_timeStamp;
+    StringCodes::E_STRING m_displayUnit = StringCodes::Unit_m;
+
+    // System description of the instrument.
+    QString m_systemType;
+    QString m_serialNumber;
+    QString m_fpgaVersion;
+    QString m_ecaVersion;
+    QString m_softwareVersion;
+    QString m_defaultConfigName;
+    QString m_controllerName;
+    QStringList m_measurementLengths;
+    QStringList m_filterWidths;
+    double m_laserMonitorDelay_ns = 0.0;
+
+    // Widths in display units.
+    double m_rlWidth = 0.05;
+    double m_ilWidth = 0.2;
+    double m_spectralCursorWidth = 0.5;
+    TraceOptions m_traceOptions;
+    double m_spectralCursorLocation = 0.0; // internal ns
+
+    // Results in dB: the amplitude from sample m_filterDelay on, RL at sample
+    // indices, IL from the processing start.
+    QVector<float> m_amplitude;
+    QVector<float> m_rl;
+    QVector<float> m_il;
+
+    // The read-out warned of a display range beyond the processed range.
+    bool m_displayRangeWarned = false;
+};
