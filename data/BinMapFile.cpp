@@ -225,8 +225,9 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
     for (_HeaderRecord const& rec : records) {
         const qint64 start = static_cast<std::uint32_t>(rec.offset);
         const qint64 end = std::min<qint64>(start + static_cast<std::uint32_t>(rec.size), size);
+        // Always a deep copy: the image may be raw data that the caller frees.
         const QByteArray blob =
-            start < end ? image.mid(static_cast<int>(start), static_cast<int>(end - start)) : QByteArray();
+            start < end ? QByteArray(data + start, static_cast<int>(end - start)) : QByteArray();
         m_data->set(datalib::keys::String(rec.key), blob);
     }
     return 0;

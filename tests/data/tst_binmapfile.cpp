@@ -289,6 +289,20 @@ private slots:
         QCOMPARE(blobsOf(*before), (Blobs{{"stale", "x"}})); // an earlier map keeps its contents
     }
 
+    void blobsOutliveARawImage()
+    {
+        // A record may span the whole image; its blob must still be a copy of its own.
+        const quint64 start = 8 + 2 * 18;
+        QByteArray backing = image(2, record("a", start, 1) + record("b", 0, start + 1) + "x");
+        const QByteArray whole = backing;
+        BinMapFile f;
+        QCOMPARE(f.loadByteArray(QByteArray::fromRawData(backing.constData(), backing.size())),
+                 datalib::Error(0));
+        backing.fill('\xee');
+        backing.clear();
+        QCOMPARE(blobsOf(*f.data()), (Blobs{{"a", "x"}, {"b", whole}}));
+    }
+
     void everyCutInsideTheHeaderIs133()
     {
         const QByteArray full = twoBlobImage();

@@ -1,0 +1,537 @@
+#include "IppNfcCpp.h"
+
+#include "FuzzyCompare.h"
+#include "LogText.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace datalib {
+
+namespace {
+
+const QString C_VectorType = QStringLiteral("QVector<Ipp32fcCpp>");
+const QString C_DoubleVectorType = QStringLiteral("QVector<double>");
+const QString C_SampleType = QStringLiteral("Ipp32fcCpp");
+const QString C_SampleRev = QStringLiteral("2");
+const char C_VectorClosing[] =
+    "There was a problem converting the given `datalib::Json` to a `QVector<datalib::Ipp32fcCpp>`.";
+const char C_DoubleClosing[] =
+    "There was a problem converting the given `datalib::Json` to a `QVector<double>`.";
+const char C_LoadJsonSignature[] =
+    "datalib::Error datalib::conversions::json::loadJson(const datalib::Json&, "
+    "QVector<datalib::IppNfcCpp<float, Ipp32fc> >&)";
+
+// Auto keeps vectors up to this many samples as plain numbers...
+constexpr int C_AutoPlainMaxSamples = 1000;
+// ...and compressed blocks up to this many bytes inline.
+constexpr int C_AutoInlineMaxBytes = 104900;
+
+float toFloat(double value)
+{
+    return _any_detail::narrowToFloat(value);
+}
+
+// A resolved member, or a null node where the proxy gave none (a gap).
+std::shared_ptr<Json const> member(JsonIndexWrapperConst const& proxy)
+{
+    std::shared_ptr<Json const> node = proxy.operator->();
+    return node ? node : std::make_shared<Json const>();
+}
+
+QByteArray complexPayload(Ipp32fcCppVector const& vector)
+{
+    QByteArray payload(vector.size() * 8, Qt::Uninitialized);
+    char* out = payload.data();
+    for (Ipp32fcCpp const& s : vector) {
+        quint32 re = 0;
+        quint32 im = 0;
+        std::memcpy(&re, &s.re, 4);
+        std::memcpy(&im, &s.im, 4);
+        qToBigEndian<quint32>(re, out);
+        qToBigEndian<quint32>(im, out + 4);
+        out += 8;
+    }
+    return payload;
+}
+
+void appendComplexPayload(QByteArray const& bytes, Ipp32fcCppVector& out)
+{
+    const int samples = bytes.size() / 8;
+    out.reserve(out.size() + samples);
+    char const* in = bytes.constData();
+    for (int i = 0; i < samples; ++i, in += 8) {
+        const quint32 reBits = qFromBigEndian<quint32>(in);
+        const quint32 imBits = qFromBigEndian<quint32>(in + 4);
+        Ipp32fcCpp s;
+        std::memcpy(&s.re, &reBits, 4);
+        std::memcpy(&s.im, &imBits, 4);
+        out.append(s);
+    }
+}
+
+void appendDoublePayload(QByteArray const& bytes, QVector<double>& out)
+{
+    const int values = bytes.size() / 8;
+    out.reserve(out.size() + values);
+    char const* in = bytes.constData();
+    for (int i = 0; i < values; ++i, in += 8) {
+        const quint64 bits = qFromBigEndian<quint64>(in);
+        double v = 0;
+        std::memcpy(&v, &bits, 8);
+        out.append(v);
+    }
+}
+
+// What the record's count allows the uncompressed payload to be.
+qint64 payloadLimit(int count)
+{
+    const qint64 fromCount = qint64(std::max(count, 0)) * 8 + 7;
+    return std::min(fromCount, conversions::json::C_MaxUncompressedBytes);
+}
+
+int levelOf(conversions::json::Format format)
+{
+    using namespace conversions::json;
+    switch (format) {
+    case Base64Zlib0:
+    case BinMapZlib0:
+        return 0;
+    case Base64Zlib9:
+    case BinMapZlib9:
+        return 9;
+    default:
+        return 7;
+    }
+}
+
+void warnCount(int read, int count, bool withError)
+{
+    const QString text = withError
+                             ? QStringLiteral("ERROR Data array length %1 does NOT match expected count %2!")
+                             : QStringLiteral("Data array length %1 does NOT match expected count %2!");
+    qWarning().noquote() << text.arg(read).arg(count);
+}
+
+QString keyText(keys::String const& key)
+{
+    return logSafe(key.toQString());
+}
+
+} // namespace
+
+// ---- sample ------------------------------------------------------------------
+
+Error Ipp32fcCpp::loadJson(Json const& node)
+{
+    std::shared_ptr<Json> parts;
+    Json const* source = &node;
+    if (node.contains(keys::IntOrString(jsonHeaderStringKey))) {
+        bool ok = false;
+        const std::shared_ptr<QelHeader const> header = node.getValue<QelHeader>(jsonHeaderStringKey, &ok);
+        // In this order, stopping at the first check that fails.
+        const bool valid = header && header->testRecordRev(C_SampleRev, true) &&
+                           header->testRecordType(C_SampleType, true) && node.contains("data");
+        if (!valid) {
+            qWarning("JSON doesn't appear to be valid for conversion to `datalib::Ipp32fcCpp`.");
+            return 129;
+        }
+        parts = node.get("data");
+        source = parts.get();
+    }
+    bool ok = false;
+    const float real = source ? source->toValue<float>("re", &ok) : 0.0f;
+    if (!ok)
+        return 133;
+    const float imag = source->toValue<float>("im", &ok);
+    if (!ok)
+        return 133;
+    re = real;
+    im = imag;
+    return 0;
+}
+
+QJsonValue Ipp32fcCpp::toQJsonValue() const
+{
+    Json parts;
+    parts.set("re", makeShared<Json>(re));
+    parts.set("im", makeShared<Json>(im));
+    Json record;
+    record.set(jsonHeaderStringKey, makeShared<Json>(QelHeader(C_SampleType, C_SampleRev)));
+    record.set("data", makeShared<Json>(parts));
+    return record.toQJsonValue();
+}
+
+bool Ipp32fcCpp::operator==(Ipp32fcCpp const& other) const
+{
+    return comparisons::qFuzzyCompareEx<float>(re, other.re, true, true) &&
+           comparisons::qFuzzyCompareEx<float>(im, other.im, true, true);
+}
+
+Error Ipp32fcCpp::toArray(Ipp32fcCppVector const& vector, Ipp32fc* target, unsigned long n)
+{
+    if (!target) {
+        qWarning("ERROR Given `target` is `nullptr`.");
+        return 129;
+    }
+    // Compared unsigned: a count of 2^31 or more simply takes the whole vector.
+    const int m = static_cast<int>(std::min<unsigned long>(n, static_cast<unsigned long>(vector.size())));
+    for (int i = 0; i < m; ++i) {
+        target[i].re = vector[i].re;
+        target[i].im = vector[i].im;
+    }
+    return 0;
+}
+
+Ipp32fcCppVector Ipp32fcCpp::fromArray(Ipp32fc const* source, unsigned long n, bool* ok)
+{
+    const int count = static_cast<int>(static_cast<std::uint32_t>(n));
+    if (ok)
+        *ok = true;
+    if (count <= 0)
+        return {};
+    Ipp32fcCppVector vector(count);
+    if (!source) {
+        qWarning("ERROR `nullptr` detected while reading source array.");
+        if (ok)
+            *ok = false;
+        return vector;
+    }
+    for (int i = 0; i < count; ++i)
+        vector[i] = Ipp32fcCpp(source[i]);
+    return vector;
+}
+
+namespace conversions {
+namespace json {
+
+QByteArray boundedUncompress(QByteArray const& block, qint64 maxBytes)
+{
+    if (block.size() < 4)
+        return {};
+    const quint32 claimed = qFromBigEndian<quint32>(block.constData());
+    if (qint64(claimed) > maxBytes)
+        return {};
+    QByteArray out(int(claimed), Qt::Uninitialized);
+    uLongf outLen = claimed;
+    uLong inLen = static_cast<uLong>(block.size() - 4);
+    Bytef dummy = 0;
+    // Inflates into exactly the claimed size: a stream that would produce more fails.
+    const int res = uncompress2(claimed ? reinterpret_cast<Bytef*>(out.data()) : &dummy, &outLen,
+                                reinterpret_cast<Bytef const*>(block.constData() + 4), &inLen);
+    if (res != Z_OK)
+        return {};
+    out.resize(int(outLen));
+    return out;
+}
+
+QJsonValue toQJsonValueWithBinary(Ipp32fcCppVector const& vector, BinMap& map, Format format, std::string key)
+{
+    if (format < Auto || format > BinMapZlib9)
+        throw std::invalid_argument("Unexpected format specified.");
+    const int count = vector.size();
+    QJsonObject data;
+    data.insert(QStringLiteral("count"), count);
+    QString rev;
+    if (format == Plain || (format == Auto && count <= C_AutoPlainMaxSamples)) {
+        rev = QStringLiteral("1");
+        QJsonArray values;
+        for (Ipp32fcCpp const& s : vector)
+            values.append(QJsonArray{double(s.re), double(s.im)});
+        data.insert(QStringLiteral("values"), values);
+    } else {
+        const QByteArray block = qCompress(complexPayload(vector), levelOf(format));
+        const bool inlined = format == Base64Zlib0 || format == Base64Zlib7 || format == Base64Zlib9 ||
+                             (format == Auto && block.size() <= C_AutoInlineMaxBytes);
+        if (inlined) {
+            rev = QStringLiteral("1L");
+            data.insert(QStringLiteral("values"), QString::fromLatin1(block.toBase64()));
+        } else {
+            rev = QStringLiteral("1XL");
+            const keys::String blobKey = key.empty() ? map.add(QByteArray()) : keys::String(std::move(key));
+            data.insert(QStringLiteral("binMapFileId"), blobKey.toQJsonValue());
+            data.insert(QStringLiteral("binMapFileSize"), block.size());
+            if (!block.isEmpty())
+                map.set(blobKey, block);
+        }
+    }
+    QJsonObject envelope;
+    envelope.insert(jsonHeaderStringKey, QelHeader(C_VectorType, rev).toQJsonValue());
+    envelope.insert(QStringLiteral("data"), data);
+    return envelope;
+}
+
+template <> QJsonValue toQJsonValue<Ipp32fcCpp>(QVector<Ipp32fcCpp> const& vector)
+{
+    QJsonArray samples;
+    for (Ipp32fcCpp const& s : vector)
+        samples.append(s.toQJsonValue());
+    return samples;
+}
+
+namespace {
+
+Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
+{
+    const std::shared_ptr<Json const> headerNode = member(node[jsonHeaderStringKey]);
+    const QelHeader header = headerNode->toValue<QelHeader>();
+    // A different type is reported; the revision alone decides the layout.
+    header.testRecordType(C_VectorType, true);
+    const JsonIndexWrapperConst data = node["data"];
+
+    bool countRead = false;
+    int count = -1;
+    if (header.recordRev == QLatin1String("1")) {
+        const std::shared_ptr<Json const> values = member(data["values"]);
+        if (values->isArray()) {
+            Json::Array const& elements = *values->_arrayPtr();
+            out.reserve(int(elements.size()));
+            for (std::shared_ptr<Json> const& element : elements) {
+                // An element must be [real, imaginary, ...]; anything else is malformed.
+                if (!element || !element->isArray() || element->size() < 2)
+                    return 129;
+                const std::shared_ptr<Json> re = element->get(0);
+                const std::shared_ptr<Json> im = element->get(1);
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                out.append(Ipp32fcCpp(toFloat(re ? re->toValue<double>() : nan),
+                                      toFloat(im ? im->toValue<double>() : nan)));
+            }
+        }
+    } else if (header.recordRev == QLatin1String("1L")) {
+        const keys::String text = member(data["values"])->toValue<keys::String>();
+        count = member(data["count"])->toValue<int>(&countRead);
+        const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
+        appendComplexPayload(boundedUncompress(block, payloadLimit(count)), out);
+    } else if (header.recordRev == QLatin1String("1XL")) {
+        const BinMap map = node.binMap();
+        const keys::String key = member(data["binMapFileId"])->toValue<keys::String>();
+        if (!map.contains(key)) {
+            qWarning().noquote()
+                << QStringLiteral("Given `BinMap` does not have expected key \"%1\".").arg(keyText(key));
+            return 129;
+        }
+        count = member(data["count"])->toValue<int>(&countRead);
+        appendComplexPayload(boundedUncompress(*map.m_blobs.at(key), payloadLimit(count)), out);
+    } else {
+        qWarning().noquote()
+            << QStringLiteral("Unexpected record revision: %1").arg(logSafe(header.recordRev));
+        return 129;
+    }
+    if (header.recordRev == QLatin1String("1"))
+        count = member(data["count"])->toValue<int>(&countRead);
+    if (countRead && count == out.size())
+        return 0;
+    warnCount(out.size(), count, false);
+    return 136;
+}
+
+} // namespace
+
+Error loadJson(Json const& node, Ipp32fcCppVector& out)
+{
+    out.clear();
+    Error code = 0;
+    if (node.isObject()) {
+        code = loadEnvelope(node, out);
+    } else if (node.isArray()) {
+        for (std::shared_ptr<Json> const& element : *node._arrayPtr()) {
+            Ipp32fcCpp sample;
+            code = sample.loadJson(element ? *element : Json());
+            if (code != 0) {
+                qWarning() << C_LoadJsonSignature << ": ERROR trying to parse value:" << code;
+                break;
+            }
+            out.append(sample);
+        }
+    } else {
+        code = 129;
+    }
+    if (code != 0)
+        qWarning("%s", C_VectorClosing);
+    return code;
+}
+
+} // namespace json
+} // namespace conversions
+
+// ---- holders -----------------------------------------------------------------
+
+template <> QJsonValue AnyT<Ipp32fcCppVector const>::toQJsonValue(bool* ok) const
+{
+    if (ok)
+        *ok = true;
+    const std::shared_ptr<Ipp32fcCppVector const> value = getValueConst();
+    return value ? conversions::json::toQJsonValue<Ipp32fcCpp>(*value) : QJsonValue();
+}
+
+template <>
+QJsonValue AnyT<Ipp32fcCppVector const>::toQJsonValueWithBinary(BinMap& map, conversions::json::Format format,
+                                                                std::string key, bool* ok) const
+{
+    if (ok)
+        *ok = true;
+    const std::shared_ptr<Ipp32fcCppVector const> value = getValueConst();
+    return value ? conversions::json::toQJsonValueWithBinary(*value, map, format, std::move(key))
+                 : QJsonValue();
+}
+
+template <> QJsonValue AnyT<QVector<double> const>::toQJsonValue(bool* ok) const
+{
+    if (ok)
+        *ok = true;
+    const std::shared_ptr<QVector<double> const> value = getValueConst();
+    if (!value)
+        return QJsonValue();
+    QJsonArray values;
+    for (double v : *value)
+        values.append(conversions::json::toQJsonValue(v));
+    return values;
+}
+
+// ---- node reads --------------------------------------------------------------
+
+template <> Ipp32fcCppVector Json::toValue<Ipp32fcCppVector>(bool* ok) const
+{
+    bool success = false;
+    Ipp32fcCppVector result;
+    if (isValue()) {
+        result = m_value->toValue<Ipp32fcCppVector>(&success, true);
+    } else if (isObject() || isArray()) {
+        const Error code = conversions::json::loadJson(*this, result);
+        success = code == 0;
+        if (!success) {
+            qWarning().noquote() << QStringLiteral(
+                                        "ERROR (%1) encountered while loading JSON; returning default value.")
+                                        .arg(code);
+            result.clear();
+        }
+    }
+    if (ok)
+        *ok = success;
+    return result;
+}
+
+template <> Ipp32fcCppVector Json::toValue<Ipp32fcCppVector>(keys::IntOrString const& key, bool* ok) const
+{
+    const std::shared_ptr<Json> child = get(key);
+    if (!child) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return child->toValue<Ipp32fcCppVector>(ok);
+}
+
+namespace {
+
+// The double-vector reader; false on failure, with the specific line logged.
+bool loadDoubleVector(Json const& node, QVector<double>& out)
+{
+    if (node.isValue()) {
+        bool ok = false;
+        out = node.getValue()->toValue<QVector<double>>(&ok, true);
+        return ok;
+    }
+    if (node.isArray()) {
+        for (std::shared_ptr<Json> const& element : *node._arrayPtr()) {
+            bool ok = false;
+            const double v = element ? element->toValue<double>(&ok) : 0.0;
+            if (!ok)
+                return false;
+            out.append(v);
+        }
+        return true;
+    }
+    if (!node.isObject())
+        return false;
+
+    bool headerOk = false;
+    const QelHeader header = member(node[jsonHeaderStringKey])->toValue<QelHeader>(&headerOk);
+    if (!headerOk || !header.testRecordType(C_DoubleVectorType, true))
+        return false;
+    const JsonIndexWrapperConst data = node["data"];
+    bool countRead = false;
+    int count = -1;
+    if (header.recordRev == QLatin1String("1")) {
+        const std::shared_ptr<Json const> values = member(data["values"]);
+        if (values->isArray()) {
+            for (std::shared_ptr<Json> const& element : *values->_arrayPtr()) {
+                bool ok = false;
+                out.append(element ? element->toValue<double>(&ok)
+                                   : std::numeric_limits<double>::quiet_NaN());
+                if (!ok)
+                    break;
+            }
+        }
+        count = member(data["count"])->toValue<int>(&countRead);
+    } else if (header.recordRev == QLatin1String("1L")) {
+        bool isText = false;
+        const keys::String text = member(data["values"])->toValue<keys::String>(&isText);
+        count = member(data["count"])->toValue<int>(&countRead);
+        if (isText) {
+            const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
+            appendDoublePayload(conversions::json::boundedUncompress(block, payloadLimit(count)), out);
+        }
+    } else if (header.recordRev == QLatin1String("1XL")) {
+        bool isText = false;
+        const keys::String key = member(data["binMapFileId"])->toValue<keys::String>(&isText);
+        if (isText) {
+            const BinMap map = node.binMap();
+            if (!map.contains(key)) {
+                qWarning().noquote() << QStringLiteral(
+                                            "ERROR Internal `BinMap` does not have expected key \"%1\".")
+                                            .arg(keyText(key));
+                return false;
+            }
+            count = member(data["count"])->toValue<int>(&countRead);
+            appendDoublePayload(
+                conversions::json::boundedUncompress(*map.m_blobs.at(key), payloadLimit(count)), out);
+        } else {
+            count = member(data["count"])->toValue<int>(&countRead);
+        }
+    } else {
+        qWarning().noquote()
+            << QStringLiteral("ERROR Unexpected record revision: %1").arg(logSafe(header.recordRev));
+        return false;
+    }
+    if (countRead && count == out.size())
+        return true;
+    warnCount(out.size(), count, true);
+    return false;
+}
+
+} // namespace
+
+template <> QVector<double> Json::toValue<QVector<double>>(bool* ok) const
+{
+    QVector<double> result;
+    const bool success = loadDoubleVector(*this, result);
+    if (!success)
+        qWarning("%s", C_DoubleClosing);
+    if (ok)
+        *ok = success;
+    return result;
+}
+
+template <> QVector<double> Json::toValue<QVector<double>>(keys::IntOrString const& key, bool* ok) const
+{
+    const std::shared_ptr<Json> child = get(key);
+    if (!child) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return child->toValue<QVector<double>>(ok);
+}
+
+} // namespace datalib
