@@ -80,6 +80,10 @@ void OfdrCalculation::computeRL(int width_pts, float *out, bool smooth) {
   if (err != 0) {
     qWarning() << Q_FUNC_INFO
                << ": ERROR calculating return loss: err =" << err;
+    // The smoothed copy would otherwise show the previous frame as this one.
+    if (smooth && m_smoothedReturnLoss)
+      std::fill(m_smoothedReturnLoss.get() + b, m_smoothedReturnLoss.get() + end,
+                std::numeric_limits<float>::quiet_NaN());
     return;
   }
   if (!smooth || !m_smoothedReturnLoss)

@@ -339,6 +339,7 @@ void TestReturnLoss::shortFrames() {
   for (int k = 0; k < n; ++k) {
     if (n == 1) {
       QVERIFY(std::isnan(rlv[k]));
+      QVERIFY(std::isnan(c.smoothed()[k])); // failed, so never stale
     } else {
       QVERIFY(std::isfinite(rlv[k]) && rlv[k] < -80.0f);
       QCOMPARE(c.smoothed()[k], 0.0f); // shorter than 0.1 ns, never stale
