@@ -1,0 +1,183 @@
+// TSV export of a processed trace: a header block with the trace's settings,
+// then the delay-plot, spectral-plot and event sections the caller asks for.
+// Each series is one line: a label, then a tab before every value.
+//
+// The text is UTF-8 whatever the locale, and numbers use the C locale.
+// A cell without data (outside a vector, or not a number) is left empty, and
+// the delay range never reaches beyond the data.
+
+#include "UiOfdrMeasurement.h"
+
+#include "CheckedCast.h"
+#include "Dictionary.h"
+
+#include <QDebug>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+const char* const C_Separator = "----------------------------------------\n";
+
+// One cell: a tab, then the value when index i of the vector holds a number.
+template <typename T> void writeCell(QTextStream& out, QVector<T> const& values, qint64 i)
+{
+    out << '\t';
+    if (i >= 0 && i < values.size() && !std::isnan(double(values[int(i)])))
+        out << values[int(i)];
+}
+
+// Cells for sample indices [lo, hi) of a vector whose entry 0 is sample offset.
+void writeCells(QTextStream& out, QVector<float> const& values, qint64 offset, qint64 lo, qint64 hi)
+{
+    for (qint64 i = lo; i < hi; ++i)
+        writeCell(out, values, i - offset);
+    out << '\n';
+}
+
+// Every value, last first.
+void writeReversed(QTextStream& out, char const* label, QVector<float> const& values)
+{
+    out << label;
+    for (int i = values.size() - 1; i >= 0; --i)
+        writeCell(out, values, i);
+    out << '\n';
+}
+
+} // namespace
+
+int UiOfdrMeasurement::saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents,
+                                   bool saveOfdrSegment, double ofdrSegmentStart_m, double ofdrSegmentEnd_m)
+{
+    // Written beside the target and renamed into place when complete, so a
+    // failed export never leaves a truncated file or spoils an earlier one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical().noquote() << QStringLiteral("Unable to open file for writing: ") + path;
+        return -1;
+    }
+
+    const bool reflection = m_traceOptions.acquisitionType == 0;
+    const bool transmission = m_traceOptions.acquisitionType == 1;
+    syncUnitConversion();
+    const double f = m_unitConversion.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
+    const double d = m_unitConversion.unitConversion(StringCodes::Unit_ns, m_displayUnit);
+    const QString unit = Dictionary().getString(m_displayUnit);
+    const double u = m_unitConversion.unitConversion(QStringLiteral("ns"), unit);
+
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out.setLocale(QLocale::c());
+
+    out << "Tarn Photonic Analyzer Measurement\n";
+    out << "Date\t" << m_timeStamp << '\n';
+    out << "System Type\t" << m_systemType << '\n';
+    out << "System Serial Number\t" << m_serialNumber << '\n';
+    out << "Software version\t" << m_softwareVersion << '\n';
+    out << "Measurement length (m)\t" << mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * f)
+        << '\n';
+    out << "Focus length (m)\t" << m_focusLength_ns * f << '\n';
+    out << "Measurement type\t" << (reflection ? "reflection" : "transmission") << '\n';
+    out << "Group index\t" << m_groupIndex << '\n';
+    out << "RL width (" << unit << ")\t" << m_rlWidth << '\n';
+    out << "IL width (" << unit << ")\t" << m_ilWidth << '\n';
+    out << "Delay domain selection center (" << unit << ")\t"
+        << std::round(u * m_spectralCursorLocation * 10000.0) / 10000.0 << '\n';
+    out << "Delay domain selection width (" << unit << ")\t" << m_spectralCursorWidth << '\n';
+    // Stored ns divided by 10 whatever the unit, to five decimals.
+    out << "Min event location (" << unit << ")\t"
+        << std::round(10000.0 * m_traceOptions.minEventLocation_ns) / 100000.0 << '\n';
+    out << "Max event location (" << unit << ")\t"
+        << std::round(10000.0 * m_traceOptions.maxEventLocation_ns) / 100000.0 << '\n';
+    out << "RL event threshold (dB)\t" << m_traceOptions.rlThreshold_db << '\n';
+    out << "IL event threshold (dB)\t" << m_traceOptions.ilThreshold_db << '\n';
+    out << C_Separator;
+
+    out.setRealNumberPrecision(10);
+
+    if (isTsvOfdr) {
+        // The copied instrument trace keeps its amplitude shifted by the
+        // display start (as the read-out does).
+        const bool shiftedAmplitude = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
+        const qint64 ampOffset = shiftedAmplitude ? m_displayStartIndex : 0;
+        qint64 extent = std::max<qint64>(m_rl.size(), m_il.size());
+        if (!m_amplitude.isEmpty())
+            extent = std::max<qint64>(extent, ampOffset + m_amplitude.size());
+
+        qint64 a = m_displayStartIndex;
+        qint64 b = m_displayEndIndex;
+        if (saveOfdrSegment) {
+            const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
+            a = mathlib::checkedToInt((ofdrSegmentStart_m * g - m_xStart_ns) / m_xInc_ns +
+                                      m_displayStartIndex);
+            b = mathlib::checkedToInt((ofdrSegmentEnd_m * g - m_xStart_ns) / m_xInc_ns + m_displayStartIndex);
+        }
+        const qint64 lo = std::min(std::max<qint64>(a, 0), extent);
+        const qint64 hi = std::min(std::max(b, lo), extent);
+
+        out << "Delay Plot\n";
+        out << "Length (" << unit << ")";
+        for (qint64 i = lo; i < hi; ++i)
+            out << '\t' << (double(i - m_displayStartIndex) * m_xInc_ns + m_xStart_ns) * d;
+        out << '\n';
+        out << "Amplitude (dB)";
+        writeCells(out, m_amplitude, ampOffset, lo, hi);
+        if (transmission) {
+            out << "Insertion loss (dB)";
+            writeCells(out, m_rl, 0, lo, hi);
+        } else {
+            out << "Return loss (dB)";
+            writeCells(out, m_rl, 0, lo, hi);
+            out << "Insertion loss (dB)";
+            writeCells(out, m_il, 0, lo, hi);
+        }
+        out << C_Separator;
+    }
+
+    if (isTsvSpectral) {
+        QVector<float> power;
+        QVector<float> wavelength;
+        QVector<float> groupDelay;
+        QVector<float> groupDelayWavelength;
+        getSpectralData(power, wavelength);
+        getSpectralGroupDelay(groupDelay, groupDelayWavelength);
+
+        out << "Spectral Plot\n";
+        writeReversed(out, "Wavelength (nm)", wavelength);
+        writeReversed(out, transmission ? "Insertion Loss (dB)" : "Return Loss (dB)", power);
+        if (!groupDelay.isEmpty())
+            writeReversed(out, "Group Delay (ns)", groupDelay);
+        out << C_Separator;
+    }
+
+    if (isTsvEvents) {
+        out << "Events\n";
+        out << "Event Number\tEvent Location\tEvent Type\t"
+            << (transmission ? "Event IL" : "Event RL\tEvent IL") << '\n';
+        const int count = std::min(m_eventLocations.size(), m_eventTypes.size());
+        for (int n = 0; n < count; ++n) {
+            const float location = m_eventLocations[n];
+            out << (n + 1) << '\t' << location * u << '\t';
+            out << ((transmission || m_eventTypes[n] != 0) ? "IL" : "RL");
+            const qint64 k =
+                qint64(mathlib::checkedToInt((location - m_xStart_ns) / m_xInc_ns)) + m_displayStartIndex;
+            writeCell(out, m_rl, k);
+            if (!transmission)
+                writeCell(out, m_il, k);
+            out << '\n';
+        }
+        out << C_Separator;
+    }
+
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        qCritical().noquote() << QString::fromLatin1(Q_FUNC_INFO) +
+                                     QStringLiteral(" - Unable to write file: ") + path;
+        return -1;
+    }
+    return 0;
+}
