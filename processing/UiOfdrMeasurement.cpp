@@ -458,10 +458,12 @@ std::unique_ptr<UiOfdrMeasurement> UiOfdrMeasurement::detachedCopy() const
         // Both pairs exist so that the copy can remove the window for its
         // spectral data. No result buffers: the copy's m_allocatedPoints
         // stays 0, so a new measurement allocates the full set.
-        c->m_sWindowed = make_unique_ipp<Ipp32fc>(n);
-        c->m_pWindowed = make_unique_ipp<Ipp32fc>(n);
-        c->m_sUnwindowed = make_unique_ipp<Ipp32fc>(n);
-        c->m_pUnwindowed = make_unique_ipp<Ipp32fc>(n);
+        // Each channel has the spare point that window removal writes.
+        const int64_t points = int64_t(n) + 1;
+        c->m_sWindowed = make_unique_ipp<Ipp32fc>(points);
+        c->m_pWindowed = make_unique_ipp<Ipp32fc>(points);
+        c->m_sUnwindowed = make_unique_ipp<Ipp32fc>(points);
+        c->m_pUnwindowed = make_unique_ipp<Ipp32fc>(points);
         Ipp32fc* cs = windowed ? c->m_sWindowed.get() : c->m_sUnwindowed.get();
         Ipp32fc* cp = windowed ? c->m_pWindowed.get() : c->m_pUnwindowed.get();
         ippsCopy_32fc(s, cs, n);
