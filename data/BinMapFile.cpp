@@ -126,6 +126,13 @@ qint64 BinMapFile::imageSize(datalib::BinMap const& map)
 
 QByteArray BinMapFile::imageOf(datalib::BinMap const& map)
 {
+    QByteArray image;
+    appendImage(image, map);
+    return image;
+}
+
+void BinMapFile::appendImage(QByteArray& out, datalib::BinMap const& map)
+{
     // Header and blobs in the map's iteration order. The header block's
     // length is known before any offset is written, so one pass suffices and
     // gives the same bytes as patching a provisional block.
@@ -138,18 +145,16 @@ QByteArray BinMapFile::imageOf(datalib::BinMap const& map)
         headerBytes += records[i].key.toUtf8().size() + C_RecordOverhead;
     }
     qint64 offset = C_FixedHeaderBytes + headerBytes;
-    QByteArray image;
-    image.reserve(static_cast<int>(std::min<qint64>(imageSize(map), C_MaxImageBytes - 64)));
-    appendBe32(image, C_Version);
-    appendBe32(image, static_cast<std::uint32_t>(entries.size()));
+    out.reserve(static_cast<int>(std::min<qint64>(out.size() + imageSize(map), C_MaxImageBytes - 64)));
+    appendBe32(out, C_Version);
+    appendBe32(out, static_cast<std::uint32_t>(entries.size()));
     for (_HeaderRecord& rec : records) {
         rec.offset = static_cast<std::uint64_t>(offset);
         offset += static_cast<qint64>(rec.size);
-        image.append(rec.toByteArray());
+        out.append(rec.toByteArray());
     }
     for (Entry const& e : entries)
-        image.append(*e.blob);
-    return image;
+        out.append(*e.blob);
 }
 
 bool BinMapFile::isStorable(datalib::BinMap const& map)

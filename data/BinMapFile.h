@@ -51,6 +51,8 @@ public:
     static bool isStorable(datalib::BinMap const& map);
     // The image of map, as toByteArray() gives it.
     static QByteArray imageOf(datalib::BinMap const& map);
+    // Appends that image to out (one buffer for text, NUL and image).
+    static void appendImage(QByteArray& out, datalib::BinMap const& map);
     // The number of bytes imageOf(map) takes.
     static qint64 imageSize(datalib::BinMap const& map);
 };

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace filelib {
 
 using datalib::Error;
@@ -157,8 +159,14 @@ Error JsonFile::saveWithBinary(QJsonDocument::JsonFormat const& format,
             return code;
         return _fileSaveBytes(text);
     }
+    // Text, NUL and image go into one buffer, which a QByteArray must hold.
+    const qint64 total = text.size() + 1 + BinMapFile::imageSize(blobs);
+    if (total > std::numeric_limits<int>::max() - 64) {
+        qWarning() << "ERROR Container image too large; nothing written:" << total;
+        return 142;
+    }
     text.append('\0');
-    text.append(BinMapFile::imageOf(blobs));
+    BinMapFile::appendImage(text, blobs);
     return _fileSaveBytes(text);
 }
 
