@@ -217,6 +217,19 @@ private slots:
         QVERIFY(ok);
     }
 
+    void scalarsIgnoreTheFormat()
+    {
+        JsonFile f(path("scalars.json"), false);
+        f.dataSet(QJsonObject{{"a", 1.5}, {"b", QJsonArray{true, "x", QJsonValue()}}});
+        QCOMPARE(f.saveWithBinary(), datalib::Error(0));
+        const QByteArray reference = readFile(path("scalars.json"));
+        for (int fmt = 0; fmt <= 9; ++fmt) {
+            QCOMPARE(f.saveWithBinary(QJsonDocument::Indented, Format(fmt), fmt % 2 == 0), datalib::Error(0));
+            QCOMPARE(readFile(path("scalars.json")), reference);
+        }
+        QVERIFY(!QFile::exists(path("scalars.tarnbinmap")));
+    }
+
     void rootIsNotAContainer()
     {
         for (auto const& root : {Json(), Json(5.0)}) {

@@ -171,6 +171,9 @@ private slots:
                                             {"record_rev", "1L"},
                                             {"date", "01/02/2024"},
                                             {"time", "03:04:05"}}));
+        QCOMPARE(h.toJson().toJsonQByteArray(true),
+                 QByteArray("{\"date\":\"01/02/2024\",\"record_rev\":\"1L\",\"record_type\":"
+                            "\"QVector<Ipp32fcCpp>\",\"time\":\"03:04:05\"}"));
         const Json tree = h.toJson();
         QVERIFY(tree.isObject());
         QCOMPARE(tree.size(), std::size_t(4));
