@@ -199,6 +199,9 @@ public:
 
 private:
     struct BinaryWalk;
+    template <typename Result, typename Convert>
+    Result _withBinary(BinMap& map, conversions::json::Format format, std::string key, Error* error,
+                       Convert convert) const;
     QJsonValue _valueWithBinary(BinaryWalk& walk, bool* ok) const;
     QJsonObject _objectWithBinary(BinaryWalk& walk, bool* ok) const;
     QJsonArray _arrayWithBinary(BinaryWalk& walk, bool* ok) const;

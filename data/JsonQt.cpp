@@ -38,12 +38,16 @@ bool sameBlob(std::shared_ptr<QByteArray> const& a, std::shared_ptr<QByteArray> 
 
 // The state of one binary-aware conversion. A non-empty key is handed to the
 // holders until one of them stores a blob under it; later holders get the
-// empty key and take fresh keys, so no key ever names two blobs.
+// empty key and take fresh keys, so no key ever names two blobs. A later
+// holder that stores a blob is still reported: its caller meant one blob
+// under that key, and the text would name it differently.
 struct Json::BinaryWalk {
     BinMap& map;
     conversions::json::Format format;
     std::string key;
     bool keyPending;
+    bool keyConsumed = false;
+    Error conflict = 0;
 };
 
 // ---- plain family ----------------------------------------------------------
@@ -139,11 +143,18 @@ QJsonValue Json::_valueWithBinary(BinaryWalk& walk, bool* ok) const
     if (m_object)
         return _objectWithBinary(walk, ok);
     if (m_value) {
-        if (!walk.keyPending)
-            return m_value->toQJsonValueWithBinary(walk.map, walk.format, std::string(), ok);
+        if (!walk.keyPending) {
+            const std::size_t before = walk.map.m_blobs.size();
+            const QJsonValue value = m_value->toQJsonValueWithBinary(walk.map, walk.format, std::string(), ok);
+            if (walk.keyConsumed && walk.map.m_blobs.size() != before)
+                walk.conflict = 131;
+            return value;
+        }
         const QJsonValue value = m_value->toQJsonValueWithBinary(walk.map, walk.format, walk.key, ok);
-        if (walk.map.contains(keys::String(walk.key)))
+        if (walk.map.contains(keys::String(walk.key))) {
             walk.keyPending = false;
+            walk.keyConsumed = true;
+        }
         return value;
     }
     if (ok)
@@ -182,28 +193,26 @@ QJsonArray Json::_arrayWithBinary(BinaryWalk& walk, bool* ok) const
     return result;
 }
 
-namespace {
 template <typename Result, typename Convert>
-Result withBinary(Json const& node, BinMap& map, conversions::json::Format format, std::string key,
-                  Error* error, Convert convert)
+Result Json::_withBinary(BinMap& map, conversions::json::Format format, std::string key, Error* error,
+                         Convert convert) const
 {
     // Every blob the tree already carries is in the output map before any
     // holder asks the map for a fresh key.
-    const Error code = node._mergeBinMapsInto(map);
+    const Error code = _mergeBinMapsInto(map);
     const bool keyPending = !key.empty() && !map.contains(keys::String(key));
-    Result result = convert(map, format, std::move(key), keyPending);
+    BinaryWalk walk{map, format, std::move(key), keyPending};
+    Result result = convert(walk);
     if (error)
-        *error = code;
+        *error = code != 0 ? code : walk.conflict;
     return result;
 }
-} // namespace
 
 QJsonValue Json::toQJsonValueWithBinary(BinMap& map, conversions::json::Format format, std::string key,
                                         bool* ok, Error* error) const
 {
-    return withBinary<QJsonValue>(*this, map, format, std::move(key), error,
-                                  [&](BinMap& m, conversions::json::Format f, std::string k, bool pending) {
-                                      BinaryWalk walk{m, f, std::move(k), pending};
+    return _withBinary<QJsonValue>(map, format, std::move(key), error,
+                                  [&](BinaryWalk& walk) {
                                       return _valueWithBinary(walk, ok);
                                   });
 }
@@ -211,9 +220,8 @@ QJsonValue Json::toQJsonValueWithBinary(BinMap& map, conversions::json::Format f
 QJsonObject Json::toQJsonObjectWithBinary(BinMap& map, conversions::json::Format format, std::string key,
                                           bool* ok, Error* error) const
 {
-    return withBinary<QJsonObject>(*this, map, format, std::move(key), error,
-                                   [&](BinMap& m, conversions::json::Format f, std::string k, bool pending) {
-                                       BinaryWalk walk{m, f, std::move(k), pending};
+    return _withBinary<QJsonObject>(map, format, std::move(key), error,
+                                   [&](BinaryWalk& walk) {
                                        return _objectWithBinary(walk, ok);
                                    });
 }
@@ -221,9 +229,8 @@ QJsonObject Json::toQJsonObjectWithBinary(BinMap& map, conversions::json::Format
 QJsonArray Json::toQJsonArrayWithBinary(BinMap& map, conversions::json::Format format, std::string key,
                                         bool* ok, Error* error) const
 {
-    return withBinary<QJsonArray>(*this, map, format, std::move(key), error,
-                                  [&](BinMap& m, conversions::json::Format f, std::string k, bool pending) {
-                                      BinaryWalk walk{m, f, std::move(k), pending};
+    return _withBinary<QJsonArray>(map, format, std::move(key), error,
+                                  [&](BinaryWalk& walk) {
                                       return _arrayWithBinary(walk, ok);
                                   });
 }

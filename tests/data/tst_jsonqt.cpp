@@ -325,7 +325,10 @@ private slots:
         tree.push_back(blobNode("three"));
 
         BinMap out;
-        const QJsonValue value = tree.toQJsonValueWithBinary(out, Format::BinMapZlib0, "given");
+        Error error = 12345;
+        const QJsonValue value = tree.toQJsonValueWithBinary(out, Format::BinMapZlib0, "given", nullptr, &error);
+        // Later vectors keep their data under fresh keys, but the caller hears of them.
+        QCOMPARE(error, Error(131));
         QStringList ids;
         collectIds(value, ids);
         QCOMPARE(ids, (QStringList{"given", "BINMAPID_0", "BINMAPID_1"}));
@@ -342,8 +345,23 @@ private slots:
 
         // A value node on its own takes the key.
         BinMap single;
-        QCOMPARE(blobNode("s")->toQJsonValueWithBinary(single, Format::Auto, "only").toObject().value("id"),
+        error = 12345;
+        QCOMPARE(blobNode("s")
+                     ->toQJsonValueWithBinary(single, Format::Auto, "only", nullptr, &error)
+                     .toObject()
+                     .value("id"),
                  QJsonValue("only"));
+        QCOMPARE(error, Error(0));
+
+        // One vector beside plain values is no conflict.
+        Json one;
+        one.push_back(makeShared<Json>(5));
+        one.push_back(blobNode("x"));
+        BinMap oneOut;
+        error = 12345;
+        one.toQJsonValueWithBinary(oneOut, Format::BinMapZlib0, "given", nullptr, &error);
+        QCOMPARE(error, Error(0));
+        QCOMPARE(blobText(oneOut, "given"), QStringLiteral("x"));
     }
 
     void fromQtValues()
