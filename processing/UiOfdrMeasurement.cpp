@@ -373,8 +373,12 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
     copyPadded(m_rl, ds, count, rl);
     copyPadded(m_il, ds, count, il);
 
-    eventLocations = m_eventLocations;
-    eventTypes = m_eventTypes;
+    // Element copies, not shared vectors: the next event search then
+    // reuses its own storage and the caller's keeps its capacity.
+    eventLocations.resize(m_eventLocations.size());
+    std::copy(m_eventLocations.cbegin(), m_eventLocations.cend(), eventLocations.begin());
+    eventTypes.resize(m_eventTypes.size());
+    std::copy(m_eventTypes.cbegin(), m_eventTypes.cend(), eventTypes.begin());
 }
 
 ITYPE_OfdrData UiOfdrMeasurement::getIType_OfdrData() const

@@ -1,0 +1,666 @@
+// Processing of one trace as the UI model drives it, on synthetic frames:
+// 1. the delay-domain pass (amplitude, RL/IL, events, read-out) of a
+//    reflection frame of noise-like data at 1M and 4M points with 512 filter
+//    taps, against one bare FFTW complex transform of the same length;
+// 2. a windowed transmission frame with spectral data and group delay shown:
+//    the whole call sequence against the sum of its parts, each timed alone
+//    (intake, window removal, amplitude, RL/IL, events, read-out, one
+//    spectral transform, one group delay);
+// 3. frames 2 to 10 of one size: FFT plans made and heap allocations inside
+//    the trace's calls (thread-pool task bookkeeping subtracted);
+// 4. the peak heap and resident set of one trace at 1M points, in bytes per
+//    point.
+// Times are the minimum of C_Reps repetitions (twice as many in 2).
+
+#include "SyntheticFrame.h"
+#include "UiOfdrMeasurement.h"
+#include "VectorKernels.h"
+
+#include <fftw3.h>
+
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+#include <thread>
+
+// ---------------------------------------------------------------------------
+// Counting hooks: operator new, and the malloc family too (forwarded to
+// glibc's own entry points) so that Qt containers, the vector kernels' and
+// FFTW's buffers count. Allocations are counted on every thread while
+// g_counting is set; the live heap is tracked throughout.
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_newCount{0};
+std::atomic<long> g_mallocCount{0};
+std::atomic<long> g_plans{0};
+std::atomic<long> g_fftwCount{0};
+std::atomic<long long> g_liveBytes{0};
+std::atomic<long long> g_peakBytes{0};
+
+[[maybe_unused]] void noteAlloc(void* p)
+{
+    if (!p)
+        return;
+    const long long size = static_cast<long long>(malloc_usable_size(p));
+    const long long live = g_liveBytes.fetch_add(size) + size;
+    long long peak = g_peakBytes.load();
+    while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live)) {
+    }
+}
+
+[[maybe_unused]] void noteFree(void* p)
+{
+    if (p)
+        g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+} // namespace
+
+// The sanitizers bring their own allocator: no hooks in such a build.
+#ifndef __SANITIZE_ADDRESS__
+#define ZEF_BENCH_HOOKS 1
+
+extern "C" {
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_mallocCount;
+    void* p = __libc_malloc(n);
+    noteAlloc(p);
+    return p;
+}
+
+void free(void* p)
+{
+    noteFree(p);
+    __libc_free(p);
+}
+
+void* calloc(size_t a, size_t b)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_mallocCount;
+    void* p = __libc_calloc(a, b);
+    noteAlloc(p);
+    return p;
+}
+
+void* realloc(void* p, size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_mallocCount;
+    noteFree(p);
+    void* q = __libc_realloc(p, n);
+    noteAlloc(q ? q : (n == 0 ? nullptr : p));
+    return q;
+}
+
+void* memalign(size_t align, size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_mallocCount;
+    void* p = __libc_memalign(align, n);
+    noteAlloc(p);
+    return p;
+}
+
+void* aligned_alloc(size_t align, size_t n)
+{
+    return memalign(align, n);
+}
+
+int posix_memalign(void** out, size_t align, size_t n)
+{
+    void* p = memalign(align, n);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+// FFTW's own buffers (plans, and execution buffers of some lengths).
+void* fftwf_malloc_plain(size_t n)
+{
+    using F = void* (*)(size_t);
+    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_malloc_plain"));
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_fftwCount;
+    return real(n);
+}
+
+// The three planners the FFT descriptor uses.
+fftwf_plan fftwf_plan_dft_1d(int n, fftwf_complex* in, fftwf_complex* out, int sign, unsigned flags)
+{
+    using F = fftwf_plan (*)(int, fftwf_complex*, fftwf_complex*, int, unsigned);
+    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_1d"));
+    ++g_plans;
+    return real(n, in, out, sign, flags);
+}
+
+fftwf_plan fftwf_plan_dft_r2c_1d(int n, float* in, fftwf_complex* out, unsigned flags)
+{
+    using F = fftwf_plan (*)(int, float*, fftwf_complex*, unsigned);
+    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_r2c_1d"));
+    ++g_plans;
+    return real(n, in, out, flags);
+}
+
+fftwf_plan fftwf_plan_dft_c2r_1d(int n, fftwf_complex* in, float* out, unsigned flags)
+{
+    using F = fftwf_plan (*)(int, fftwf_complex*, float*, unsigned);
+    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_c2r_1d"));
+    ++g_plans;
+    return real(n, in, out, flags);
+}
+}
+
+void* operator new(std::size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_newCount;
+    void* p = __libc_malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    noteAlloc(p);
+    return p;
+}
+
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+
+void* operator new(std::size_t n, std::nothrow_t const&) noexcept
+{
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t n, std::nothrow_t const&) noexcept
+{
+    return operator new(n, std::nothrow);
+}
+
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        ++g_newCount;
+    void* p = __libc_memalign(static_cast<size_t>(a), n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    noteAlloc(p);
+    return p;
+}
+
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return operator new(n, a);
+}
+
+void operator delete(void* p) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    free(p);
+}
+#endif
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const int C_Reps = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct Output {
+    QVector<float> amplitude, rl, il, locations, power, wavelength, groupDelay, wavelength2;
+    QVector<int> types;
+    float xStart = 0.0f;
+    float xInc = 0.0f;
+    ITYPE_MeasurementSettings ms;
+};
+
+void readOut(UiOfdrMeasurement& t, Output& o)
+{
+    t.getData(o.amplitude, o.rl, o.il, o.locations, o.types, o.xStart, o.xInc, o.ms);
+}
+
+// Callers pass empty vectors; clearing keeps their capacity.
+void spectral(UiOfdrMeasurement& t, Output& o)
+{
+    o.power.clear();
+    o.wavelength.clear();
+    t.getSpectralData(o.power, o.wavelength);
+}
+
+void groupDelay(UiOfdrMeasurement& t, Output& o)
+{
+    o.groupDelay.clear();
+    o.wavelength2.clear();
+    t.getSpectralGroupDelay(o.groupDelay, o.wavelength2);
+}
+
+void widths(UiOfdrMeasurement& t)
+{
+    t.setDisplayUnit(StringCodes::Unit_m);
+    t.setRlWidth(0.05);
+    t.setIlWidth(0.2);
+    t.setSpectralCursorWidth(0.5);
+    t.setSpectralCursorLocation(2.0);
+}
+
+// The continuous path's intake: parameters, then channels.
+void intake(UiOfdrMeasurement& t, zeftest::SyntheticFrame const& f)
+{
+    t.setOfdrData(f.ofdrData, true);
+    t.setSPData(f.spData.numPtsToProcess(), f.spData.sData(), f.spData.pData());
+}
+
+zeftest::SyntheticFibre reflectionFibre(int n, uint32_t seed)
+{
+    zeftest::SyntheticFibre f;
+    f.n = n;
+    f.noiseLike = true;
+    f.seed = seed;
+    f.displayStartIndex = 0;
+    f.displayEndIndex = n - 1000;
+    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
+    f.losses = {{5.0, 1.0}};
+    return f;
+}
+
+double bareComplexFft(int n)
+{
+    fftwf_complex* in = fftwf_alloc_complex(size_t(n));
+    fftwf_complex* out = fftwf_alloc_complex(size_t(n));
+    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+    for (int i = 0; i < n; ++i) {
+        in[i][0] = float(i % 97) * 0.01f;
+        in[i][1] = float(i % 89) * -0.01f;
+    }
+    double best = 1e300;
+    for (int r = 0; r < C_Reps; ++r) {
+        const auto a = Clock::now();
+        fftwf_execute(plan);
+        best = std::min(best, ms(a, Clock::now()));
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+    return best;
+}
+
+void delayDomainPass(int n)
+{
+    const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(reflectionFibre(n, 1));
+    UiOfdrMeasurement t;
+    widths(t);
+    Output o;
+    t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
+    double best = 1e300, amp = 1e300, loss = 1e300, events = 1e300, read = 1e300, in = 1e300;
+    for (int r = 0; r < C_Reps + 1; ++r) {
+        const auto a = Clock::now();
+        intake(t, frame);
+        const auto b = Clock::now();
+        t.computeAmplitude();
+        const auto c = Clock::now();
+        t.computeRLandIL();
+        const auto d = Clock::now();
+        t.findEvents();
+        const auto e = Clock::now();
+        readOut(t, o);
+        const auto f = Clock::now();
+        if (r == 0)
+            continue; // first frame: buffers, plans and filter built
+        in = std::min(in, ms(a, b));
+        amp = std::min(amp, ms(b, c));
+        loss = std::min(loss, ms(c, d));
+        events = std::min(events, ms(d, e));
+        read = std::min(read, ms(e, f));
+        best = std::min(best, ms(b, f));
+    }
+    const double bare = bareComplexFft(n);
+    std::printf("n = %d, reflection, 512 taps, %d events\n", n, o.locations.size());
+    std::printf("  bare FFTW complex transform (baseline): %8.2f ms\n", bare);
+    std::printf("  delay-domain pass:                      %8.2f ms  ratio %.2f (target <= 5, must <= 8)\n",
+                best, best / bare);
+    std::printf(
+        "    amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f ms; intake (not in the pass) %.2f ms\n",
+        amp, loss, events, read, in);
+}
+
+zeftest::SyntheticFibre transmissionFibre(int n, uint32_t seed)
+{
+    zeftest::SyntheticFibre f = reflectionFibre(n, seed);
+    f.acquisitionType = 1;
+    f.windowApplied = true;
+    return f;
+}
+
+void windowedTransmissionFrame(int n)
+{
+    const zeftest::SyntheticFrame frames[2] = {zeftest::makeSyntheticFrame(transmissionFibre(n, 3)),
+                                               zeftest::makeSyntheticFrame(transmissionFibre(n, 4))};
+    UiOfdrMeasurement t;
+    widths(t);
+    Output o;
+    auto load = [&](int r) {
+        zeftest::SyntheticFrame const& f = frames[r % 2];
+        t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
+    };
+    load(1);
+    t.computeAmplitude();
+    t.computeRLandIL();
+    t.findEvents();
+    readOut(t, o);
+    spectral(t, o);
+    groupDelay(t, o);
+
+    // The whole sequence of one frame, and each part alone on a frame
+    // brought to the state before it; interleaved, so that both see the
+    // same machine.
+    enum { Intake, Window, Amplitude, Loss, Events, Read, Spectral, GroupDelay, Parts };
+    double whole = 1e300;
+    double part[Parts];
+    std::fill(part, part + Parts, 1e300);
+    // The cursor width of widths() in internal ns on a transmission trace.
+    UnitConversion transmission;
+    transmission.setTraceIsReflection(false);
+    const double width_ns = 0.5 / transmission.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
+    for (int r = 0; r < 2 * C_Reps; ++r) {
+        auto a = Clock::now();
+        load(r);
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        readOut(t, o);
+        spectral(t, o);
+        groupDelay(t, o);
+        whole = std::min(whole, ms(a, Clock::now()));
+
+        a = Clock::now();
+        load(r + 1);
+        part[Intake] = std::min(part[Intake], ms(a, Clock::now()));
+        a = Clock::now();
+        t.ensureUnwindowed();
+        part[Window] = std::min(part[Window], ms(a, Clock::now()));
+        a = Clock::now();
+        t.computeAmplitude();
+        part[Amplitude] = std::min(part[Amplitude], ms(a, Clock::now()));
+        a = Clock::now();
+        t.computeRLandIL();
+        part[Loss] = std::min(part[Loss], ms(a, Clock::now()));
+        a = Clock::now();
+        t.findEvents();
+        part[Events] = std::min(part[Events], ms(a, Clock::now()));
+        a = Clock::now();
+        readOut(t, o);
+        part[Read] = std::min(part[Read], ms(a, Clock::now()));
+        a = Clock::now();
+        spectral(t, o);
+        part[Spectral] = std::min(part[Spectral], ms(a, Clock::now()));
+        // The group delay from the transforms just made.
+        a = Clock::now();
+        o.groupDelay.clear();
+        t.computeGroupDelay(2.0, width_ns, o.groupDelay);
+        part[GroupDelay] = std::min(part[GroupDelay], ms(a, Clock::now()));
+    }
+    double sum = 0.0;
+    for (double p : part)
+        sum += p;
+    std::printf("windowed transmission frame, n = %d, spectral (%d points) and group delay shown:\n", n,
+                o.power.size());
+    std::printf("  sum of the parts timed alone (baseline): %8.2f ms\n", sum);
+    std::printf(
+        "    intake %.2f, window removal %.2f, amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f,\n"
+        "    spectral transform %.2f, group delay %.2f ms\n",
+        part[Intake], part[Window], part[Amplitude], part[Loss], part[Events], part[Read], part[Spectral],
+        part[GroupDelay]);
+    std::printf("  whole call sequence:                     %8.2f ms  ratio %.3f (target <= 1.1)\n", whole,
+                whole / sum);
+}
+
+// Allocations of one empty task through the pool the RL/IL half uses.
+long poolTaskAllocations()
+{
+    long best = 1L << 30;
+    for (int r = 0; r < 20; ++r) {
+        const long n0 = g_newCount + g_mallocCount;
+        g_counting = true;
+        QtConcurrent::run(QThreadPool::globalInstance(), [] {}).waitForFinished();
+        g_counting = false;
+        best = std::min(best, long(g_newCount + g_mallocCount - n0));
+    }
+    return best;
+}
+
+void steadyFrames(int n)
+{
+    const zeftest::SyntheticFrame frames[2] = {zeftest::makeSyntheticFrame(transmissionFibre(n, 5)),
+                                               zeftest::makeSyntheticFrame(transmissionFibre(n, 6))};
+    UiOfdrMeasurement t;
+    widths(t);
+    Output o;
+    const long task = poolTaskAllocations();
+
+    // Heap allocations of each call, frames 2 to 10 summed.
+    enum { Intake, Amplitude, Loss, Events, Read, Spectral, GroupDelay, Calls };
+    const char* const names[Calls] = {"intake",   "amplitude", "RL/IL",      "events",
+                                      "read-out", "spectral",  "group delay"};
+    long heap[Calls] = {}, fftw[Calls] = {};
+    long plans = 0, news = 0;
+    for (int frame = 1; frame <= 10; ++frame) {
+        zeftest::SyntheticFrame const& f = frames[frame % 2];
+        const bool counted = frame >= 2;
+        auto call = [&](int i, auto&& fn) {
+            const long p0 = g_plans, n0 = g_newCount, m0 = g_mallocCount, f0 = g_fftwCount;
+            g_counting = counted;
+            fn();
+            g_counting = false;
+            if (counted) {
+                plans += g_plans - p0;
+                news += g_newCount - n0;
+                heap[i] += g_newCount - n0 + g_mallocCount - m0;
+                fftw[i] += g_fftwCount - f0;
+            }
+        };
+        call(Intake, [&] { t.setMeasuredData(f.spData, f.ofdrData, f.settings, true); });
+        call(Amplitude, [&] { t.computeAmplitude(); });
+        call(Loss, [&] { t.computeRLandIL(); });
+        call(Events, [&] { t.findEvents(); });
+        call(Read, [&] { readOut(t, o); });
+        call(Spectral, [&] { spectral(t, o); });
+        call(GroupDelay, [&] { groupDelay(t, o); });
+    }
+    const long bookkeeping = 9 * task; // one RL/IL task a frame
+    long all = 0, inFftw = 0;
+    for (int i = 0; i < Calls; ++i) {
+        all += heap[i];
+        inFftw += fftw[i];
+    }
+    std::printf(
+        "frames 2 to 10, windowed transmission, n = %d, full sequence incl. spectral and group delay:\n", n);
+    std::printf("  FFT plans made:                     %ld (must be 0)\n", plans);
+    std::printf("  thread-pool task bookkeeping:       %ld allocations a task, one task a frame\n", task);
+    std::printf("  operator new in the trace's calls:  %ld, %ld without the task bookkeeping (must be 0)\n",
+                news, std::max(0L, news - bookkeeping));
+    std::printf(
+        "  all heap allocations (new, malloc): %ld without the task bookkeeping, of which %ld are FFTW's\n"
+        "                                      own execution buffers (window lengths with a large prime)\n",
+        all - bookkeeping, inFftw);
+    std::printf("   ");
+    for (int i = 0; i < Calls; ++i)
+        std::printf(" %s %ld%s", names[i], heap[i] - (i == Loss ? bookkeeping : 0),
+                    i + 1 < Calls ? "," : "\n");
+}
+
+long long vmValue(char const* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(key)) * 1024;
+    }
+    return -1;
+}
+
+void peakMemory(int n)
+{
+    // Large blocks come fresh from the system, so that the resident set
+    // shows them. Not for the timings: FFTW's execution buffers would then
+    // fault anew on every transform.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(transmissionFibre(n, 7));
+    Output o;
+    // Peak resident set from here on; the frame itself is already resident.
+    bool rssReset = false;
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        rssReset = bool(clear.flush());
+    }
+    const long long rss0 = vmValue("VmRSS:");
+    const long long heap0 = g_liveBytes;
+    g_peakBytes = heap0;
+    auto perPoint = [&](long long bytes) { return double(bytes) / n; };
+    {
+        UiOfdrMeasurement t;
+        widths(t);
+        t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
+        const long long afterIntake = g_liveBytes - heap0;
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        const long long afterPass = g_liveBytes - heap0;
+        readOut(t, o);
+        const long long afterRead = g_liveBytes - heap0;
+        spectral(t, o);
+        groupDelay(t, o);
+        const long long afterSpectral = g_liveBytes - heap0;
+        const long long peak = g_peakBytes - heap0;
+        const long long hwm = vmValue("VmHWM:");
+        const long long before = g_liveBytes;
+        std::unique_ptr<UiOfdrMeasurement> copy = t.detachedCopy();
+        const long long copyBytes = g_liveBytes - before;
+        std::printf("one trace at n = %d (windowed transmission, full pass, spectral and group delay):\n", n);
+        std::printf("  peak heap:          %6.1f bytes per point, the caller's read-out vectors included\n",
+                    perPoint(peak));
+        std::printf(
+            "    held after intake %.1f, after the pass %.1f, with the read-out %.1f, with spectral %.1f\n",
+            perPoint(afterIntake), perPoint(afterPass), perPoint(afterRead), perPoint(afterSpectral));
+        if (rssReset && hwm > 0)
+            std::printf("  peak resident set:  %6.1f bytes per point\n", perPoint(hwm - rss0));
+        std::printf("  detached copy:      %6.1f bytes per point (channels; results shared)\n",
+                    perPoint(copyBytes));
+    }
+}
+
+// Runs peakMemory in a child that has done nothing else (a heap that other
+// sections grew and freed would hide fresh pages) and returns its lines.
+std::string memoryReport(int n)
+{
+    int fd[2];
+    if (pipe(fd) != 0)
+        return "memory: no pipe\n";
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        dup2(fd[1], 1);
+        peakMemory(n);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t k;
+    while ((k = read(fd[0], buf, sizeof buf)) > 0)
+        out.append(buf, size_t(k));
+    close(fd[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return out;
+}
+
+} // namespace
+
+int main()
+{
+    // First, while the process has no other threads.
+    const std::string memory = memoryReport(1 << 20);
+
+#ifndef ZEF_BENCH_HOOKS
+    std::printf("sanitizer build: allocations, plans and memory are not counted\n");
+#endif
+    std::printf("cores: %u hardware threads, thread pool of %d; kernel clone: %s\n",
+                std::thread::hardware_concurrency(), QThreadPool::globalInstance()->maxThreadCount(),
+                ippKernelVariant());
+    std::printf("(times: minimum of %d repetitions)\n\n", C_Reps);
+    delayDomainPass(1 << 20);
+    delayDomainPass(1 << 22);
+    std::printf("\n");
+    windowedTransmissionFrame(1 << 20);
+    std::printf("\n");
+    steadyFrames(1 << 20);
+    std::printf("\n%s", memory.c_str());
+    return 0;
+}
