@@ -456,6 +456,28 @@ private slots:
         QCOMPARE(readFile(path("plain")), QByteArray("p"));
         QCOMPARE(QDir(path("adir")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList());
+
+        // Opening for writing alone fails the same way.
+        f.setFileName(path(name));
+        QCOMPARE(f._fileOpenWrite(), datalib::Error(142));
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, warning}});
+        QVERIFY(!f.file().isOpen());
+    }
+
+    void openWriteMakesFoldersAndTruncates()
+    {
+        QVERIFY(writeFile(path("old"), "earlier content"));
+        for (QString const& name : {QString("old"), QString("new/sub/f.bin")}) {
+            BinMapFile f;
+            f.setFileName(path(name));
+            zeftest::LogCapture cap;
+            QCOMPARE(f._fileOpenWrite(), datalib::Error(0));
+            ZEF_EXPECT_NO_LOG(cap);
+            QVERIFY(f.file().isOpen());
+            QVERIFY(f.file().isWritable() && !f.file().isReadable());
+            f.file().close();
+            QCOMPARE(readFile(path(name)), QByteArray());
+        }
     }
 
     void shortWriteKeepsEarlierFile()
