@@ -437,7 +437,6 @@ struct IppsFIRSpec_32f {
 namespace {
 constexpr uint32_t C_FirMagic = 0x46495253u; // "FIRS"
 constexpr size_t C_FirHeader = 64;
-constexpr int C_FirMaxTaps = (1 << 26); // keeps both sizes within int
 
 float* firTaps(IppsFIRSpec_32f* spec)
 {
@@ -454,7 +453,7 @@ IppStatus ippsFIRSRGetSize(int tapsLen, int* specSize, int* bufSize)
 {
     if (specSize == nullptr || bufSize == nullptr)
         return ippStsNullPtrErr;
-    if (tapsLen < 1 || tapsLen > C_FirMaxTaps)
+    if (tapsLen < 1 || tapsLen > ippsFIRMaxTapsLen)
         return ippStsFIRLenErr;
     *specSize = static_cast<int>(C_FirHeader) + tapsLen * static_cast<int>(sizeof(float));
     *bufSize = (2 * (tapsLen - 1) + 1) * static_cast<int>(sizeof(float));
@@ -465,7 +464,7 @@ IppStatus ippsFIRSRInit_32f(Ipp32f const* taps, int tapsLen, IppsFIRSpec_32f* sp
 {
     if (taps == nullptr || spec == nullptr)
         return ippStsNullPtrErr;
-    if (tapsLen < 1 || tapsLen > C_FirMaxTaps)
+    if (tapsLen < 1 || tapsLen > ippsFIRMaxTapsLen)
         return ippStsFIRLenErr;
     spec->magic = C_FirMagic;
     spec->tapsLen = tapsLen;

@@ -120,6 +120,9 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len);
 // overlap. Set-up: ask for the sizes, allocate the two buffers with
 // ippsMalloc_8u, initialise the spec once per tap set.
 struct IppsFIRSpec_32f;
+// Largest tap count the FIR takes (more is ippStsFIRLenErr): 2^20 taps is a
+// Gaussian of about 210 ns at the finest delay step, far beyond any smoothing.
+constexpr int ippsFIRMaxTapsLen = 1 << 20;
 IppStatus ippsFIRSRGetSize(int tapsLen, int* specSize, int* bufSize);
 IppStatus ippsFIRSRInit_32f(Ipp32f const* taps, int tapsLen, IppsFIRSpec_32f* spec);
 IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f const* spec,

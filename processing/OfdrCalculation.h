@@ -63,7 +63,8 @@ public:
                                double ilWidth, QVector<float>& rl, QVector<float>& il);
 
     // Gaussian filter: taps for a width (a power of two, at least 8, doubled
-    // on a transmission trace, at most 2^30) and the taps themselves.
+    // on a transmission trace; 0 beyond ippsFIRMaxTapsLen, which is not
+    // filtered) and the taps themselves.
     static int gaussianTapCount(double width_ns, double xInc_ns, bool transmission);
     static void gaussianTaps(int tapCount, float* taps);
 

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Largest filter accepted: 2^20 taps is a width of about 210 ns at the finest
-// step, far beyond any smoothing width; wider requests are not filtered.
-constexpr int C_MaxGaussianTaps = 1 << 20;
-
 constexpr double C_Sqrt2Pi = 2.5066282746310002;
 
 } // namespace
@@ -102,7 +98,8 @@ int OfdrCalculation::gaussianTapCount(double width_ns, double xInc_ns,
   }
   if (t < 8)
     return 8;
-  return static_cast<int>(std::min<int64_t>(t, int64_t(1) << 30));
+  // Wider than the FIR kernel takes: no filter for it.
+  return t > ippsFIRMaxTapsLen ? 0 : static_cast<int>(t);
 }
 
 void OfdrCalculation::gaussianTaps(int tapCount, float *taps) {
@@ -130,7 +127,7 @@ void OfdrCalculation::applyGaussianFilter(float *in, float *out, bool enable,
   }
 
   const int t = gaussianTapCount(width_ns, m_xInc_ns, m_acquisitionType == 1);
-  if (t > C_MaxGaussianTaps) {
+  if (t == 0) {
     qWarning() << Q_FUNC_INFO
                << ": ERROR filter width out of range; not filtered: width_ns="
                << width_ns << "xInc_ns=" << m_xInc_ns;

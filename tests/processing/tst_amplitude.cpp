@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -99,6 +100,7 @@ private slots:
   void constantLevelThroughFilter_data();
   void constantLevelThroughFilter();
   void filterOff();
+  void filterBeyondTheLargestTapCount();
   void impulseGivesTheTaps();
   void noHistoryBetweenCalls();
   void filterCacheReuse();
@@ -131,8 +133,13 @@ void TestAmplitude::tapCount_data() {
   QTest::newRow("zero width") << 0.0 << 0.0002 << false << 8;
   QTest::newRow("negative width") << -1.0 << 0.0002 << false << 8;
   QTest::newRow("NaN width") << std::nan("") << 0.0002 << false << 8;
-  QTest::newRow("zero step") << 0.1 << 0.0 << false << (1 << 30);
-  QTest::newRow("huge width") << 1e12 << 0.0002 << true << (1 << 30);
+  // Beyond the FIR kernel's largest tap count: 0, not filtered.
+  QTest::newRow("largest") << 1048576.0 << 1.0 << false << (1 << 20);
+  QTest::newRow("largest transmission") << 524288.0 << 1.0 << true << (1 << 20);
+  QTest::newRow("one step beyond") << 1048577.0 << 1.0 << false << 0;
+  QTest::newRow("one step beyond transmission") << 524289.0 << 1.0 << true << 0;
+  QTest::newRow("zero step") << 0.1 << 0.0 << false << 0;
+  QTest::newRow("huge width") << 1e12 << 0.0002 << true << 0;
 }
 
 void TestAmplitude::tapCount() {
@@ -342,6 +349,28 @@ void TestAmplitude::filterOff() {
   for (int j = 0; j < n; ++j)
     QVERIFY2(std::fabs(amp[j] - want) < 1e-5,
              qPrintable(QString("%1: %2").arg(j).arg(amp[j])));
+}
+
+void TestAmplitude::filterBeyondTheLargestTapCount() {
+  // 300 ns at 0.0002 ns needs 2^21 taps: copied unfiltered, with a warning,
+  // and the cached filter of the previous width stays usable.
+  const int n = 600;
+  QVector<float> power(n);
+  for (int k = 0; k < n; ++k)
+    power[k] = float(k + 1);
+  Calc c(power);
+  c.computeLinearAmplitude();
+  c.applyGaussianFilter(c.linear(), c.m_filteredAmplitude.get(), true, 0.1024);
+  QCOMPARE(c.m_gaussTapCount, 512);
+  zeftest::LogCapture cap;
+  c.applyGaussianFilter(c.linear(), c.m_filteredAmplitude.get(), true, 300.0);
+  ZEF_EXPECT_LOG(cap, {{QtWarningMsg,
+                        "void OfdrCalculation::applyGaussianFilter(float*, "
+                        "float*, bool, double) : ERROR filter width out of "
+                        "range; not filtered: width_ns= 300 xInc_ns= 0.0002"}});
+  QCOMPARE(c.m_filterDelay, 0);
+  QCOMPARE(std::memcmp(c.filtered(), c.linear(), sizeof(float) * n), 0);
+  QCOMPARE(c.m_gaussTapCount, 512);
 }
 
 void TestAmplitude::impulseGivesTheTaps() {

@@ -158,6 +158,9 @@ inline void tst_VectorKernels::argumentChecks()
 
     int specSize = -1, bufSize = -1;
     QCOMPARE(ippsFIRSRGetSize(0, &specSize, &bufSize), ippStsFIRLenErr);
+    QCOMPARE(ippsFIRSRGetSize(ippsFIRMaxTapsLen + 1, &specSize, &bufSize), ippStsFIRLenErr);
+    QCOMPARE(ippsFIRSRGetSize(ippsFIRMaxTapsLen, &specSize, &bufSize), ippStsNoErr);
+    QVERIFY(specSize >= ippsFIRMaxTapsLen * int(sizeof(float)) && bufSize >= ippsFIRMaxTapsLen);
     QCOMPARE(ippsFIRSRGetSize(8, nullptr, &bufSize), ippStsNullPtrErr);
     QCOMPARE(ippsFIRSRGetSize(8, &specSize, &bufSize), ippStsNoErr);
     QVERIFY(specSize > 0 && bufSize > 0);
@@ -167,6 +170,7 @@ inline void tst_VectorKernels::argumentChecks()
     auto* s = reinterpret_cast<IppsFIRSpec_32f*>(spec.get());
     QCOMPARE(ippsFIRSR_32f(a, b, 4, s, nullptr, nullptr, buf.get()), ippStsContextMatchErr);
     QCOMPARE(ippsFIRSRInit_32f(a, 0, s), ippStsFIRLenErr);
+    QCOMPARE(ippsFIRSRInit_32f(a, ippsFIRMaxTapsLen + 1, s), ippStsFIRLenErr);
     QCOMPARE(ippsFIRSRInit_32f(nullptr, 4, s), ippStsNullPtrErr);
     QCOMPARE(ippsFIRSRInit_32f(a, 4, s), ippStsNoErr);
     QCOMPARE(ippsFIRSR_32f(a, b, 0, s, nullptr, nullptr, buf.get()), ippStsSizeErr);
