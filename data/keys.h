@@ -2,6 +2,7 @@
 // Object keys and child addresses of the document tree.
 
 #include <QJsonValue>
+#include <QMetaType>
 #include <QString>
 
 #include <cstddef>
@@ -75,3 +76,6 @@ private:
 
 } // namespace keys
 } // namespace datalib
+
+// Holders of keys report this name as their type.
+Q_DECLARE_METATYPE(datalib::keys::String)

@@ -207,6 +207,11 @@ private slots:
                  QStringLiteral("QVector<double>"));
         QCOMPARE(datalib::_QelHeader_makeRecordType(QVector<Unregistered>(), Priority<1>()),
                  QStringLiteral("QVector<(anonymous namespace)::Unregistered>"));
+        // The key type is a declared meta-type, so it can also travel in a QVariant.
+        static_assert(QMetaTypeId2<String>::Defined, "keys are declared to the meta-type system");
+        QCOMPARE(QString::fromUtf8(QMetaType::typeName(qMetaTypeId<String>())),
+                 QStringLiteral("datalib::keys::String"));
+        QCOMPARE(QVariant::fromValue(String("k")).value<String>(), String("k"));
         QCOMPARE(datalib::_QelHeader_makeRecordType(1.0, Priority<0>()), QStringLiteral("double"));
         QCOMPARE(datalib::_QelHeader_makeRecordType(static_cast<unsigned short>(1), Priority<0>()),
                  QStringLiteral("unsigned short"));
