@@ -463,15 +463,21 @@ private slots:
         root.set("a", object({{"b", array({node(1.0), node(2.0)})}}));
         root.set("z", node(true));
         Json& a = *root.get("a");
+        a.binMapSet(someMap()); // the map pointer too must be taken before the clear
         root = a;
         QVERIFY(root.isObject());
         QCOMPARE(root.size(), std::size_t(1));
         QCOMPARE(root.get("b")->size(), std::size_t(2));
+        QVERIFY(sameMap(root.binMap(), someMap()));
 
         Json& element = *root.get("b")->get(1);
+        BinMap elementMap;
+        elementMap.set(String("e"), QByteArray("1"));
+        element.binMapSet(elementMap);
         root = element;
         QVERIFY(root.isValue());
         QCOMPARE(root.toValue<double>(), 2.0);
+        QVERIFY(sameMap(root.binMap(), elementMap));
 
         JsonPtr arr = array({array({node(3.0)}), node(4.0)});
         Json& first = *arr->get(0);
