@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <ctime>
+
 using datalib::Any;
 using datalib::AnyT;
 using datalib::Json;
@@ -57,6 +59,18 @@ private slots:
 
     void stampsUtcDateAndTime()
     {
+        // A zone 14 hours ahead of UTC, so a local-time stamp cannot pass for UTC.
+        const QByteArray oldZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "ZEF-14");
+        tzset();
+        const auto restoreZone = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", oldZone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         const QelHeader h("QVector<Ipp32fcCpp>", "1XL");
         const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
