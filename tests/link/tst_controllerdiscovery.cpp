@@ -244,7 +244,10 @@ private slots:
         QCOMPARE(got.at(0).data().size(), 19);
         QCOMPARE(got.at(0).senderPort(), int(client->localPort()));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_responder->received(), 2, 5000);
+        QList<QNetworkDatagram> again;
+        QTRY_VERIFY_WITH_TIMEOUT((again += m_responder->drain(), !again.isEmpty()), 5000);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.at(0).data(), C_Request);
         // Timers may fire up to 5 % early.
         QVERIFY2(clock.elapsed() >= interval * 95 / 100, qPrintable(QString::number(clock.elapsed())));
 
