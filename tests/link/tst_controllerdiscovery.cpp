@@ -607,6 +607,33 @@ private slots:
         QCOMPARE(list.value<QSequentialIterable>().size(), 2);
     }
 
+    void discoveryMetaObject()
+    {
+        // What the scene sees, in order; the three internal operations stay out.
+        const QMetaObject& mo = ControllerDiscoveryClient::staticMetaObject;
+        QStringList methods;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+            const QMetaMethod m = mo.method(i);
+            methods << QStringLiteral("%1 %2 %3(%4)")
+                           .arg(m.methodType() == QMetaMethod::Signal ? "signal" : "invokable",
+                                QString::fromLatin1(m.typeName()), QString::fromLatin1(m.methodSignature()),
+                                QString::fromLatin1(m.parameterNames().join(',')));
+        }
+        QCOMPARE(
+            methods,
+            (QStringList{"signal void sig_discoveredControllers(QList<ControllerInfoStruct>)(controllers)",
+                         "signal void sig_startOngoingDiscoveryFailed()()",
+                         "invokable bool startOngoingDiscovery(int)(timeBetweenDiscoveryBroadcasts_ms)",
+                         "invokable void stopOngoingDiscovery()()"}));
+        QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 1);
+        const QMetaProperty list = mo.property(mo.propertyOffset());
+        QCOMPARE(QByteArray(list.name()), QByteArray("discoveredControllers"));
+        QCOMPARE(QByteArray(list.typeName()), QByteArray("QList<ControllerInfoStruct>"));
+        QVERIFY(!list.isWritable());
+        QCOMPARE(list.notifySignal().methodSignature(),
+                 QByteArray("sig_discoveredControllers(QList<ControllerInfoStruct>)"));
+    }
+
     void qmlSeesTheListAsAnArray()
     {
         ControllerDiscoveryClient::registerQmlType();
