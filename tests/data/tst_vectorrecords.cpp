@@ -743,6 +743,13 @@ private slots:
         QTest::newRow("unknown revision")
             << rec("9", {{"count", 0}}) << false << QVector<double>{}
             << Lines{warn("ERROR Unexpected record revision: 9"), warn(C_DoubleClosing)};
+        QTest::newRow("revision with a line break")
+            << rec("9\n%1", {{"count", 0}}) << false << QVector<double>{}
+            << Lines{warn("ERROR Unexpected record revision: 9\\n%1"), warn(C_DoubleClosing)};
+        QTest::newRow("blob key with control characters")
+            << rec("1XL", {{"count", 1}, {"binMapFileId", "e\x1b%1"}}) << false << QVector<double>{}
+            << Lines{warn("ERROR Internal `BinMap` does not have expected key \"e\\u001b%1\"."),
+                     warn(C_DoubleClosing)};
         QTest::newRow("array") << QJsonValue(QJsonArray{1, 2}) << true << QVector<double>{1, 2} << Lines{};
         QTest::newRow("array with a string") << QJsonValue(QJsonArray{1, 2, "x", 4}) << false
                                              << QVector<double>{1, 2} << Lines{warn(C_DoubleClosing)};
