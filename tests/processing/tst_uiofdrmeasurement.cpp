@@ -128,6 +128,7 @@ private slots:
     void frameCheck_data();
     void frameCheck();
     void zeroPointsLeaveNoData();
+    void processingStartOfOtherFrames();
     void continuousFrame();
     void spikeFramePass();
     void displayEndAtProcessedEnd();
@@ -353,6 +354,21 @@ void TestUiOfdrMeasurement::zeroPointsLeaveNoData()
     load(t, frame);
     QVERIFY(!t.hasData());
     QCOMPARE(log.take().size(), 1);
+}
+
+void TestUiOfdrMeasurement::processingStartOfOtherFrames()
+{
+    // Only instrument frames are rebased; any other frame must start
+    // processing at its first point.
+    SyntheticFibre f;
+    f.n = 1000;
+    f.procStartIndex = 10;
+    f.displayStartIndex = 0;
+    f.displayEndIndex = 990;
+    const SyntheticFrame frame = makeSyntheticFrame(f);
+    QVERIFY(UiOfdrMeasurement::isValidFrame(frame.spData, frame.ofdrData, frame.settings, true));
+    QCOMPARE(UiOfdrMeasurement::frameFault(frame.spData, frame.ofdrData, frame.settings, false),
+             QString("processing range outside the points: procStartIndex=10 numPtsToProcess=1000 n=1000"));
 }
 
 void TestUiOfdrMeasurement::continuousFrame()
