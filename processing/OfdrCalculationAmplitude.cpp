@@ -18,203 +18,194 @@ constexpr double C_Sqrt2Pi = 2.5066282746310002;
 
 } // namespace
 
-void OfdrCalculation::computeLinearAmplitude() {
-  int start = 0;
-  int len = 0;
-  if (!processingRange(start, len) || !m_linearAmplitude ||
-      !m_filteredAmplitude)
-    return;
+void OfdrCalculation::computeLinearAmplitude()
+{
+    int start = 0;
+    int len = 0;
+    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
+        return;
 
-  // The amplitude comes from the channels as they arrived: a windowed
-  // measurement is not unwindowed for it.
-  Ipp32fc const *s = nullptr;
-  Ipp32fc const *p = nullptr;
-  if (m_amplitudeFromUnwindowed) {
-    ensureUnwindowed();
-    s = m_sUnwindowed.get();
-    p = m_pUnwindowed.get();
-  } else {
-    ensureWindowed();
-    s = m_sWindowed.get();
-    p = m_pWindowed.get();
-  }
-  if (s == nullptr || p == nullptr)
-    return;
-
-  float *lin = m_linearAmplitude.get() + start;
-  float *scratch = m_filteredAmplitude.get() + start;
-  ippsPowerSpectr_32fc(s + start, lin, len);
-  ippsPowerSpectr_32fc(p + start, scratch, len);
-  ippsAdd_32f_I(scratch, lin, len);
-}
-
-float OfdrCalculation::calculateGainCorrection(bool transmission) {
-  GainSettings const &cal = transmission ? m_gainUsedForTransmissionCorrection
-                                         : m_gainUsedForScatterCorrection;
-  if (m_gain.interpretAsGen7Gains) {
-    const float x =
-        (static_cast<float>(cal.p1) - static_cast<float>(m_gain.p1)) *
-        0.0008392462f / 10.0f;
-    return static_cast<float>(std::pow(10.0, static_cast<double>(x)));
-  }
-  // The differences of the unsigned gains are signed.
-  const int d = (static_cast<int>(cal.p1) - static_cast<int>(m_gain.p1)) +
-                (static_cast<int>(cal.p2) - static_cast<int>(m_gain.p2));
-  const float x = static_cast<float>(d) * 0.0007356f / 10.0f;
-  return std::pow(10.0f, x);
-}
-
-void OfdrCalculation::correctLinearAmpForDCOffset(float *amplitude) {
-  int start = 0;
-  int len = 0;
-  if (amplitude == nullptr || !processingRange(start, len))
-    return;
-  const bool transmission = m_acquisitionType == 1;
-  const float g = calculateGainCorrection(transmission);
-  const float factor = g * (transmission ? m_linearTransmissionCorrectionFactor
-                                         : m_internalScatterCorrectionFactor);
-  ippsMulC_32f_I(factor, amplitude + start, len);
-  if (transmission) {
-    m_transmissionCorrection =
-        std::pow(10.0f, (m_transmissionCorrectionReflIL -
-                         m_transmissionCorrectionTransIL) /
-                            10.0f);
-    ippsMulC_32f_I(m_transmissionCorrection, amplitude + start, len);
-  }
-}
-
-int OfdrCalculation::gaussianTapCount(double width_ns, double xInc_ns,
-                                      bool transmission) {
-  // Exact double ceiling; NaN and negative quotients end at the 8-tap floor.
-  int64_t t = mathlib::checkedCast<int64_t>(std::ceil(width_ns / xInc_ns), 0,
-                                            -1, int64_t(1) << 40);
-  if (transmission)
-    t *= 2;
-  if (t > 0 && (t & (t - 1)) != 0) {
-    int64_t p = 1;
-    while (p <= t)
-      p <<= 1;
-    t = p;
-  }
-  if (t < 8)
-    return 8;
-  // Wider than the FIR kernel takes: no filter for it.
-  return t > ippsFIRMaxTapsLen ? 0 : static_cast<int>(t);
-}
-
-void OfdrCalculation::gaussianTaps(int tapCount, float *taps) {
-  const int mu = tapCount / 2;
-  const int sigma = tapCount / 8;
-  const double scale = 8.0 / (static_cast<double>(tapCount) * C_Sqrt2Pi);
-  const double twoSigma2 =
-      2.0 * static_cast<double>(sigma) * static_cast<double>(sigma);
-  for (int i = 0; i < tapCount; ++i) {
-    const double d = static_cast<double>(i - mu);
-    taps[i] = static_cast<float>(scale * std::exp(-(d * d) / twoSigma2));
-  }
-}
-
-void OfdrCalculation::applyGaussianFilter(float *in, float *out, bool enable,
-                                          double width_ns) {
-  auto copyAll = [&] {
-    if (in != nullptr && out != nullptr && in != out && m_spSize > 0)
-      ippsCopy_32f(in, out, m_spSize);
-    m_filterDelay = 0;
-  };
-  if (!enable) {
-    copyAll();
-    return;
-  }
-
-  const int t = gaussianTapCount(width_ns, m_xInc_ns, m_acquisitionType == 1);
-  if (t == 0) {
-    qWarning() << Q_FUNC_INFO
-               << ": ERROR filter width out of range; not filtered: width_ns="
-               << width_ns << "xInc_ns=" << m_xInc_ns;
-    copyAll();
-    return;
-  }
-
-  if (t != m_gaussTapCount) {
-    releaseGaussianFilter();
-    int specSize = 0;
-    int workSize = 0;
-    if (mathlib::status2err(ippsFIRSRGetSize(t, &specSize, &workSize)) != 0) {
-      copyAll();
-      return;
+    // The amplitude comes from the channels as they arrived: a windowed
+    // measurement is not unwindowed for it.
+    Ipp32fc const* s = nullptr;
+    Ipp32fc const* p = nullptr;
+    if (m_amplitudeFromUnwindowed) {
+        ensureUnwindowed();
+        s = m_sUnwindowed.get();
+        p = m_pUnwindowed.get();
+    } else {
+        ensureWindowed();
+        s = m_sWindowed.get();
+        p = m_pWindowed.get();
     }
-    m_gaussTaps = make_unique_ipp<Ipp32f>(t);
-    gaussianTaps(t, m_gaussTaps.get());
-    m_gaussSpec = make_unique_ipp<Ipp8u>(specSize);
-    m_gaussWork = make_unique_ipp<Ipp8u>(workSize);
-    m_gaussDelayLine = make_unique_ipp<Ipp32f>(t - 1);
-    m_gaussSpecSize = specSize;
-    m_gaussWorkSize = workSize;
-    if (mathlib::status2err(ippsFIRSRInit_32f(
-            m_gaussTaps.get(), t,
-            reinterpret_cast<IppsFIRSpec_32f *>(m_gaussSpec.get()))) != 0) {
-      releaseGaussianFilter();
-      copyAll();
-      return;
-    }
-    m_gaussTapCount = t;
-  }
+    if (s == nullptr || p == nullptr)
+        return;
 
-  int start = 0;
-  int len = 0;
-  if (!processingRange(start, len) || in == nullptr || out == nullptr) {
-    copyAll();
-    return;
-  }
-  // Every call starts from silence: no history from the last measurement.
-  ippsZero_32f(m_gaussDelayLine.get(), t - 1);
-  auto const *spec =
-      reinterpret_cast<IppsFIRSpec_32f const *>(m_gaussSpec.get());
-  if (in == out) {
-    // The kernel filters out of place only.
-    auto copy = make_unique_ipp<Ipp32f>(len);
-    ippsCopy_32f(in + start, copy.get(), len);
-    mathlib::status2err(ippsFIRSR_32f(copy.get(), out + start, len, spec,
-                                      m_gaussDelayLine.get(), nullptr,
-                                      m_gaussWork.get()));
-  } else {
-    mathlib::status2err(ippsFIRSR_32f(in + start, out + start, len, spec,
-                                      m_gaussDelayLine.get(), nullptr,
-                                      m_gaussWork.get()));
-  }
-  m_filterDelay = t / 2;
+    float* lin = m_linearAmplitude.get() + start;
+    float* scratch = m_filteredAmplitude.get() + start;
+    ippsPowerSpectr_32fc(s + start, lin, len);
+    ippsPowerSpectr_32fc(p + start, scratch, len);
+    ippsAdd_32f_I(scratch, lin, len);
 }
 
-void OfdrCalculation::computeAmplitudeVector(TraceOptions const &options,
-                                             QVector<float> &amplitude) {
-  m_acquisitionType = options.acquisitionType;
-  computeLinearAmplitude();
-  correctLinearAmpForDCOffset(m_linearAmplitude.get());
-  applyGaussianFilter(m_linearAmplitude.get(), m_filteredAmplitude.get(),
-                      options.applyGaussianFilter,
-                      options.gaussianFilterWidth_ns);
+float OfdrCalculation::calculateGainCorrection(bool transmission)
+{
+    GainSettings const& cal =
+        transmission ? m_gainUsedForTransmissionCorrection : m_gainUsedForScatterCorrection;
+    if (m_gain.interpretAsGen7Gains) {
+        const float x = (static_cast<float>(cal.p1) - static_cast<float>(m_gain.p1)) * 0.0008392462f / 10.0f;
+        return static_cast<float>(std::pow(10.0, static_cast<double>(x)));
+    }
+    // The differences of the unsigned gains are signed.
+    const int d = (static_cast<int>(cal.p1) - static_cast<int>(m_gain.p1)) +
+                  (static_cast<int>(cal.p2) - static_cast<int>(m_gain.p2));
+    const float x = static_cast<float>(d) * 0.0007356f / 10.0f;
+    return std::pow(10.0f, x);
+}
 
-  int start = 0;
-  int len = 0;
-  if (!processingRange(start, len) || !m_filteredAmplitude) {
-    amplitude.clear();
-    return;
-  }
-  // Zero powers stay -inf here; the kernel's singularity warning is expected.
-  float *db = m_filteredAmplitude.get() + start;
-  ippsLog10_32f(db, db, len);
-  ippsMulC_32f_I(10.0f, db, len);
+void OfdrCalculation::correctLinearAmpForDCOffset(float* amplitude)
+{
+    int start = 0;
+    int len = 0;
+    if (amplitude == nullptr || !processingRange(start, len))
+        return;
+    const bool transmission = m_acquisitionType == 1;
+    const float g = calculateGainCorrection(transmission);
+    const float factor =
+        g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
+    ippsMulC_32f_I(factor, amplitude + start, len);
+    if (transmission) {
+        m_transmissionCorrection =
+            std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
+        ippsMulC_32f_I(m_transmissionCorrection, amplitude + start, len);
+    }
+}
 
-  // Skip the filter delay; a copied instrument trace also drops what lies
-  // before its display start.
-  int64_t offset = m_filterDelay;
-  if (options.isCopied && options.isFromInstrument)
-    offset += m_displayStartIndex;
-  if (offset < 0 || offset >= len) {
-    amplitude.clear();
-    return;
-  }
-  const int count = len - static_cast<int>(offset);
-  amplitude.resize(count);
-  ippsCopy_32f(m_filteredAmplitude.get() + offset, amplitude.data(), count);
+int OfdrCalculation::gaussianTapCount(double width_ns, double xInc_ns, bool transmission)
+{
+    // Exact double ceiling; NaN and negative quotients end at the 8-tap floor.
+    int64_t t = mathlib::checkedCast<int64_t>(std::ceil(width_ns / xInc_ns), 0, -1, int64_t(1) << 40);
+    if (transmission)
+        t *= 2;
+    if (t > 0 && (t & (t - 1)) != 0) {
+        int64_t p = 1;
+        while (p <= t)
+            p <<= 1;
+        t = p;
+    }
+    if (t < 8)
+        return 8;
+    // Wider than the FIR kernel takes: no filter for it.
+    return t > ippsFIRMaxTapsLen ? 0 : static_cast<int>(t);
+}
+
+void OfdrCalculation::gaussianTaps(int tapCount, float* taps)
+{
+    const int mu = tapCount / 2;
+    const int sigma = tapCount / 8;
+    const double scale = 8.0 / (static_cast<double>(tapCount) * C_Sqrt2Pi);
+    const double twoSigma2 = 2.0 * static_cast<double>(sigma) * static_cast<double>(sigma);
+    for (int i = 0; i < tapCount; ++i) {
+        const double d = static_cast<double>(i - mu);
+        taps[i] = static_cast<float>(scale * std::exp(-(d * d) / twoSigma2));
+    }
+}
+
+void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, double width_ns)
+{
+    auto copyAll = [&] {
+        if (in != nullptr && out != nullptr && in != out && m_spSize > 0)
+            ippsCopy_32f(in, out, m_spSize);
+        m_filterDelay = 0;
+    };
+    if (!enable) {
+        copyAll();
+        return;
+    }
+
+    const int t = gaussianTapCount(width_ns, m_xInc_ns, m_acquisitionType == 1);
+    if (t == 0) {
+        qWarning() << Q_FUNC_INFO << ": ERROR filter width out of range; not filtered: width_ns=" << width_ns
+                   << "xInc_ns=" << m_xInc_ns;
+        copyAll();
+        return;
+    }
+
+    if (t != m_gaussTapCount) {
+        releaseGaussianFilter();
+        int specSize = 0;
+        int workSize = 0;
+        if (mathlib::status2err(ippsFIRSRGetSize(t, &specSize, &workSize)) != 0) {
+            copyAll();
+            return;
+        }
+        m_gaussTaps = make_unique_ipp<Ipp32f>(t);
+        gaussianTaps(t, m_gaussTaps.get());
+        m_gaussSpec = make_unique_ipp<Ipp8u>(specSize);
+        m_gaussWork = make_unique_ipp<Ipp8u>(workSize);
+        m_gaussDelayLine = make_unique_ipp<Ipp32f>(t - 1);
+        m_gaussSpecSize = specSize;
+        m_gaussWorkSize = workSize;
+        if (mathlib::status2err(ippsFIRSRInit_32f(
+                m_gaussTaps.get(), t, reinterpret_cast<IppsFIRSpec_32f*>(m_gaussSpec.get()))) != 0) {
+            releaseGaussianFilter();
+            copyAll();
+            return;
+        }
+        m_gaussTapCount = t;
+    }
+
+    int start = 0;
+    int len = 0;
+    if (!processingRange(start, len) || in == nullptr || out == nullptr) {
+        copyAll();
+        return;
+    }
+    // Every call starts from silence: no history from the last measurement.
+    ippsZero_32f(m_gaussDelayLine.get(), t - 1);
+    auto const* spec = reinterpret_cast<IppsFIRSpec_32f const*>(m_gaussSpec.get());
+    if (in == out) {
+        // The kernel filters out of place only.
+        auto copy = make_unique_ipp<Ipp32f>(len);
+        ippsCopy_32f(in + start, copy.get(), len);
+        mathlib::status2err(ippsFIRSR_32f(copy.get(), out + start, len, spec, m_gaussDelayLine.get(), nullptr,
+                                          m_gaussWork.get()));
+    } else {
+        mathlib::status2err(ippsFIRSR_32f(in + start, out + start, len, spec, m_gaussDelayLine.get(), nullptr,
+                                          m_gaussWork.get()));
+    }
+    m_filterDelay = t / 2;
+}
+
+void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVector<float>& amplitude)
+{
+    m_acquisitionType = options.acquisitionType;
+    computeLinearAmplitude();
+    correctLinearAmpForDCOffset(m_linearAmplitude.get());
+    applyGaussianFilter(m_linearAmplitude.get(), m_filteredAmplitude.get(), options.applyGaussianFilter,
+                        options.gaussianFilterWidth_ns);
+
+    int start = 0;
+    int len = 0;
+    if (!processingRange(start, len) || !m_filteredAmplitude) {
+        amplitude.clear();
+        return;
+    }
+    // Zero powers stay -inf here; the kernel's singularity warning is expected.
+    float* db = m_filteredAmplitude.get() + start;
+    ippsLog10_32f(db, db, len);
+    ippsMulC_32f_I(10.0f, db, len);
+
+    // Skip the filter delay; a copied instrument trace also drops what lies
+    // before its display start.
+    int64_t offset = m_filterDelay;
+    if (options.isCopied && options.isFromInstrument)
+        offset += m_displayStartIndex;
+    if (offset < 0 || offset >= len) {
+        amplitude.clear();
+        return;
+    }
+    const int count = len - static_cast<int>(offset);
+    amplitude.resize(count);
+    ippsCopy_32f(m_filteredAmplitude.get() + offset, amplitude.data(), count);
 }

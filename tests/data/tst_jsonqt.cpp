@@ -326,7 +326,8 @@ private slots:
 
         BinMap out;
         Error error = 12345;
-        const QJsonValue value = tree.toQJsonValueWithBinary(out, Format::BinMapZlib0, "given", nullptr, &error);
+        const QJsonValue value =
+            tree.toQJsonValueWithBinary(out, Format::BinMapZlib0, "given", nullptr, &error);
         // Later vectors keep their data under fresh keys, but the caller hears of them.
         QCOMPARE(error, Error(131));
         QStringList ids;

@@ -46,11 +46,11 @@ private:
 
 // Takes everything captured so far and compares it with the expected lines
 // in order; any missing, extra or different line fails the test.
-#define ZEF_EXPECT_LOG(capture, ...)                                                   \
-    do {                                                                               \
-        const QList<zeftest::LogLine> zefWant_ = QList<zeftest::LogLine>(__VA_ARGS__); \
-        const QString zefDiff_ = zeftest::LogCapture::diff((capture).take(), zefWant_); \
-        QVERIFY2(zefDiff_.isEmpty(), qPrintable(zefDiff_));                            \
+#define ZEF_EXPECT_LOG(capture, ...)                                                                         \
+    do {                                                                                                     \
+        const QList<zeftest::LogLine> zefWant_ = QList<zeftest::LogLine>(__VA_ARGS__);                       \
+        const QString zefDiff_ = zeftest::LogCapture::diff((capture).take(), zefWant_);                      \
+        QVERIFY2(zefDiff_.isEmpty(), qPrintable(zefDiff_));                                                  \
     } while (0)
 
 #define ZEF_EXPECT_NO_LOG(capture) ZEF_EXPECT_LOG(capture, {})

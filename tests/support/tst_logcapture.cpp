@@ -12,7 +12,8 @@ private slots:
         zeftest::LogCapture cap;
         qWarning() << "ERROR from" << QStringLiteral("x y") << 3;
         qInfo("%s successfully written.", "a.ofdr");
-        qCritical().noquote() << "f() - Unable to read file: " << "/p";
+        qCritical().noquote() << "f() - Unable to read file: "
+                              << "/p";
         ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "ERROR from \"x y\" 3"},
                              {QtInfoMsg, "a.ofdr successfully written."},
                              {QtCriticalMsg, "f() - Unable to read file:  /p"}});
