@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace filelib {
@@ -17,6 +18,8 @@ constexpr qint64 C_FixedHeaderBytes = 8;
 // Key terminator plus the two 8-byte fields.
 constexpr qint64 C_RecordOverhead = 17;
 constexpr qint64 C_MaxImageBytes = std::numeric_limits<int>::max();
+// Overlapping blob ranges may copy at most this many times the image.
+constexpr qint64 C_MaxCopiedImages = 4;
 
 void warnCorrupt()
 {
@@ -227,12 +230,33 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
     }
 
     // Low 32 bits of offset and size, summed and clipped in 64 bits.
+    // Records naming the same range share one copy. Ranges may overlap, but
+    // distinct ranges adding up to more than a few images can only come from
+    // a hostile file: thousands of records over the whole image would
+    // otherwise copy it thousands of times.
+    std::map<std::pair<qint64, qint64>, QByteArray> copies;
+    qint64 copied = 0;
     for (_HeaderRecord const& rec : records) {
         const qint64 start = static_cast<std::uint32_t>(rec.offset);
         const qint64 end = std::min<qint64>(start + static_cast<std::uint32_t>(rec.size), size);
-        // Always a deep copy: the image may be raw data that the caller frees.
-        const QByteArray blob =
-            start < end ? QByteArray(data + start, static_cast<int>(end - start)) : QByteArray();
+        QByteArray blob;
+        if (start < end) {
+            auto it = copies.find({start, end});
+            if (it == copies.end()) {
+                copied += end - start;
+                if (copied > C_MaxCopiedImages * size) {
+                    m_data->m_blobs.clear();
+                    warnCorrupt();
+                    return 133;
+                }
+                // Always a deep copy: the image may be raw data that the caller frees.
+                it = copies
+                         .emplace(std::make_pair(start, end),
+                                  QByteArray(data + start, static_cast<int>(end - start)))
+                         .first;
+            }
+            blob = it->second;
+        }
         m_data->set(datalib::keys::String(rec.key), blob);
     }
     return 0;

@@ -256,6 +256,29 @@ private slots:
                 << image(2, record("a", start, 1) + record("b", 0x80000000u, 0x7FFFFFFFu) + "x") << 0u
                 << Blobs{{"a", "x"}, {"b", ""}} << none;
         }
+        {
+            // Records over the same range share one copy, however many there are.
+            const quint64 start = 8 + 8 * 18;
+            QByteArray recs;
+            Blobs same;
+            for (char k = 'a'; k < 'i'; ++k) {
+                recs += record(QByteArray(1, k), start, 4);
+                same.insert(QByteArray(1, k), "data");
+            }
+            QTest::newRow("many records over one range") << image(8, recs + "data") << 0u << same << none;
+            // Distinct overlapping ranges adding up to more than four images.
+            recs.clear();
+            for (char k = 'a'; k < 'i'; ++k)
+                recs += record(QByteArray(1, k), start + quint64(k - 'a'), 0xFFFFFFFFu);
+            QTest::newRow("overlapping ranges beyond four images")
+                << image(8, recs + QByteArray(200, 'x')) << 133u << Blobs{} << corrupt;
+            // Overlapping ranges within four images still read.
+            const quint64 start2 = 8 + 2 * 18;
+            QTest::newRow("overlapping ranges within four images")
+                << image(2, record("a", start2, 0xFFFFFFFFu) + record("b", start2 + 1, 0xFFFFFFFFu) +
+                                QByteArray(200, 'x'))
+                << 0u << Blobs{{"a", QByteArray(200, 'x')}, {"b", QByteArray(199, 'x')}} << none;
+        }
         QTest::newRow("count beyond the image")
             << image(3, record("a", 8 + 3 * 18, 0) + record("b", 0, 0)) << 133u << Blobs{} << corrupt;
         QTest::newRow("count 2^32-1") << image(0xFFFFFFFFu, record("a", 26, 0)) << 133u << Blobs{} << corrupt;
