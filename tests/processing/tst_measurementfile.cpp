@@ -14,9 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -468,6 +470,61 @@ private slots:
         QCOMPARE(c.readFromFile(path("copy.ofdr"), false), 0);
         QVERIFY(sameBits(c.getSPData().sData(), d.getSPData().sData()));
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
+    }
+
+    void detachedCopySavesOnAPoolThreadWhileFramesArrive()
+    {
+        Trace a;
+        zeftest::SyntheticFibre fibre = spikeFibre();
+        fibre.windowApplied = true;
+        load(a, fibre);
+        process(a);
+        a.setSpectralCursorLocation(1.5);
+        a.setSpectralCursorWidth(0.05);
+        QCOMPARE(a.writeToFile(path("still.ofdr")), 0);
+        QCOMPARE(a.saveTsvFile(path("still.tsv"), true, true, true, false, 0.0, 0.0), 0);
+        const QByteArray tsv = readAll(path("still.tsv"));
+
+        // Frames for the slot, made before the save starts.
+        QVector<zeftest::SyntheticFrame> frames;
+        for (int i = 0; i < 2; ++i) {
+            fibre.spikes = {{0.5 + i, -30.0}};
+            fibre.seed = uint32_t(7 + i);
+            frames.append(zeftest::makeSyntheticFrame(fibre));
+        }
+
+        const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
+        std::atomic<bool> done{false};
+        int fileCode = -9;
+        int tsvCode = -9;
+        QThreadPool pool;
+        pool.start([&] {
+            fileCode = copy->writeToFile(path("saved.ofdr"));
+            tsvCode = copy->saveTsvFile(path("saved.tsv"), true, true, true, false, 0.0, 0.0);
+            done = true;
+        });
+        int taken = 0;
+        while (!done.load() || taken < 2) {
+            zeftest::SyntheticFrame const& f = frames[taken % 2];
+            a.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
+            process(a);
+            QVector<float> power, wavelength;
+            a.getSpectralData(power, wavelength);
+            ++taken;
+        }
+        pool.waitForDone();
+        QCOMPARE(fileCode, 0);
+        QCOMPARE(tsvCode, 0);
+
+        // The file and the export are those of the trace as it was copied.
+        QCOMPARE(readAll(path("saved.tsv")), tsv);
+        Trace still, saved;
+        QCOMPARE(still.readFromFile(path("still.ofdr"), false), 0);
+        QCOMPARE(saved.readFromFile(path("saved.ofdr"), false), 0);
+        QVERIFY(sameBits(saved.getSPData().sData(), still.getSPData().sData()));
+        QVERIFY(sameBits(saved.getSPData().pData(), still.getSPData().pData()));
+        QCOMPARE(saved.getIType_OfdrData(), still.getIType_OfdrData());
+        QCOMPARE(saved.getMeasurementSettings(), still.getMeasurementSettings());
     }
 
     void frontPanelCount_data()
