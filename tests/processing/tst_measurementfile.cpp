@@ -779,6 +779,37 @@ private slots:
         QCOMPARE(t.m_xStart_ns, 2.0 * g * -1e-3);
     }
 
+    void absentKeysKeepTheirValues()
+    {
+        // Neither the new nor the old gain names, no scatter correction:
+        // those members keep what the trace held; the rest take defaults.
+        QJsonObject h = baseHeader(64, 14);
+        h["transmission calibration gain p2"] = 9;
+        writeFixture(path("keep.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
+        Trace t;
+        t.m_gain = {3, 33, 4, 44, false, false};
+        t.m_gainUsedForScatterCorrection = {5, 55, 6, 66, false, false};
+        t.m_gainUsedForTransmissionCorrection = {7, 77, 8, 88, false, false};
+        t.m_internalScatterCorrectionFactor = 2.5f;
+        t.m_linearTransmissionCorrectionFactor = 7.0f;
+        QCOMPARE(t.readFromFile(path("keep.ofdr"), false), 0);
+        QCOMPARE(t.m_gain.s1, uint16_t(3));
+        QCOMPARE(t.m_gain.p1, uint16_t(4));
+        QCOMPARE(t.m_gain.s2, uint16_t(0));
+        QCOMPARE(t.m_gain.p2, uint16_t(0));
+        QCOMPARE(t.m_gainUsedForScatterCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_gainUsedForScatterCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_gainUsedForScatterCorrection.s2, uint16_t(0));
+        QCOMPARE(t.m_gainUsedForScatterCorrection.p2, uint16_t(0));
+        // Each transmission gain defaults to the scatter gain just read.
+        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s2, uint16_t(0));
+        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p2, uint16_t(9));
+        QCOMPARE(t.m_internalScatterCorrectionFactor, 2.5f);
+        QCOMPARE(t.m_linearTransmissionCorrectionFactor, 2.5f);
+    }
+
     void stepAndStartWithoutKeys()
     {
         // Neither form of the start: the display start sits that many steps
