@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh build
 status=0
 for b in build/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" || status=1
 done
