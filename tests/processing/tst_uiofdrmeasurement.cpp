@@ -755,6 +755,21 @@ void TestUiOfdrMeasurement::recordsOut()
     QCOMPARE(UiOfdrMeasurement::getIType_GainSettings(UiOfdrMeasurement::getGainSettings(d.gain())),
              d.gain());
 
+    // Every field comes back from its own member: distinct values throughout.
+    frame.ofdrData.setGainUsedForScatterCorrection(ITYPE_GainSettings(21, 22, 23, 24, false, true));
+    frame.ofdrData.setGainUsedForTransmissionCorrection(ITYPE_GainSettings(31, 32, 33, 34, true, false));
+    frame.ofdrData.setLinearTransmissionCorrectionFactor(1.5f);
+    frame.ofdrData.setTransmissionCorrection(1.75f);
+    frame.ofdrData.setTransmissionCorrectionReflIL(2.25f);
+    frame.ofdrData.setTransmissionCorrectionTransIL(2.5f);
+    frame.ofdrData.setHammingA0(0.53);
+    frame.ofdrData.setHammingCorrection(0.52);
+    UiOfdrMeasurement all;
+    load(all, frame);
+    ITYPE_OfdrData want = frame.ofdrData;
+    want.setGain(ITYPE_GainSettings(70000 - 65536, 2, 3, 65535, true, true));
+    QCOMPARE(all.getIType_OfdrData(), want);
+
     // The stored (windowed) pair goes out, even after the other pair was made.
     QVector<float> a, b;
     t.getSpectralData(a, b);
