@@ -145,7 +145,8 @@ QJsonValue Json::_valueWithBinary(BinaryWalk& walk, bool* ok) const
     if (m_value) {
         if (!walk.keyPending) {
             const std::size_t before = walk.map.m_blobs.size();
-            const QJsonValue value = m_value->toQJsonValueWithBinary(walk.map, walk.format, std::string(), ok);
+            const QJsonValue value =
+                m_value->toQJsonValueWithBinary(walk.map, walk.format, std::string(), ok);
             if (walk.keyConsumed && walk.map.m_blobs.size() != before)
                 walk.conflict = 131;
             return value;
@@ -212,27 +213,21 @@ QJsonValue Json::toQJsonValueWithBinary(BinMap& map, conversions::json::Format f
                                         bool* ok, Error* error) const
 {
     return _withBinary<QJsonValue>(map, format, std::move(key), error,
-                                  [&](BinaryWalk& walk) {
-                                      return _valueWithBinary(walk, ok);
-                                  });
+                                   [&](BinaryWalk& walk) { return _valueWithBinary(walk, ok); });
 }
 
 QJsonObject Json::toQJsonObjectWithBinary(BinMap& map, conversions::json::Format format, std::string key,
                                           bool* ok, Error* error) const
 {
     return _withBinary<QJsonObject>(map, format, std::move(key), error,
-                                   [&](BinaryWalk& walk) {
-                                       return _objectWithBinary(walk, ok);
-                                   });
+                                    [&](BinaryWalk& walk) { return _objectWithBinary(walk, ok); });
 }
 
 QJsonArray Json::toQJsonArrayWithBinary(BinMap& map, conversions::json::Format format, std::string key,
                                         bool* ok, Error* error) const
 {
     return _withBinary<QJsonArray>(map, format, std::move(key), error,
-                                  [&](BinaryWalk& walk) {
-                                      return _arrayWithBinary(walk, ok);
-                                  });
+                                   [&](BinaryWalk& walk) { return _arrayWithBinary(walk, ok); });
 }
 
 QJsonDocument Json::toQJsonDocumentWithBinary(BinMap& map, conversions::json::Format format, std::string key,

@@ -81,7 +81,8 @@ public:
     // What the trace object's event search and spectral queries do with its
     // options, its widths in display units and its spectral cursor. The
     // queries return -5 while no channel data was ever stored, else 0.
-    void findEventsWithOptions(TraceOptions const& options, double rlWidth, StringCodes::E_STRING displayUnit);
+    void findEventsWithOptions(TraceOptions const& options, double rlWidth,
+                               StringCodes::E_STRING displayUnit);
     int spectralDataAtCursor(TraceOptions const& options, double location_ns, double width,
                              StringCodes::E_STRING displayUnit, QVector<float>& power_dB,
                              QVector<float>& wavelength_nm);
