@@ -425,7 +425,7 @@ IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
 }
 
 // ---------------------------------------------------------------------------
-// FIR set-up. The spec holds a header and the taps reversed; the work buffer
+// FIR set-up. The filter state holds a header and the taps reversed; the work buffer
 // holds the delay line followed by the first inputs, for the outputs whose
 // window reaches back before src[0].
 

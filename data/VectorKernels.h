@@ -118,7 +118,7 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len);
 // samples, oldest first), or zeros when dlySrc is nullptr; dlyDst, when given,
 // receives the last tapsLen - 1 inputs in the same order. src and dst must not
 // overlap. Set-up: ask for the sizes, allocate the two buffers with
-// ippsMalloc_8u, initialise the spec once per tap set.
+// ippsMalloc_8u, initialise the filter state once per tap set.
 struct IppsFIRSpec_32f;
 // Largest tap count the FIR takes (more is ippStsFIRLenErr): 2^20 taps is a
 // Gaussian of about 210 ns at the finest delay step, far beyond any smoothing.
