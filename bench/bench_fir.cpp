@@ -1,32 +1,18 @@
 // The 512-tap Gaussian FIR over 1M floats, and log10 over the same, against
 // one bare FFTW complex transform of 1M points timed in the same run.
 
+#include "BenchTiming.h"
 #include "VectorKernels.h"
 
 #include <fftw3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <random>
 
 namespace {
 
 const int C_Reps = 7;
-
-double minMs(std::function<void()> const& run)
-{
-    double best = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
 
 } // namespace
 
@@ -66,9 +52,10 @@ int main()
     ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get());
     fftwf_execute(plan);
 
-    const double fft = minMs([&] { fftwf_execute_dft(plan, a, b); });
-    const double fir = minMs([&] { ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get()); });
-    const double lg = minMs([&] { ippsLog10_32f(in.get(), out.get(), n); });
+    const double fft = zefbench::minimumMs(C_Reps, [&] { fftwf_execute_dft(plan, a, b); });
+    const double fir = zefbench::minimumMs(
+        C_Reps, [&] { ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get()); });
+    const double lg = zefbench::minimumMs(C_Reps, [&] { ippsLog10_32f(in.get(), out.get(), n); });
 
     std::printf("kernel clone: %s\n", ippKernelVariant());
     std::printf("bare FFTW complex 2^20 (baseline): %8.2f ms\n", fft);

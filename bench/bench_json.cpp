@@ -2,40 +2,29 @@
 // multi-megabyte document of finite numbers, strings and nesting. Each time
 // is the minimum of several runs; ratios are ours / Qt (below 1 is faster).
 
+#include "BenchTiming.h"
 #include "Json.h"
 #include "Parser.h"
 #include "Serializer.h"
 #include "keys.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <memory>
 
 using datalib::Json;
 namespace keys = datalib::keys;
 
+using zefbench::minimumMs;
+
 namespace {
 
 constexpr int kRepetitions = 7;
 constexpr int kRecords = 25000;
-
-double minimumMs(std::function<void()> const& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < kRepetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 std::shared_ptr<Json> number(double value)
 {
@@ -100,12 +89,11 @@ template <typename Make> Timing readTiming(Make const& make)
 {
     Timing best;
     for (int i = 0; i < kRepetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        auto const start = zefbench::Clock::now();
         auto result = make();
-        double const build = double(timer.nsecsElapsed()) / 1e6;
+        double const build = zefbench::msBetween(start, zefbench::Clock::now());
         result.reset();
-        double const total = double(timer.nsecsElapsed()) / 1e6;
+        double const total = zefbench::msBetween(start, zefbench::Clock::now());
         best.build = std::min(best.build, build);
         best.total = std::min(best.total, total);
     }
@@ -158,8 +146,9 @@ int main()
     for (bool const isCompact : {true, false}) {
         QByteArray ourText;
         QByteArray qtText;
-        double const ours = minimumMs([&] { ourText = datalib::_Json::serialize(check, isCompact); });
-        double const qt = minimumMs([&] {
+        double const ours =
+            minimumMs(kRepetitions, [&] { ourText = datalib::_Json::serialize(check, isCompact); });
+        double const qt = minimumMs(kRepetitions, [&] {
             qtText = qtDocument.toJson(isCompact ? QJsonDocument::Compact : QJsonDocument::Indented);
         });
         compare(isCompact ? "write compact (serialize / toJson)" : "write indented (serialize / toJson)",

@@ -6,42 +6,29 @@
 // the minimum of several runs; a ratio of 1.3 means 30 % slower than the bare
 // zlib and file work.
 
+#include "BenchTiming.h"
 #include "IppNfcCpp.h"
 #include "JsonFile.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <limits>
 
 using datalib::Ipp32fcCpp;
 using datalib::Ipp32fcCppVector;
 using datalib::Json;
 
+using zefbench::minimumMs;
+
 namespace {
 
 constexpr int kRepetitions = 5;
 constexpr int kSamples = 1 << 20;
-
-double minimumMs(std::function<void()> const& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < kRepetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 // A decaying reflection trace with noise: compresses about as a measurement does.
 Ipp32fcCppVector channel(quint32 seed)
@@ -72,12 +59,6 @@ QByteArray payloadOf(Ipp32fcCppVector const& v)
     return out;
 }
 
-bool writeRaw(QString const& path, QByteArray const& a, QByteArray const& b)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(a + b) == a.size() + b.size();
-}
-
 } // namespace
 
 int main()
@@ -102,39 +83,29 @@ int main()
     });
 
     bool ok = true;
-    const double save = minimumMs([&] {
+    const double save = minimumMs(kRepetitions, [&] {
         filelib::JsonFile out(file, false);
         out.dataSet(tree);
         ok = ok &&
              out.saveWithBinary(QJsonDocument::Indented, datalib::conversions::json::BinMapZlib7, false) == 0;
     });
-    QByteArray blockS, blockP;
-    const double saveBase = minimumMs([&] {
-        blockS = qCompress(payloadS, 7);
-        blockP = qCompress(payloadP, 7);
-        ok = ok && writeRaw(raw, blockS, blockP);
-    });
-    const double load = minimumMs([&] {
+    zefbench::ZlibBaseline base;
+    const double saveBase = minimumMs(kRepetitions, [&] { ok = ok && base.save(raw, payloadS, payloadP); });
+    const double load = minimumMs(kRepetitions, [&] {
         filelib::JsonFile in(file, false);
         ok = ok && in.load() == 0;
         bool a = false, b = false;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("s", &a).size() == kSamples && a;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("p", &b).size() == kSamples && b;
     });
-    const double loadBase = minimumMs([&] {
-        QFile f(raw);
-        ok = ok && f.open(QIODevice::ReadOnly);
-        const QByteArray all = f.readAll();
-        ok = ok && qUncompress(all.left(blockS.size())).size() == kSamples * 8 &&
-             qUncompress(all.mid(blockS.size())).size() == kSamples * 8;
-    });
+    const double loadBase =
+        minimumMs(kRepetitions, [&] { ok = ok && base.load(raw, kSamples * 8, kSamples * 8); });
     if (!ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
     std::printf("two channels of %d samples, file %lld bytes (payload %d, zlib 7 %d)\n", kSamples,
-                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(),
-                blockS.size() + blockP.size());
+                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
     std::printf("save  %8.1f ms   zlib 7 + raw write  %8.1f ms   ratio %.2f\n", save, saveBase,
                 save / saveBase);
     std::printf("load  %8.1f ms   raw read + inflate  %8.1f ms   ratio %.2f\n", load, loadBase,

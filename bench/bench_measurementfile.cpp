@@ -6,38 +6,25 @@
 // plus inflating both blocks (load). The page cache is warm: every file was
 // written just before it is read. Each time is the minimum of several runs.
 
+#include "BenchTiming.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <memory>
+
+using zefbench::minimumMs;
 
 namespace {
 
 constexpr int C_Repetitions = 5;
 constexpr int C_Points = 1 << 20;
-
-double minimumMs(std::function<void()> const& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < C_Repetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 // Interleaved (re, im) floats as the big-endian payload of a record.
 QByteArray payloadOf(QVector<float> const& interleaved)
@@ -83,35 +70,24 @@ int main()
     const QByteArray payloadP = payloadOf(frame.spData.pData());
 
     bool ok = true;
-    const double save = minimumMs([&] { ok = ok && trace.writeToFile(file) == 0; });
+    const double save = minimumMs(C_Repetitions, [&] { ok = ok && trace.writeToFile(file) == 0; });
     std::unique_ptr<UiOfdrMeasurement> copy;
-    const double detach = minimumMs([&] { copy = trace.detachedCopy(); });
+    const double detach = minimumMs(C_Repetitions, [&] { copy = trace.detachedCopy(); });
 
-    QByteArray blockS, blockP;
-    const double saveBase = minimumMs([&] {
-        blockS = qCompress(payloadS, 7);
-        blockP = qCompress(payloadP, 7);
-        QFile f(raw);
-        ok = ok && f.open(QIODevice::WriteOnly) && f.write(blockS) == blockS.size() &&
-             f.write(blockP) == blockP.size();
-    });
+    zefbench::ZlibBaseline base;
+    const double saveBase = minimumMs(C_Repetitions, [&] { ok = ok && base.save(raw, payloadS, payloadP); });
 
     // Loading into a trace slot that held a trace of this size before (the
     // buffers stay), and into a fresh one.
     UiOfdrMeasurement slot;
     ok = ok && slot.readFromFile(file, false) == 0;
-    const double load = minimumMs([&] { ok = ok && slot.readFromFile(file, false) == 0; });
-    const double loadFresh = minimumMs([&] {
+    const double load = minimumMs(C_Repetitions, [&] { ok = ok && slot.readFromFile(file, false) == 0; });
+    const double loadFresh = minimumMs(C_Repetitions, [&] {
         UiOfdrMeasurement fresh;
         ok = ok && fresh.readFromFile(file, false) == 0;
     });
-    const double loadBase = minimumMs([&] {
-        QFile f(raw);
-        ok = ok && f.open(QIODevice::ReadOnly);
-        const QByteArray all = f.readAll();
-        ok = ok && qUncompress(all.left(blockS.size())).size() == payloadS.size() &&
-             qUncompress(all.mid(blockS.size())).size() == payloadP.size();
-    });
+    const double loadBase =
+        minimumMs(C_Repetitions, [&] { ok = ok && base.load(raw, payloadS.size(), payloadP.size()); });
     if (!ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
@@ -119,8 +95,7 @@ int main()
 
     std::printf("cores: %d\n", QThread::idealThreadCount());
     std::printf("trace of %d points per channel: file %lld bytes, payload %d, zlib 7 blocks %d\n", C_Points,
-                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(),
-                blockS.size() + blockP.size());
+                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
     std::printf("save             %8.1f ms   zlib 7 + raw write  %8.1f ms   ratio %.2f\n", save, saveBase,
                 save / saveBase);
     std::printf("load (same slot) %8.1f ms   raw read + inflate  %8.1f ms   ratio %.2f\n", load, loadBase,

@@ -5,6 +5,7 @@
 // spectral data again and then the group delay. Baseline: four bare FFTW
 // complex transforms of the same length timed in the same run.
 
+#include "BenchTiming.h"
 #include "OfdrCalculation.h"
 #include "StringCodes.h"
 #include "UnitConversion.h"
@@ -14,7 +15,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -23,13 +23,6 @@ namespace {
 
 const int C_Reps = 9;
 const int C_Inner = 10;
-
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 class Trace : public OfdrCalculation {
 public:
@@ -84,40 +77,41 @@ int main()
     sequence(); // warm: window removal, buffers, plans
     const int L = t.fftSize();
 
+    // Fastest of C_Reps runs of C_Inner calls, interleaved; per call below.
     double seq = 1e300, spectral = 1e300, gdOnly = 1e300;
     for (int r = 0; r < C_Reps; ++r) {
-        auto a = Clock::now();
-        for (int k = 0; k < C_Inner; ++k)
-            sequence();
-        seq = std::min(seq, ms(a, Clock::now()) / C_Inner);
-
-        a = Clock::now();
-        for (int k = 0; k < C_Inner; ++k) {
-            power.resize(0);
-            wavelength.resize(0);
-            t.getSpectralData(pos, width_ns, power, wavelength);
-        }
-        spectral = std::min(spectral, ms(a, Clock::now()) / C_Inner);
-
-        a = Clock::now();
-        for (int k = 0; k < C_Inner; ++k)
-            t.computeGroupDelay(pos, width_ns, groupDelay); // reuses the transforms
-        gdOnly = std::min(gdOnly, ms(a, Clock::now()) / C_Inner);
+        zefbench::keepFastest(seq, [&] {
+            for (int k = 0; k < C_Inner; ++k)
+                sequence();
+        });
+        zefbench::keepFastest(spectral, [&] {
+            for (int k = 0; k < C_Inner; ++k) {
+                power.resize(0);
+                wavelength.resize(0);
+                t.getSpectralData(pos, width_ns, power, wavelength);
+            }
+        });
+        zefbench::keepFastest(gdOnly, [&] {
+            for (int k = 0; k < C_Inner; ++k)
+                t.computeGroupDelay(pos, width_ns, groupDelay); // reuses the transforms
+        });
     }
+    seq /= C_Inner;
+    spectral /= C_Inner;
+    gdOnly /= C_Inner;
 
     // Baseline: four complex backward transforms of L on FFTW's aligned arrays.
     fftwf_complex* in = fftwf_alloc_complex(L);
     fftwf_complex* out = fftwf_alloc_complex(L);
     std::memcpy(in, s.constData() + 2 * 299001, sizeof(fftwf_complex) * size_t(L));
     fftwf_plan plan = fftwf_plan_dft_1d(L, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
-    double bare = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        const auto a = Clock::now();
-        for (int k = 0; k < C_Inner; ++k)
-            for (int f = 0; f < 4; ++f)
-                fftwf_execute(plan);
-        bare = std::min(bare, ms(a, Clock::now()) / C_Inner);
-    }
+    const double bare = zefbench::minimumMs(C_Reps,
+                                            [&] {
+                                                for (int k = 0; k < C_Inner; ++k)
+                                                    for (int f = 0; f < 4; ++f)
+                                                        fftwf_execute(plan);
+                                            }) /
+                        C_Inner;
 
     std::printf("window length L = %d, window start odd (unaligned)\n", L);
     std::printf("bare FFTW 4 x complex backward of L (baseline):  %8.3f ms\n", bare);

@@ -12,6 +12,7 @@
 //    point.
 // Times are the minimum of C_Reps repetitions (twice as many in 2).
 
+#include "BenchTiming.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
 #include "VectorKernels.h"
@@ -262,12 +263,9 @@ namespace {
 
 const int C_Reps = 5;
 
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using zefbench::Clock;
+using zefbench::keepFastest;
+using zefbench::msBetween;
 
 struct Output {
     QVector<float> amplitude, rl, il, locations, power, wavelength, groupDelay, wavelength2;
@@ -335,12 +333,7 @@ double bareComplexFft(int n)
         in[i][0] = float(i % 97) * 0.01f;
         in[i][1] = float(i % 89) * -0.01f;
     }
-    double best = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        const auto a = Clock::now();
-        fftwf_execute(plan);
-        best = std::min(best, ms(a, Clock::now()));
-    }
+    const double best = zefbench::minimumMs(C_Reps, [&] { fftwf_execute(plan); });
     fftwf_destroy_plan(plan);
     fftwf_free(in);
     fftwf_free(out);
@@ -369,12 +362,12 @@ void delayDomainPass(int n)
         const auto f = Clock::now();
         if (r == 0)
             continue; // first frame: buffers, plans and filter built
-        in = std::min(in, ms(a, b));
-        amp = std::min(amp, ms(b, c));
-        loss = std::min(loss, ms(c, d));
-        events = std::min(events, ms(d, e));
-        read = std::min(read, ms(e, f));
-        best = std::min(best, ms(b, f));
+        in = std::min(in, msBetween(a, b));
+        amp = std::min(amp, msBetween(b, c));
+        loss = std::min(loss, msBetween(c, d));
+        events = std::min(events, msBetween(d, e));
+        read = std::min(read, msBetween(e, f));
+        best = std::min(best, msBetween(b, f));
     }
     const double bare = bareComplexFft(n);
     std::printf("n = %d, reflection, 512 taps, %d events\n", n, o.locations.size());
@@ -425,42 +418,28 @@ void windowedTransmissionFrame(int n)
     transmission.setTraceIsReflection(false);
     const double width_ns = 0.5 / transmission.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
     for (int r = 0; r < 2 * C_Reps; ++r) {
-        auto a = Clock::now();
-        load(r);
-        t.computeAmplitude();
-        t.computeRLandIL();
-        t.findEvents();
-        readOut(t, o);
-        spectral(t, o);
-        groupDelay(t, o);
-        whole = std::min(whole, ms(a, Clock::now()));
+        keepFastest(whole, [&] {
+            load(r);
+            t.computeAmplitude();
+            t.computeRLandIL();
+            t.findEvents();
+            readOut(t, o);
+            spectral(t, o);
+            groupDelay(t, o);
+        });
 
-        a = Clock::now();
-        load(r + 1);
-        part[Intake] = std::min(part[Intake], ms(a, Clock::now()));
-        a = Clock::now();
-        t.ensureUnwindowed();
-        part[Window] = std::min(part[Window], ms(a, Clock::now()));
-        a = Clock::now();
-        t.computeAmplitude();
-        part[Amplitude] = std::min(part[Amplitude], ms(a, Clock::now()));
-        a = Clock::now();
-        t.computeRLandIL();
-        part[Loss] = std::min(part[Loss], ms(a, Clock::now()));
-        a = Clock::now();
-        t.findEvents();
-        part[Events] = std::min(part[Events], ms(a, Clock::now()));
-        a = Clock::now();
-        readOut(t, o);
-        part[Read] = std::min(part[Read], ms(a, Clock::now()));
-        a = Clock::now();
-        spectral(t, o);
-        part[Spectral] = std::min(part[Spectral], ms(a, Clock::now()));
+        keepFastest(part[Intake], [&] { load(r + 1); });
+        keepFastest(part[Window], [&] { t.ensureUnwindowed(); });
+        keepFastest(part[Amplitude], [&] { t.computeAmplitude(); });
+        keepFastest(part[Loss], [&] { t.computeRLandIL(); });
+        keepFastest(part[Events], [&] { t.findEvents(); });
+        keepFastest(part[Read], [&] { readOut(t, o); });
+        keepFastest(part[Spectral], [&] { spectral(t, o); });
         // The group delay from the transforms just made.
-        a = Clock::now();
-        o.groupDelay.clear();
-        t.computeGroupDelay(2.0, width_ns, o.groupDelay);
-        part[GroupDelay] = std::min(part[GroupDelay], ms(a, Clock::now()));
+        keepFastest(part[GroupDelay], [&] {
+            o.groupDelay.clear();
+            t.computeGroupDelay(2.0, width_ns, o.groupDelay);
+        });
     }
     double sum = 0.0;
     for (double p : part)

@@ -3,6 +3,7 @@
 // bare FFTW real backward and two real forward transforms of 2M timed in the
 // same run. The first frame's cost is shown separately.
 
+#include "BenchTiming.h"
 #include "OfdrCalculation.h"
 #include "VectorKernels.h"
 
@@ -11,7 +12,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -19,13 +19,6 @@
 namespace {
 
 const int C_Reps = 7;
-
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 class Frame : public OfdrCalculation {
 public:
@@ -49,17 +42,15 @@ int main()
 
     // First frame: buffers, table and plans are made here.
     Frame f;
-    const auto t0 = Clock::now();
-    f.setSPData(n, s, p);
-    f.ensureUnwindowed();
-    const double first = ms(t0, Clock::now());
+    const double first = zefbench::elapsedMs([&] {
+        f.setSPData(n, s, p);
+        f.ensureUnwindowed();
+    });
 
     double warm = 1e300;
     for (int r = 0; r < C_Reps; ++r) {
         f.setSPData(n, s, p); // the windowed pair becomes the only valid one
-        const auto a = Clock::now();
-        f.ensureUnwindowed();
-        warm = std::min(warm, ms(a, Clock::now()));
+        zefbench::keepFastest(warm, [&] { f.ensureUnwindowed(); });
     }
 
     // Baseline: the four transforms alone, on FFTW's own aligned arrays.
@@ -76,12 +67,10 @@ int main()
         for (int ch = 0; ch < 2; ++ch) {
             // The backward transform consumes its input: refill it untimed.
             std::memcpy(c, cIn, sizeof(fftwf_complex) * (n + 1));
-            auto a = Clock::now();
-            fftwf_execute(backward);
-            auto b = Clock::now();
-            fftwf_execute(forward);
-            sum += ms(a, Clock::now());
-            (void)b;
+            sum += zefbench::elapsedMs([&] {
+                fftwf_execute(backward);
+                fftwf_execute(forward);
+            });
         }
         bare = std::min(bare, sum);
     }
