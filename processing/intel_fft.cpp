@@ -157,67 +157,58 @@ std::shared_ptr<intel_fft::Plan> intel_fft::plan(int direction, bool aligned) co
     return m_plans[direction][0];
 }
 
-IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
+IppStatus intel_fft::prepare(Domain domain, int direction, void const* in, void const* out,
+                             std::shared_ptr<Plan>& p) const
 {
     if (in == nullptr || out == nullptr)
         return ippStsNullPtrErr;
-    if (m_domain != Domain::Real)
+    if (m_domain != domain)
         return ippStsContextMatchErr;
-    if (static_cast<void const*>(in) == static_cast<void const*>(out))
+    if (in == out)
         return ippStsBadArgErr;
-    const auto p = plan(Forward, isAligned(in) && isAligned(out));
-    if (!p)
-        return ippStsMemAllocErr;
+    p = plan(direction, isAligned(in) && isAligned(out));
+    return p ? ippStsNoErr : ippStsMemAllocErr;
+}
+
+IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
+{
+    std::shared_ptr<Plan> p;
+    if (const IppStatus st = prepare(Domain::Real, Forward, in, out, p); st != ippStsNoErr)
+        return st;
     fftwf_execute_dft_r2c(p->plan, const_cast<float*>(in), reinterpret_cast<fftwf_complex*>(out));
     return ippsMulC_32fc_I(static_cast<Ipp32f>(1.0 / m_length), out, m_length / 2 + 1);
 }
 
 IppStatus intel_fft::backward(Ipp32fc const* in, Ipp32f* out) const
 {
-    if (in == nullptr || out == nullptr)
-        return ippStsNullPtrErr;
-    if (m_domain != Domain::Real)
-        return ippStsContextMatchErr;
-    if (static_cast<void const*>(in) == static_cast<void const*>(out))
-        return ippStsBadArgErr;
-    const auto p = plan(Backward, isAligned(in) && isAligned(out));
-    if (!p)
-        return ippStsMemAllocErr;
+    std::shared_ptr<Plan> p;
+    if (const IppStatus st = prepare(Domain::Real, Backward, in, out, p); st != ippStsNoErr)
+        return st;
     // The plan preserves its input.
     fftwf_execute_dft_c2r(p->plan, reinterpret_cast<fftwf_complex*>(const_cast<Ipp32fc*>(in)), out);
     return ippStsNoErr;
 }
 
-IppStatus intel_fft::forward(Ipp32fc const* in, Ipp32fc* out) const
+IppStatus intel_fft::complexTransform(int direction, Ipp32fc const* in, Ipp32fc* out) const
 {
-    if (in == nullptr || out == nullptr)
-        return ippStsNullPtrErr;
-    if (m_domain != Domain::Complex)
-        return ippStsContextMatchErr;
-    if (in == out)
-        return ippStsBadArgErr;
-    const auto p = plan(Forward, isAligned(in) && isAligned(out));
-    if (!p)
-        return ippStsMemAllocErr;
+    std::shared_ptr<Plan> p;
+    if (const IppStatus st = prepare(Domain::Complex, direction, in, out, p); st != ippStsNoErr)
+        return st;
     fftwf_execute_dft(p->plan, reinterpret_cast<fftwf_complex*>(const_cast<Ipp32fc*>(in)),
                       reinterpret_cast<fftwf_complex*>(out));
+    return ippStsNoErr;
+}
+
+IppStatus intel_fft::forward(Ipp32fc const* in, Ipp32fc* out) const
+{
+    if (const IppStatus st = complexTransform(Forward, in, out); st != ippStsNoErr)
+        return st;
     return ippsMulC_32fc_I(static_cast<Ipp32f>(1.0 / m_length), out, m_length);
 }
 
 IppStatus intel_fft::backward(Ipp32fc const* in, Ipp32fc* out) const
 {
-    if (in == nullptr || out == nullptr)
-        return ippStsNullPtrErr;
-    if (m_domain != Domain::Complex)
-        return ippStsContextMatchErr;
-    if (in == out)
-        return ippStsBadArgErr;
-    const auto p = plan(Backward, isAligned(in) && isAligned(out));
-    if (!p)
-        return ippStsMemAllocErr;
-    fftwf_execute_dft(p->plan, reinterpret_cast<fftwf_complex*>(const_cast<Ipp32fc*>(in)),
-                      reinterpret_cast<fftwf_complex*>(out));
-    return ippStsNoErr;
+    return complexTransform(Backward, in, out);
 }
 
 } // namespace mathlib

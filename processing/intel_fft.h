@@ -46,6 +46,10 @@ public:
 private:
     intel_fft(Domain domain, int length);
     std::shared_ptr<Plan> plan(int direction, bool aligned) const;
+    // The checks every transform makes, then its plan for these arrays.
+    IppStatus prepare(Domain domain, int direction, void const* in, void const* out,
+                      std::shared_ptr<Plan>& p) const;
+    IppStatus complexTransform(int direction, Ipp32fc const* in, Ipp32fc* out) const;
 
     Domain m_domain;
     int m_length;
