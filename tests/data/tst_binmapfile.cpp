@@ -3,6 +3,7 @@
 #include "BinMapFile.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,10 @@ using filelib::BinMapFile;
 using Blobs = QMap<QByteArray, QByteArray>;
 
 Q_DECLARE_METATYPE(Blobs)
+
+using zeftest::quoted;
+using zeftest::readFile;
+using zeftest::writeFile;
 
 namespace {
 
@@ -77,23 +82,6 @@ BinMap mapOf(Blobs const& blobs)
     for (auto it = blobs.cbegin(); it != blobs.cend(); ++it)
         m.set(String(it.key().constData(), ulong(it.key().size())), it.value());
     return m;
-}
-
-QByteArray readFile(QString const& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(QString const& path, QByteArray const& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString q(QString const& s)
-{
-    return '"' + s + '"';
 }
 
 // Records which virtual slots the base operations reach.
@@ -369,7 +357,7 @@ private slots:
         f.data()->add("abc"); // the held map itself
         zeftest::LogCapture cap;
         QCOMPARE(f.save(p), datalib::Error(0));
-        ZEF_EXPECT_LOG(cap, {{QtInfoMsg, "File " + q(p) + " successfully written."}});
+        ZEF_EXPECT_LOG(cap, {{QtInfoMsg, "File " + quoted(p) + " successfully written."}});
         QCOMPARE(readFile(p), C_Example);
         QCOMPARE(f.fileName(), p);
         QCOMPARE(QDir(QFileInfo(p).absolutePath()).entryList(QDir::Files | QDir::Hidden),
@@ -428,7 +416,7 @@ private slots:
         const std::shared_ptr<BinMap> doc = f.data();
         zeftest::LogCapture cap;
         QCOMPARE(f.loadFilePath(path(name)), datalib::Error(code));
-        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, warning + " " + q(QFileInfo(path(name)).absolutePath())}});
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, warning + " " + quoted(QFileInfo(path(name)).absolutePath())}});
         QCOMPARE(f.data(), doc);
         QCOMPARE(blobsOf(*doc), (Blobs{{"keep", "me"}}));
         QVERIFY(!f.file().isOpen());
@@ -446,8 +434,8 @@ private slots:
         BinMapFile f;
         zeftest::LogCapture cap;
         QCOMPARE(f.loadFilePath(p), datalib::Error(141));
-        ZEF_EXPECT_LOG(cap,
-                       {{QtWarningMsg, "Unable to open file in read mode at path:   " + q(m_tmp.path())}});
+        ZEF_EXPECT_LOG(
+            cap, {{QtWarningMsg, "Unable to open file in read mode at path:   " + quoted(m_tmp.path())}});
         QVERIFY(!f.file().isOpen());
         QVERIFY(QFile::remove(p));
     }
@@ -457,13 +445,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("warning");
         QTest::newRow("directory") << "adir"
-                                   << "Unable to open file in write mode at path:   " + q(path("adir"));
+                                   << "Unable to open file in write mode at path:   " + quoted(path("adir"));
         QTest::newRow("file as parent folder")
             << "plain/x.bin"
-            << "Unable to create directories for path:   " + q(path("plain"));
+            << "Unable to create directories for path:   " + quoted(path("plain"));
         QTest::newRow("file as grandparent folder")
             << "plain/sub/x.bin"
-            << "Unable to create directories for path:   " + q(path("plain/sub"));
+            << "Unable to create directories for path:   " + quoted(path("plain/sub"));
     }
     void saveFailures()
     {
@@ -524,7 +512,7 @@ private slots:
 
         // Without the limit the same save goes through.
         QCOMPARE(f.save(p), datalib::Error(0));
-        ZEF_EXPECT_LOG(cap, {{QtInfoMsg, "File " + q(p) + " successfully written."}});
+        ZEF_EXPECT_LOG(cap, {{QtInfoMsg, "File " + quoted(p) + " successfully written."}});
         QCOMPARE(readFile(p).size(), 8 + 10 + 17 + 64 * 1024);
     }
 
@@ -541,8 +529,8 @@ private slots:
         const datalib::Error e = f.save(dir + "/f.bin");
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(e, datalib::Error(142));
-        ZEF_EXPECT_LOG(cap,
-                       {{QtWarningMsg, "Unable to open file in write mode at path:   " + q(dir + "/f.bin")}});
+        ZEF_EXPECT_LOG(
+            cap, {{QtWarningMsg, "Unable to open file in write mode at path:   " + quoted(dir + "/f.bin")}});
         QCOMPARE(readFile(dir + "/f.bin"), QByteArray("earlier"));
     }
 
@@ -567,7 +555,7 @@ private slots:
             setrlimit(RLIMIT_NOFILE, &old);
         }
         QCOMPARE(e, datalib::Error(142));
-        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "Unable to open file in write mode at path:   " + q(p)}});
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "Unable to open file in write mode at path:   " + quoted(p)}});
         QCOMPARE(readFile(p), QByteArray("earlier"));
     }
 
@@ -643,7 +631,7 @@ private slots:
         t.dataSetResult = 5;
         zeftest::LogCapture cap;
         QCOMPARE(t.loadWithDefault(path("missing"), BinMap()), datalib::Error(67));
-        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + q(m_tmp.path())},
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + quoted(m_tmp.path())},
                              {QtWarningMsg, "ERROR while setting default value after failed file load: 5"}});
     }
 

@@ -4,6 +4,7 @@
 #include "IppNfcCpp.h"
 #include "JsonFile.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,32 +24,19 @@ using datalib::conversions::json::Format;
 using filelib::BinMapFile;
 using filelib::JsonFile;
 
+using zeftest::quoted;
+using zeftest::readFile;
+using zeftest::writeFile;
+
 namespace {
 
 const QString C_Failed =
     "FAILED to resolve key/index from target; returning an empty object not associated with a "
     "parent JSON tree.  Modifications to this object will be lost!";
 
-QByteArray readFile(QString const& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(QString const& path, QByteArray const& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString q(QString const& s)
-{
-    return '"' + s + '"';
-}
-
 zeftest::LogLine written(QString const& path)
 {
-    return {QtInfoMsg, "File " + q(path) + " successfully written."};
+    return {QtInfoMsg, "File " + quoted(path) + " successfully written."};
 }
 
 Ipp32fcCppVector samples(int n, float scale)
@@ -431,7 +419,7 @@ private slots:
         QVERIFY(!ok);
         const QString key = textPart(text)["s"].toObject()["data"].toObject()["binMapFileId"].toString();
         ZEF_EXPECT_LOG(
-            cap, {{QtWarningMsg, "Given `BinMap` does not have expected key " + q(key) + "."},
+            cap, {{QtWarningMsg, "Given `BinMap` does not have expected key " + quoted(key) + "."},
                   {QtWarningMsg, "There was a problem converting the given `datalib::Json` to a "
                                  "`QVector<datalib::Ipp32fcCpp>`."},
                   {QtWarningMsg, "ERROR (129) encountered while loading JSON; returning default value."}});
@@ -446,8 +434,8 @@ private slots:
         zeftest::LogCapture cap;
         QCOMPARE(f.saveWithBinary(p, QJsonDocument::Indented, Format::BinMapZlib7, true),
                  datalib::Error(142));
-        ZEF_EXPECT_LOG(cap,
-                       {{QtWarningMsg, "Unable to create directories for path:   " + q(path("plain/sub"))}});
+        ZEF_EXPECT_LOG(
+            cap, {{QtWarningMsg, "Unable to create directories for path:   " + quoted(path("plain/sub"))}});
         QVERIFY(!QFile::exists(p));
     }
 
@@ -474,7 +462,7 @@ private slots:
         if (kind == 0) {
             a.set("k", "one");
             b.set("k", "two");
-            warning += q(p);
+            warning += quoted(p);
         } else {
             a.set(datalib::keys::String("a\0b", 3), "one");
         }
@@ -540,7 +528,7 @@ private slots:
         ZEF_EXPECT_NO_LOG(cap);
 
         JsonFile missing(path("none/x.json"), true); // its code is lost, its warning shows
-        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + q(path("none"))}});
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + quoted(path("none"))}});
         QVERIFY(missing.data()->isNull());
         JsonFile f;
         f.dataSet(QJsonObject{{"keep", 1}});
