@@ -1,6 +1,6 @@
 #pragma once
-// Double to integer conversions that are defined for every double. A plain
-// cast of a NaN, an infinity or a value beyond the target's range is
+// Double to integer and float conversions that are defined for every double.
+// A plain cast of a NaN, an infinity or a value beyond the target's range is
 // undefined behaviour, and processing inputs (widths, steps, positions) can
 // be any of these. The value is clamped in double before the cast.
 
@@ -35,6 +35,18 @@ inline int checkedToInt(double value, int nanValue = 0, int lo = std::numeric_li
                         int hi = std::numeric_limits<int>::max())
 {
     return checkedCast<int>(value, nanValue, lo, hi);
+}
+
+// (float)value without the undefined conversion of a double beyond the float
+// range: such values become infinities.
+inline float checkedToFloat(double value)
+{
+    constexpr double maxFloat = std::numeric_limits<float>::max();
+    if (value > maxFloat)
+        return std::numeric_limits<float>::infinity();
+    if (value < -maxFloat)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 } // namespace mathlib

@@ -1,5 +1,7 @@
 #include "UiOfdrMeasurement.h"
 
+#include "CheckedCast.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -10,18 +12,6 @@
 namespace {
 
 constexpr float C_NaN = std::numeric_limits<float>::quiet_NaN();
-
-// (float)value without the undefined conversion of a double beyond the float
-// range: such values become infinities.
-float toFloat(double value)
-{
-    constexpr double maxFloat = std::numeric_limits<float>::max();
-    if (value > maxFloat)
-        return std::numeric_limits<float>::infinity();
-    if (value < -maxFloat)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
 
 bool positiveFinite(double value)
 {
@@ -326,8 +316,8 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
                                 QVector<float>& eventLocations, QVector<int>& eventTypes, float& xStart,
                                 float& xInc, ITYPE_MeasurementSettings& ms)
 {
-    xStart = toFloat(m_xStart_ns);
-    xInc = toFloat(m_xInc_ns);
+    xStart = mathlib::checkedToFloat(m_xStart_ns);
+    xInc = mathlib::checkedToFloat(m_xInc_ns);
 
     ms.setGroupIndex(m_groupIndex);
     ms.setAcquisitionType(m_traceOptions.acquisitionType);
@@ -386,8 +376,8 @@ ITYPE_OfdrData UiOfdrMeasurement::getIType_OfdrData() const
     return ITYPE_OfdrData(
         m_lastMeasurementTimeStamp, m_frontPanelIndex, m_scanRange_GHz, m_internalScatterCorrectionFactor,
         m_linearTransmissionCorrectionFactor, m_transmissionCorrection, m_groupIndex,
-        m_transmissionCorrectionReflIL, m_transmissionCorrectionTransIL, toFloat(m_xInc_ns),
-        toFloat(m_xStart_ns), m_displayStartIndex, m_displayEndIndex, m_beforeFrontPanel_pts,
+        m_transmissionCorrectionReflIL, m_transmissionCorrectionTransIL, mathlib::checkedToFloat(m_xInc_ns),
+        mathlib::checkedToFloat(m_xStart_ns), m_displayStartIndex, m_displayEndIndex, m_beforeFrontPanel_pts,
         m_procStartIndex, getIType_GainSettings(m_gain),
         getIType_GainSettings(m_gainUsedForScatterCorrection),
         getIType_GainSettings(m_gainUsedForTransmissionCorrection), m_traceOptions.acquisitionLength_ns,

@@ -44,18 +44,6 @@ const QStringList& acceptedFileTypes()
     return types;
 }
 
-// (float)value without the undefined conversion of a double beyond the float
-// range: such values become infinities.
-float toFloat(double value)
-{
-    constexpr double maxFloat = std::numeric_limits<float>::max();
-    if (value > maxFloat)
-        return std::numeric_limits<float>::infinity();
-    if (value < -maxFloat)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
 int clampToInt(qint64 value)
 {
     return int(std::min<qint64>(std::max<qint64>(value, std::numeric_limits<int>::lowest()),
@@ -257,13 +245,13 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
                 root.toValue<QString>("measurement type", nullptr) == QLatin1String("reflection") ? 0 : 1;
 
         double groupIndex = root.toValueWithDefault<double>("group index", C_DefaultFileGroupIndex, nullptr);
-        const float groupIndexF = toFloat(groupIndex);
+        const float groupIndexF = mathlib::checkedToFloat(groupIndex);
         if (!(std::isfinite(groupIndexF) && groupIndexF > 0.0f)) {
             qWarning() << Q_FUNC_INFO << ": WARNING group index not usable, default taken:"
                        << "groupIndex=" << groupIndex << "default=" << C_DefaultFileGroupIndex;
             groupIndex = C_DefaultFileGroupIndex;
         }
-        m_groupIndex = toFloat(groupIndex);
+        m_groupIndex = mathlib::checkedToFloat(groupIndex);
         m_traceOptions.groupIndex = m_groupIndex;
         syncUnitConversion();
         const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
@@ -319,7 +307,7 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
         const double length_m = root.toValueWithDefault<double>("Measurement length (m)", 20.0, nullptr);
         m_traceOptions.acquisitionLength_ns = mathlib::checkedToInt(10.0 * length_m);
         const double focus_m = root.toValueWithDefault<double>("Focus length (m)", 0.0, nullptr);
-        m_focusLength_ns = toFloat(g * focus_m);
+        m_focusLength_ns = mathlib::checkedToFloat(g * focus_m);
         m_traceOptions.focusLength_ns = m_focusLength_ns;
 
         // Both forms of the step and the start absent: no step (the scan
@@ -423,8 +411,8 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
                 const QVector<double> im = root.toValue<QVector<double>>(imKey, nullptr);
                 for (int k = 0; k < spSize; ++k) {
                     const int i = procStart + k;
-                    dst[k].re = i < re.size() ? toFloat(re[i]) : 0.0f;
-                    dst[k].im = i < im.size() ? toFloat(im[i]) : 0.0f;
+                    dst[k].re = i < re.size() ? mathlib::checkedToFloat(re[i]) : 0.0f;
+                    dst[k].im = i < im.size() ? mathlib::checkedToFloat(im[i]) : 0.0f;
                 }
                 const qint64 have = std::min(re.size(), im.size());
                 if (have < fileSpSize)
