@@ -161,7 +161,7 @@ QCPBackendGraph* TarnCustomPlot::backendGraph(int index) const
     // graph(i) writes a debug line for a bad index: check the count first.
     if (index < 0 || index >= graphCount())
         return nullptr;
-    return dynamic_cast<QCPBackendGraph*>(graph(index));
+    return qobject_cast<QCPBackendGraph*>(graph(index));
 }
 
 QCPBackendGraph* TarnCustomPlot::graphForData(int graphNum, char const* signature) const

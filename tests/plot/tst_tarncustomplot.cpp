@@ -502,6 +502,29 @@ void TstTarnCustomPlot::subclassOverrideChangesBothForms()
 void TstTarnCustomPlot::setUpAndThreadGuards()
 {
     LogCapture log;
+    // The one-name set-up: a store-backed graph with the backend applied.
+    const struct {
+        int backend;
+        bool b32, b32ns, b64;
+    } backends[] = {{0, true, false, false},
+                    {1, false, false, true},
+                    {2, false, true, false},
+                    {3, false, false, false},
+                    {7, false, false, false}};
+    for (auto const& b : backends) {
+        TestPlot plot;
+        plot.setupGraph("one", "t", "x", "y", TarnCustomPlot::Backend(b.backend));
+        QCOMPARE(plot.graphCount(), 1);
+        QCPBackendGraph* g = plot.backendGraph(0);
+        QVERIFY(g);
+        QCOMPARE(g->is32BitBackend(), b.b32);
+        QCOMPARE(g->is32BitNSBackend(), b.b32ns);
+        QCOMPARE(g->is64BitBackend(), b.b64);
+        QCOMPARE(g->name(), C_Check + " one");
+        QCOMPARE(g->keyAxis(), plot.xAxis);
+        QCOMPARE(g->valueAxis(), plot.yAxis);
+        QVERIFY(!plot.legendMaximized());
+    }
     {
         TestPlot plot;
         plot.setupGraph(names(9), "t", "x", "y", TarnCustomPlot::Backend32);
