@@ -85,8 +85,10 @@ void TarnCustomPlot::setupGraph(QStringList const& names, QString title, QString
     for (int i = 0; i < names.size(); ++i)
         m_graphDetails.append(QString());
     initializePlot(title, xLabel, yLabel, QString());
-    for (int i = 0; i < names.size(); ++i)
-        addBackendGraph(yAxis, backend, names[i])->setPen(QPen(plotColor(i)));
+    for (int i = 0; i < names.size(); ++i) {
+        if (QCPBackendGraph* g = addBackendGraph(yAxis, backend, names[i]))
+            g->setPen(QPen(plotColor(i)));
+    }
     m_legendMaximized = true;
     legend->setVisible(true);
 }
@@ -102,9 +104,10 @@ void TarnCustomPlot::setupMultiAxisGraph(QStringList const& names, QVector<int> 
     initializePlot(title, xLabel, yLabel, y2Label);
     yAxis2->setVisible(true);
     m_yAxisSelections = yAxisSelections;
-    for (int i = 0; i < names.size(); ++i)
-        addBackendGraph(yAxisSelections[i] != 0 ? yAxis2 : yAxis, backend, names[i])
-            ->setPen(QPen(plotColor(i)));
+    for (int i = 0; i < names.size(); ++i) {
+        if (QCPBackendGraph* g = addBackendGraph(yAxisSelections[i] != 0 ? yAxis2 : yAxis, backend, names[i]))
+            g->setPen(QPen(plotColor(i)));
+    }
     m_legendMaximized = true;
     legend->setVisible(true);
 }
@@ -120,7 +123,9 @@ void TarnCustomPlot::setTitleFont(QFont font, int pointSize, int weight)
 QCPBackendGraph* TarnCustomPlot::addBackendGraph(QCPAxis* valueAxis, Backend backend, QString const& name)
 {
     // The graph registers itself with the plot (graph list, legend, layer).
-    auto* graph = new QCPBackendGraph(xAxis, valueAxis);
+    QCPBackendGraph* graph = QCPBackendGraph::create(this, xAxis, valueAxis);
+    if (!graph)
+        return nullptr;
     applyBackend(graph, backend);
     graph->setName(m_checkMark + QLatin1Char(' ') + name);
     return graph;

@@ -226,6 +226,14 @@ void TstTarnCustomPlot::guiThreadRequest()
     QCOMPARE(count.library, 1);
     QTRY_COMPARE(count.complete, 2);
     QCOMPARE(count.library, 2);
+
+    // A batch holds back GUI-thread requests only: a worker's request still
+    // replots from the event loop, and closing the batch adds nothing.
+    plot.beginReplotBatch();
+    runOnWorker([&] { plot.replot_request(); });
+    QTRY_COMPARE(count.complete, 3);
+    plot.endReplotBatch();
+    QCOMPARE(count.library, 3);
 }
 
 void TstTarnCustomPlot::replotBatch_data()
