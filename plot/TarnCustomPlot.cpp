@@ -169,13 +169,23 @@ QCPBackendGraph* TarnCustomPlot::backendGraph(int index) const
     return qobject_cast<QCPBackendGraph*>(graph(index));
 }
 
-QCPBackendGraph* TarnCustomPlot::graphForData(int graphNum, char const* signature) const
+template <typename... Data>
+datalib::Error TarnCustomPlot::handToGraph(char const* signature, int graphNum, bool replot,
+                                           Data const&... data)
 {
     QCPBackendGraph* const g = backendGraph(graphNum);
-    if (!g)
+    if (!g) {
         qWarning() << signature << ": ERROR invalid graphNum:" << graphNum
                    << "; graphCount =" << graphCount();
-    return g;
+        return C_InvalidArgument;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        g->setData(data...);
+    }
+    if (replot)
+        this->replot();
+    return 0;
 }
 
 datalib::Error TarnCustomPlot::data_clear(bool replot)
@@ -200,16 +210,7 @@ datalib::Error TarnCustomPlot::data_set_request(int graphNum, QVector<double> co
                                                 QVector<double> const& values, bool alreadySorted,
                                                 bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(keys, values, alreadySorted);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, keys, values, alreadySorted);
 }
 
 datalib::Error TarnCustomPlot::data_set_request(int graphNum, double start, double step,
@@ -239,46 +240,19 @@ datalib::Error TarnCustomPlot::setData(int graphNum, QVector<double> const& keys
 datalib::Error TarnCustomPlot::setData(int graphNum, double start, double step, QVector<float> const& values,
                                        bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(start, step, values);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, start, step, values);
 }
 
 datalib::Error TarnCustomPlot::setData(int graphNum, double start, double step, QVector<double> const& values,
                                        bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(start, step, values);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, start, step, values);
 }
 
 datalib::Error TarnCustomPlot::setData(int graphNum, QVector<float> const& keys, QVector<float> const& values,
                                        bool alreadySorted, bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(keys, values, alreadySorted);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, keys, values, alreadySorted);
 }
 
 // ---------------------------------------------------------------- replot
