@@ -11,6 +11,15 @@
 
 namespace {
 
+// qMax(1, qRound(q)) for a positive q, defined for every q: a quotient
+// beyond int (a flat interval divides by zero) keeps every point, which is
+// what the library's conversion gives on this platform.
+int keepEvery(double q)
+{
+    const double r = q + 0.5;
+    return r >= 1.0 && r < 2147483648.0 ? static_cast<int>(r) : 1;
+}
+
 template <class Container> constexpr bool isLibraryContainer()
 {
     return std::is_same<Container, QCPGraphDataContainer>::value;
@@ -546,7 +555,7 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
             if (intervalDataCount >= 2) {
                 const double valuePixelSpan =
                     qAbs(valueAxis->coordToPixel(minValue) - valueAxis->coordToPixel(maxValue));
-                const int dataModulo = qMax(1, qRound(intervalDataCount / (valuePixelSpan / 4.0)));
+                const int dataModulo = keepEvery(intervalDataCount / (valuePixelSpan / 4.0));
                 It intervalIt = currentIntervalStart;
                 int intervalItIndex = static_cast<int>(intervalIt - data.constBegin());
                 int c = 0;
