@@ -130,7 +130,7 @@ struct Comparison {
 // One human-readable line: both sides' minimum and median and both ratios.
 inline void printComparison(char const* name, Comparison const& c)
 {
-    std::printf("%-44s %10.3f / %10.3f ms  vs baseline %10.3f / %10.3f ms  ratio %.3f (of minima %.3f)\n",
+    std::printf("%-48s %10.3f / %10.3f ms  vs baseline %10.3f / %10.3f ms  ratio %.3f (of minima %.3f)\n",
                 name, c.subject.minimum, c.subject.median, c.baseline.minimum, c.baseline.median, c.ratio(),
                 c.ratioOfMinima());
 }
