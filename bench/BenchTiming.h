@@ -214,6 +214,7 @@ inline void report(char const* name, double ratio, double target = C_None, doubl
 // The exit status of a benchmark: 1 when a must was missed (and which).
 inline int benchExitCode()
 {
+    std::fflush(stdout);
     std::vector<std::string> const& failed = detail::verdicts().failed;
     if (failed.empty())
         return 0;

@@ -403,13 +403,17 @@ void windowedTransmissionFrame(int n)
         zeftest::SyntheticFrame const& f = frames[r % 2];
         t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
     };
-    load(1);
-    t.computeAmplitude();
-    t.computeRLandIL();
-    t.findEvents();
-    readOut(t, o);
-    spectral(t, o);
-    groupDelay(t, o);
+    // The whole sequence of frame r.
+    auto sequence = [&](int r) {
+        load(r);
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        readOut(t, o);
+        spectral(t, o);
+        groupDelay(t, o);
+    };
+    sequence(1);
 
     // The whole sequence of one frame, and each part alone on a frame
     // brought to the state before it; interleaved, so that both see the
@@ -421,15 +425,6 @@ void windowedTransmissionFrame(int n)
     transmission.setTraceIsReflection(false);
     const double width_ns = 0.5 / transmission.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
     int wholeFrame = 0, partsFrame = 1;
-    auto whole = [&] {
-        load(wholeFrame++);
-        t.computeAmplitude();
-        t.computeRLandIL();
-        t.findEvents();
-        readOut(t, o);
-        spectral(t, o);
-        groupDelay(t, o);
-    };
     // The sum of the parts of one frame.
     auto parts = [&] {
         double sum = 0.0;
@@ -452,8 +447,8 @@ void windowedTransmissionFrame(int n)
         });
         return sum;
     };
-    const std::vector<zefbench::Stats> ms =
-        zefbench::interleaveTimed(2 * C_Reps, {parts, [&] { return zefbench::elapsedMs(whole); }});
+    const std::vector<zefbench::Stats> ms = zefbench::interleaveTimed(
+        2 * C_Reps, {parts, [&] { return zefbench::elapsedMs([&] { sequence(wholeFrame++); }); }});
     const zefbench::Comparison c{ms[0], ms[1]};
     auto median = [&](int i) { return zefbench::statsOf(part[i]).median; };
     std::printf("windowed transmission frame, n = %d, spectral (%d points) and group delay shown:\n", n,
