@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,18 +21,6 @@ namespace {
 
 constexpr long C_Requests = 10000000;
 constexpr int C_Runs = 5;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-bool report(char const* name, double ratio, double target, double must)
-{
-    std::printf("BENCH %s %.3f target %.3f must %.3f\n", name, ratio, target, must);
-    return ratio <= must;
-}
 
 } // namespace
 
@@ -54,31 +41,29 @@ int main(int argc, char** argv)
     plot.rescale();
 
     // 1. Uncontended request while one is pending: a batch holds the pending replot.
-    bool ok = true;
     {
         QMutex bare;
         plot.beginReplotBatch();
         plot.replot_request();
-        std::vector<double> mutexMs, requestMs;
-        long sink = 0;
-        for (int run = 0; run < C_Runs; ++run) {
-            mutexMs.push_back(zefbench::elapsedMs([&] {
+        long failures = 0;
+        zefbench::printLegend(C_Runs);
+        const zefbench::Comparison c = zefbench::compare(
+            "10^7 pending replot requests vs QMutex lock+unlock",
+            [&] {
                 for (long i = 0; i < C_Requests; ++i) {
                     bare.lock();
                     bare.unlock();
                 }
-            }));
-            requestMs.push_back(zefbench::elapsedMs([&] {
+            },
+            [&] {
                 for (long i = 0; i < C_Requests; ++i)
-                    sink += long(plot.replot_request());
-            }));
-        }
+                    failures += long(plot.replot_request() != 0);
+            },
+            C_Runs);
         plot.endReplotBatch();
-        const double m = median(mutexMs), r = median(requestMs);
-        std::printf(
-            "pending request: %.1f ns, bare mutex: %.1f ns (median of %d runs of %ld), failures %ld\n",
-            r * 1e6 / C_Requests, m * 1e6 / C_Requests, C_Runs, C_Requests, sink);
-        ok = report("pending_request_vs_mutex", r / m, 2.0, 3.0) && sink == 0 && ok;
+        std::printf("pending request: %.1f ns, bare mutex: %.1f ns, failed requests %ld\n",
+                    c.subject.median * 1e6 / C_Requests, c.baseline.median * 1e6 / C_Requests, failures);
+        zefbench::report("pending_request_vs_mutex", failures == 0 ? c.ratio() : zefbench::C_None, 2.0, 3.0);
     }
 
     // 2. Four workers request for one second while the event loop runs.
@@ -117,8 +102,9 @@ int main(int argc, char** argv)
         turns = turnsAtStop;
         std::printf("4 workers, 1 s: %lld requests, %ld library replots, %ld event-loop turns\n",
                     static_cast<long long>(requests.loadRelaxed()), replots, turns);
-        const double ratio = turns > 0 ? double(replots) / double(turns) : 1e9;
-        ok = report("replots_per_loop_turn", ratio, 1.0, 1.0) && ok;
+        zefbench::report("replots_per_loop_turn",
+                         turns > 0 ? double(replots) / double(turns) : zefbench::C_None, zefbench::C_None,
+                         1.0);
     }
-    return ok ? 0 : 1;
+    return zefbench::benchExitCode();
 }
