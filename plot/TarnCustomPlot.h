@@ -172,6 +172,11 @@ public:
     // The default colours of the multi-graph set-ups, graph i taking entry i % 8.
     static QColor plotColor(int graphIndex);
 
+    // Draws what the widget's own paint event shows (background brush and
+    // pixmap, then every paint buffer of the last replot) into image, sized
+    // to the viewport. Only between replots, on the GUI thread.
+    void composeBuffers(QImage& image);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -190,6 +195,12 @@ protected:
     // Chooses which axes a drag or wheel turn moves; false when no axis line
     // is selected.
     bool restrictToSelectedAxisLine(bool zoom);
+    // A drag or wheel turn moves the bottom x and both y axes, in both directions.
+    void moveAllAxes(bool zoom);
+    // A click on any part of an axis selects all its parts, both x axes together.
+    void selectWholeAxes();
+    // Hides a check-marked graph and drops the mark, or shows an unmarked one with it.
+    void toggleGraphByLegend(QCPGraph* graph);
     bool anyAxisLineSelected() const;
     // The event position, rounded to whole pixels, on the bottom x or left y axis.
     double eventPositionFor(QMouseEvent* event, int cursorIndex) const;
