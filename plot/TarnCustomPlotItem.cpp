@@ -44,6 +44,8 @@ TarnCustomPlot::CustomPlotDescription cursorDescription(int orientation, QPen pe
 TarnCustomPlotItem::TarnCustomPlotItem(QQuickItem* parent, TarnCustomPlotTouch* plot)
     : QQuickPaintedItem(parent), m_plot(plot)
 {
+    // domainChanged names the type as the class declares it.
+    qRegisterMetaType<PlotDomain>("PlotDomain");
     setFlag(QQuickItem::ItemHasContents, true);
     setAcceptedMouseButtons(Qt::AllButtons);
     setAcceptTouchEvents(true);
@@ -170,8 +172,10 @@ void TarnCustomPlotItem::updateCustomPlotSize()
     if (!isSetUp())
         return;
     // The widget is never shown, so it gets no resize event: its viewport,
-    // which sizes the replot's buffers, is set here as well.
-    const QRect rect(0, 0, mathlib::checkedToInt(width()), mathlib::checkedToInt(height()));
+    // which sizes the replot's buffers, is set here as well. An item not yet
+    // laid out has no size; an empty viewport would make every replot fail
+    // to paint its buffers, so the plot keeps at least one pixel each way.
+    const QRect rect(0, 0, mathlib::checkedToInt(width(), 1, 1), mathlib::checkedToInt(height(), 1, 1));
     m_plot->setGeometry(rect);
     m_plot->setViewport(rect);
     m_plot->replot();
