@@ -55,11 +55,13 @@ void TarnCustomPlot::composeBuffers(QImage& image)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return;
-    image.fill(Qt::transparent);
+    // The viewport covers the whole image: an opaque solid background is one fill.
+    const bool solidBackground = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque();
+    image.fill(solidBackground ? mBackgroundBrush.color() : QColor(Qt::transparent));
     QCPPainter painter(&image);
     if (!painter.isActive())
         return;
-    if (mBackgroundBrush.style() != Qt::NoBrush)
+    if (mBackgroundBrush.style() != Qt::NoBrush && !solidBackground)
         painter.fillRect(mViewport, mBackgroundBrush);
     drawBackground(&painter);
     for (QSharedPointer<QCPAbstractPaintBuffer> const& buffer : mPaintBuffers)

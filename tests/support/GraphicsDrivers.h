@@ -24,8 +24,9 @@ inline void keepGraphicsDriversLoaded()
         if (slash < 0)
             continue;
         const QString path = QString::fromLocal8Bit(line.mid(slash));
-        const bool driver = path.contains(QLatin1String("/dri/")) || path.contains(QLatin1String("libLLVM")) ||
-                            path.contains(QLatin1String("libgallium")) || path.contains(QLatin1String("mesa"));
+        const bool driver =
+            path.contains(QLatin1String("/dri/")) || path.contains(QLatin1String("libLLVM")) ||
+            path.contains(QLatin1String("libgallium")) || path.contains(QLatin1String("mesa"));
         if (!driver || done.contains(path))
             continue;
         done.insert(path);
