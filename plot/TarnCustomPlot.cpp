@@ -160,16 +160,23 @@ void TarnCustomPlot::applyBackend(QCPBackendGraph* graph, Backend backend)
 
 void TarnCustomPlot::initializePlotConnections()
 {
+    connectSelectionMouseAndReplot();
+    const auto unique = Qt::UniqueConnection;
+    connect(this, &QCustomPlot::legendDoubleClick, this, &TarnCustomPlot::legendDoubleClick, unique);
+    connect(this, &QCustomPlot::axisDoubleClick, this, &TarnCustomPlot::axisDoubleClick, unique);
+}
+
+void TarnCustomPlot::connectSelectionMouseAndReplot()
+{
     // Every set-up runs this; unique connections keep one of each, since a
-    // slot connected twice would run twice per event.
+    // slot connected twice would run twice per event. The slots are reached
+    // through the virtual table, so a subclass's overrides receive them.
     const auto unique = Qt::UniqueConnection;
     connect(this, &QCustomPlot::selectionChangedByUser, this, &TarnCustomPlot::selectionChanged, unique);
     connect(this, &QCustomPlot::mousePress, this, &TarnCustomPlot::mousePress, unique);
     connect(this, &QCustomPlot::mouseRelease, this, &TarnCustomPlot::mouseRelease, unique);
     connect(this, &QCustomPlot::mouseMove, this, &TarnCustomPlot::mouseMove, unique);
     connect(this, &QCustomPlot::mouseWheel, this, &TarnCustomPlot::mouseWheel, unique);
-    connect(this, &QCustomPlot::legendDoubleClick, this, &TarnCustomPlot::legendDoubleClick, unique);
-    connect(this, &QCustomPlot::axisDoubleClick, this, &TarnCustomPlot::axisDoubleClick, unique);
     connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }

@@ -94,6 +94,9 @@ public:
 
 protected:
     virtual void initializePlotConnections();
+    // The connections every plot class makes: selection, press, release,
+    // move and wheel, and the queued replot request.
+    void connectSelectionMouseAndReplot();
     virtual void setupCursor(CustomPlotCursor& cursor);
     virtual bool isMouseCloseToACursor(QMouseEvent* event, int& cursorIndex, int tolerance);
     virtual datalib::Error _replot_locked(QCustomPlot::RefreshPriority refreshPriority,

@@ -221,10 +221,7 @@ void TarnCustomPlotItem::setXLabel(QString xLabel)
     if (xLabel == m_xLabel)
         return;
     m_xLabel = xLabel;
-    if (isSetUp()) {
-        m_plot->xAxis->setLabel(axisTitle(m_xLabel, m_xUnits));
-        m_plot->replot();
-    }
+    relabelAxis(true);
     emit xLabelChanged(m_xLabel);
 }
 
@@ -233,10 +230,7 @@ void TarnCustomPlotItem::setYLabel(QString yLabel)
     if (yLabel == m_yLabel)
         return;
     m_yLabel = yLabel;
-    if (isSetUp()) {
-        m_plot->yAxis->setLabel(axisTitle(m_yLabel, m_yUnits));
-        m_plot->replot();
-    }
+    relabelAxis(false);
     emit yLabelChanged(m_yLabel);
 }
 
@@ -246,11 +240,19 @@ void TarnCustomPlotItem::setYUnits(QString yUnits)
         return;
     m_yUnits = yUnits;
     m_rescalePending = true;
-    if (isSetUp()) {
-        m_plot->yAxis->setLabel(axisTitle(m_yLabel, m_yUnits));
-        m_plot->replot();
-    }
+    relabelAxis(false);
     emit yUnitsChanged(m_yUnits);
+}
+
+void TarnCustomPlotItem::relabelAxis(bool xAxis)
+{
+    if (!isSetUp())
+        return;
+    if (xAxis)
+        m_plot->xAxis->setLabel(axisTitle(m_xLabel, m_xUnits));
+    else
+        m_plot->yAxis->setLabel(axisTitle(m_yLabel, m_yUnits));
+    m_plot->replot();
 }
 
 // ---------------------------------------------------------------- graphs and legend

@@ -133,6 +133,9 @@ protected:
     // Posts a copy to the set-up widget, which handles it on a later loop turn.
     template <typename Event> void forward(Event* event);
     QString axisTitle(QString const& label, QString const& units) const;
+    // Gives the bottom x (or left y) axis its title from the stored texts and
+    // replots, once set up.
+    void relabelAxis(bool xAxis);
 
     TarnCustomPlotTouch* m_plot = nullptr; // owned, no Qt parent
     bool m_rescalePending = true;

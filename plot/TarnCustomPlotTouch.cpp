@@ -88,15 +88,9 @@ void TarnCustomPlotTouch::initializePlot(QString title, QString xLabel, QString 
 void TarnCustomPlotTouch::initializePlotConnections()
 {
     // Replaces the base set: double clicks go to mouseDoubleClick only.
-    const auto unique = Qt::UniqueConnection;
-    connect(this, &QCustomPlot::selectionChangedByUser, this, &TarnCustomPlot::selectionChanged, unique);
-    connect(this, &QCustomPlot::mousePress, this, &TarnCustomPlot::mousePress, unique);
-    connect(this, &QCustomPlot::mouseRelease, this, &TarnCustomPlot::mouseRelease, unique);
-    connect(this, &QCustomPlot::mouseMove, this, &TarnCustomPlot::mouseMove, unique);
-    connect(this, &QCustomPlot::mouseWheel, this, &TarnCustomPlot::mouseWheel, unique);
-    connect(this, &QCustomPlot::mouseDoubleClick, this, &TarnCustomPlotTouch::mouseDoubleClick, unique);
-    connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlotTouch::_replot_unlocked,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connectSelectionMouseAndReplot();
+    connect(this, &QCustomPlot::mouseDoubleClick, this, &TarnCustomPlotTouch::mouseDoubleClick,
+            Qt::UniqueConnection);
 }
 
 // ---------------------------------------------------------------- cursors

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MetaMethods.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlot.h"
 
@@ -135,12 +136,7 @@ private:
 void TstTarnCustomPlot::metaObjectOrder()
 {
     const QMetaObject& mo = TarnCustomPlot::staticMetaObject;
-    struct Want {
-        QMetaMethod::MethodType type;
-        const char* signature;
-        QList<QByteArray> params;
-    };
-    const QList<Want> want = {
+    const QList<zeftest::WantMethod> want = {
         {QMetaMethod::Signal, "cursorMoved(int,double,bool)", {"cursorIndex", "position", "stillMoving"}},
         {QMetaMethod::Signal, "sig_replotComplete()", {}},
         {QMetaMethod::Signal, "graphVisibilityChanged(QVector<bool>)", {"graphVisible"}},
@@ -157,13 +153,9 @@ void TstTarnCustomPlot::metaObjectOrder()
          "axisDoubleClick(QCPAxis*,QCPAxis::SelectablePart,QMouseEvent*)",
          {"axis", "part", "event"}},
     };
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), want.size());
-    for (int i = 0; i < want.size(); ++i) {
-        const QMetaMethod m = mo.method(mo.methodOffset() + i);
-        QCOMPARE(m.methodSignature(), QByteArray(want[i].signature));
-        QCOMPARE(m.methodType(), want[i].type);
-        QCOMPARE(m.parameterNames(), want[i].params);
-    }
+    zeftest::compareOwnMethods(mo, want);
+    if (QTest::currentTestFailed())
+        return;
 
     // A string-based queued connection accepts the signal under its written name.
     TestPlot plot;

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MetaMethods.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlotTouch.h"
 
@@ -126,12 +127,7 @@ private:
 void TstTarnCustomPlotTouch::metaObjectOrder()
 {
     const QMetaObject& mo = TarnCustomPlotTouch::staticMetaObject;
-    struct Want {
-        QMetaMethod::MethodType type;
-        const char* signature;
-        QList<QByteArray> params;
-    };
-    const QList<Want> want = {
+    const QList<zeftest::WantMethod> want = {
         {QMetaMethod::Signal, "cursorDoubleClicked(int,double)", {"cursorIndex", "position"}},
         {QMetaMethod::Slot, "selectionChanged()", {}},
         {QMetaMethod::Slot, "mousePress(QMouseEvent*)", {"event"}},
@@ -146,13 +142,9 @@ void TstTarnCustomPlotTouch::metaObjectOrder()
          "axisDoubleClick(QCPAxis*,QCPAxis::SelectablePart,QMouseEvent*)",
          {"axis", "part", "event"}},
     };
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), want.size());
-    for (int i = 0; i < want.size(); ++i) {
-        const QMetaMethod m = mo.method(mo.methodOffset() + i);
-        QCOMPARE(m.methodSignature(), QByteArray(want[i].signature));
-        QCOMPARE(m.methodType(), want[i].type);
-        QCOMPARE(m.parameterNames(), want[i].params);
-    }
+    zeftest::compareOwnMethods(mo, want);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TstTarnCustomPlotTouch::fontsAndConnections()

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MetaMethods.h"
 #include "QCPBackendGraph.h"
 #include "ZEFCustomPlot.h"
 
@@ -85,10 +86,7 @@ private:
 void TstZefCustomPlot::metaObject()
 {
     const QMetaObject& mo = ZEFCustomPlot::staticMetaObject;
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), 1);
-    const QMetaMethod m = mo.method(mo.methodOffset());
-    QCOMPARE(m.methodSignature(), QByteArray("selectionChanged()"));
-    QCOMPARE(m.methodType(), QMetaMethod::Slot);
+    zeftest::compareOwnMethods(mo, {{QMetaMethod::Slot, "selectionChanged()", {}}});
     QCOMPARE(mo.superClass(), &TarnCustomPlotTouch::staticMetaObject);
 }
 
