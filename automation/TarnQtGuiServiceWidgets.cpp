@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace qtlib {
 namespace bellis {
@@ -67,6 +70,18 @@ int tabIndexByText(const QTabWidget* tabs, const QString& text)
             return i;
     }
     return -1;
+}
+
+// The child widgets of a top-level widget in pre-order, without those of a
+// child window (a dialog parented to it): they are listed under their own
+// window, once.
+QList<QWidget*> windowDescendants(const QWidget* window)
+{
+    QList<QWidget*> descendants = window->findChildren<QWidget*>();
+    descendants.erase(std::remove_if(descendants.begin(), descendants.end(),
+                                     [window](const QWidget* w) { return w->window() != window; }),
+                      descendants.end());
+    return descendants;
 }
 
 } // namespace
@@ -127,7 +142,7 @@ QWidget* TarnQtGuiService::resolveWidget(const QString& identifier) const
 
     const auto pass = [&windows](const std::function<bool(QWidget*)>& hit) -> QWidget* {
         for (QWidget* window : windows) {
-            const QList<QWidget*> descendants = window->findChildren<QWidget*>();
+            const QList<QWidget*> descendants = windowDescendants(window);
             for (QWidget* widget : descendants) {
                 if (hit(widget))
                     return widget;
@@ -280,7 +295,7 @@ QString TarnQtGuiService::widgetListWidgets(const QString& filter) const
     const QList<QWidget*> all = allTopLevelWidgets();
     for (QWidget* window : all) {
         const QString title = listedTitle(window);
-        const QList<QWidget*> descendants = window->findChildren<QWidget*>();
+        const QList<QWidget*> descendants = windowDescendants(window);
         for (QWidget* widget : descendants) {
             if (!widget->isVisible() || !isInteractiveType(widget))
                 continue;
@@ -382,9 +397,15 @@ QString TarnQtGuiService::widgetClickAt(int x, int y, const QString& windowTitle
     }
     if (!target)
         target = mainTopLevel();
+    // Through the window-system path of the target's native window, so the
+    // click reaches the child widget under the point; Qt Test's widget
+    // overload would hand the event to the top-level widget itself.
     const QPoint point(x, y);
     QTimer::singleShot(0, target, [target, point]() {
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, point);
+        if (QWindow* window = target->windowHandle())
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+        else
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, point);
     });
     return jsonReply(QJsonObject{{QStringLiteral("action"), QStringLiteral("clickAt")},
                                  {QStringLiteral("success"), true},
