@@ -27,6 +27,12 @@ inline QString jsonReply(const QJsonArray& array)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+// {"error": error, "success": false}
+inline QJsonObject failureJson(const QString& error)
+{
+    return QJsonObject{{QStringLiteral("error"), error}, {QStringLiteral("success"), false}};
+}
+
 // Item geometry may be any double (an unbound anchor gives infinities, a
 // NaN size propagates); casting such a value to int is undefined, so clamp
 // in double first and cut toward zero once.
@@ -34,8 +40,8 @@ inline int clampToInt(double value)
 {
     if (std::isnan(value))
         return 0;
-    const double bounded = qBound(double(std::numeric_limits<int>::min()), value,
-                                  double(std::numeric_limits<int>::max()));
+    const double bounded =
+        qBound(double(std::numeric_limits<int>::min()), value, double(std::numeric_limits<int>::max()));
     return static_cast<int>(bounded);
 }
 

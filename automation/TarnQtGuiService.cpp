@@ -15,7 +15,8 @@ namespace bellis {
 const char* const TarnQtGuiService::C_InterfaceName = "local.zef.bellis.GuiService";
 const char* const TarnQtGuiService::C_ObjectPath = "/GuiService";
 
-TarnQtGuiService::TarnQtGuiService(const QString& appName, QObject* parent) : QObject(parent), m_appName(appName)
+TarnQtGuiService::TarnQtGuiService(const QString& appName, QObject* parent)
+    : QObject(parent), m_appName(appName)
 {
     const QString service = serviceName();
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -125,8 +126,7 @@ QString TarnQtGuiService::setWidgetValueAt(int x, int y, const QString& value, c
 {
     if (m_mainWidget)
         return widgetSetWidgetValueAt(x, y, value, windowTitle);
-    return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("No window available")},
-                                 {QStringLiteral("success"), false}});
+    return jsonReply(failureJson(QStringLiteral("No window available")));
 }
 
 } // namespace bellis

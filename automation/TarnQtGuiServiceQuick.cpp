@@ -125,9 +125,8 @@ bool containsAny(const QString& text, std::initializer_list<const char*> words)
 void queueClick(QWindow* window, const QPoint& point)
 {
     // The window is the timer's context: once it is gone the click is dropped.
-    QTimer::singleShot(0, window, [window, point]() {
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
-    });
+    QTimer::singleShot(
+        0, window, [window, point]() { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point); });
 }
 
 } // namespace
@@ -180,7 +179,8 @@ QList<QQuickWindow*> TarnQtGuiService::searchWindows(const QString& windowTitle)
     for (QQuickWindow* window : all) {
         if (!window->isVisible())
             continue;
-        if (!windowTitle.isEmpty() && TarnQtGuiService::windowTitle(window).compare(windowTitle, Qt::CaseInsensitive))
+        if (!windowTitle.isEmpty() &&
+            TarnQtGuiService::windowTitle(window).compare(windowTitle, Qt::CaseInsensitive))
             continue;
         windows.append(window);
     }
@@ -234,7 +234,8 @@ QObject* TarnQtGuiService::resolveQuickItem(const QString& identifier, const QSt
 
     // C: exact text.
     if (QObject* found = pass([&](const QObject* o, const QQuickWindow* window) {
-            return isTextCandidate(o, window) && quickItemText(o).compare(identifier, Qt::CaseInsensitive) == 0;
+            return isTextCandidate(o, window) &&
+                   quickItemText(o).compare(identifier, Qt::CaseInsensitive) == 0;
         }))
         return found;
 
@@ -269,14 +270,14 @@ QString TarnQtGuiService::quickListPopupWindows() const
     const QList<QQuickWindow*> all = allQuickWindows();
     for (QQuickWindow* window : all) {
         const QRect geometry = window->geometry();
-        windows.append(QJsonObject{
-            {QStringLiteral("title"), windowTitle(window)},
-            {QStringLiteral("objectName"), window->objectName()},
-            {QStringLiteral("visible"), window->isVisible()},
-            {QStringLiteral("active"), window == focus},
-            {QStringLiteral("isMain"), window == m_window},
-            {QStringLiteral("geometry"),
-             pointSizeJson(geometry.x(), geometry.y(), geometry.width(), geometry.height())}});
+        windows.append(
+            QJsonObject{{QStringLiteral("title"), windowTitle(window)},
+                        {QStringLiteral("objectName"), window->objectName()},
+                        {QStringLiteral("visible"), window->isVisible()},
+                        {QStringLiteral("active"), window == focus},
+                        {QStringLiteral("isMain"), window == m_window},
+                        {QStringLiteral("geometry"),
+                         pointSizeJson(geometry.x(), geometry.y(), geometry.width(), geometry.height())}});
     }
     return jsonReply(windows);
 }
@@ -318,7 +319,8 @@ QString TarnQtGuiService::quickGetWidgetInfo(const QString& identifier) const
 {
     const QObject* object = resolveQuickItem(identifier, QString());
     if (!object)
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("QML item not found: ") + identifier}});
+        return jsonReply(
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("QML item not found: ") + identifier}});
 
     QJsonObject info{{QStringLiteral("objectName"), object->objectName()},
                      {QStringLiteral("className"), className(object)},
@@ -356,12 +358,10 @@ QString TarnQtGuiService::quickClickWidget(const QString& identifier) const
 {
     QObject* object = resolveQuickItem(identifier, QString());
     if (!object)
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("QML item not found: ") + identifier},
-                                     {QStringLiteral("success"), false}});
+        return jsonReply(failureJson(QStringLiteral("QML item not found: ") + identifier));
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item || !item->window())
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("Cannot click non-visual item")},
-                                     {QStringLiteral("success"), false}});
+        return jsonReply(failureJson(QStringLiteral("Cannot click non-visual item")));
 
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     queueClick(item->window(), QPoint(roundHalfUp(centre.x()), roundHalfUp(centre.y())));
@@ -387,8 +387,7 @@ QString TarnQtGuiService::quickClickAt(int x, int y, const QString& windowTitle)
     if (!target)
         target = qobject_cast<QQuickWindow*>(m_window.data());
     if (!target)
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("No window available")},
-                                     {QStringLiteral("success"), false}});
+        return jsonReply(failureJson(QStringLiteral("No window available")));
 
     queueClick(target, QPoint(x, y));
     return jsonReply(QJsonObject{{QStringLiteral("action"), QStringLiteral("clickAt")},
@@ -402,8 +401,7 @@ QString TarnQtGuiService::quickSetWidgetValue(const QString& identifier, const Q
 {
     QObject* object = resolveQuickItem(identifier, QString());
     if (!object)
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("QML item not found: ") + identifier},
-                                     {QStringLiteral("success"), false}});
+        return jsonReply(failureJson(QStringLiteral("QML item not found: ") + identifier));
 
     QJsonObject reply{{QStringLiteral("success"), true}, {QStringLiteral("widget"), widgetName(object)}};
     const QString kind = className(object);

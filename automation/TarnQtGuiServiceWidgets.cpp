@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,11 +44,6 @@ QString widgetName(const QWidget* widget)
 QString listedTitle(const QWidget* window)
 {
     return window->windowTitle().isEmpty() ? window->objectName() : window->windowTitle();
-}
-
-QJsonObject failure(const QString& error)
-{
-    return QJsonObject{{QStringLiteral("error"), error}, {QStringLiteral("success"), false}};
 }
 
 QJsonObject geometryIn(const QWidget* widget, const QWidget* window)
@@ -167,7 +162,8 @@ QWidget* TarnQtGuiService::resolveWidget(const QString& identifier) const
         }))
         return found;
     if (QWidget* found = pass([&](QWidget* w) {
-            return w->isVisible() && isInteractiveType(w) && widgetText(w).contains(identifier, Qt::CaseInsensitive);
+            return w->isVisible() && isInteractiveType(w) &&
+                   widgetText(w).contains(identifier, Qt::CaseInsensitive);
         }))
         return found;
     return pass([&](QWidget* w) {
@@ -277,13 +273,14 @@ QString TarnQtGuiService::widgetListPopupWindows() const
     const QWidget* main = mainTopLevel();
     const QList<QWidget*> all = allTopLevelWidgets();
     for (QWidget* window : all) {
-        windows.append(QJsonObject{
-            {QStringLiteral("title"), listedTitle(window)},
-            {QStringLiteral("objectName"), window->objectName()},
-            {QStringLiteral("visible"), window->isVisible()},
-            {QStringLiteral("active"), window == active},
-            {QStringLiteral("isMain"), window == main},
-            {QStringLiteral("geometry"), pointSizeJson(window->x(), window->y(), window->width(), window->height())}});
+        windows.append(
+            QJsonObject{{QStringLiteral("title"), listedTitle(window)},
+                        {QStringLiteral("objectName"), window->objectName()},
+                        {QStringLiteral("visible"), window->isVisible()},
+                        {QStringLiteral("active"), window == active},
+                        {QStringLiteral("isMain"), window == main},
+                        {QStringLiteral("geometry"),
+                         pointSizeJson(window->x(), window->y(), window->width(), window->height())}});
     }
     return jsonReply(windows);
 }
@@ -318,7 +315,8 @@ QString TarnQtGuiService::widgetGetWidgetInfo(const QString& identifier) const
 {
     QWidget* widget = resolveWidget(identifier);
     if (!widget)
-        return jsonReply(QJsonObject{{QStringLiteral("error"), QStringLiteral("Widget not found: ") + identifier}});
+        return jsonReply(
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("Widget not found: ") + identifier}});
 
     QWidget* window = widget->window();
     QJsonObject info{{QStringLiteral("objectName"), widget->objectName()},
@@ -359,7 +357,7 @@ QString TarnQtGuiService::widgetClickWidget(const QString& identifier) const
 {
     QWidget* widget = resolveWidget(identifier);
     if (!widget)
-        return jsonReply(failure(QStringLiteral("Widget not found: ") + identifier));
+        return jsonReply(failureJson(QStringLiteral("Widget not found: ") + identifier));
 
     QJsonObject reply{{QStringLiteral("success"), true}, {QStringLiteral("widget"), widgetName(widget)}};
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -373,7 +371,8 @@ QString TarnQtGuiService::widgetClickWidget(const QString& identifier) const
     } else {
         const QPoint centre((widget->width() - 1) / 2, (widget->height() - 1) / 2);
         const QPoint global = widget->mapToGlobal(centre);
-        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
@@ -418,15 +417,16 @@ QString TarnQtGuiService::widgetSetWidgetValue(const QString& identifier, const 
 {
     QWidget* widget = resolveWidget(identifier);
     if (!widget)
-        return jsonReply(failure(QStringLiteral("Widget not found: ") + identifier));
+        return jsonReply(failureJson(QStringLiteral("Widget not found: ") + identifier));
     return jsonReply(applyValueToWidget(widget, value));
 }
 
-QString TarnQtGuiService::widgetSetWidgetValueAt(int x, int y, const QString& value, const QString& windowTitle) const
+QString TarnQtGuiService::widgetSetWidgetValueAt(int x, int y, const QString& value,
+                                                 const QString& windowTitle) const
 {
     QWidget* widget = resolveWidgetAt(x, y, windowTitle);
     if (!widget)
-        return jsonReply(failure(QStringLiteral("No interactive widget at (%1, %2)").arg(x).arg(y)));
+        return jsonReply(failureJson(QStringLiteral("No interactive widget at (%1, %2)").arg(x).arg(y)));
     return jsonReply(applyValueToWidget(widget, value));
 }
 

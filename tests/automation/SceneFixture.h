@@ -32,7 +32,10 @@ public:
     // Any object of any window of the scene, by object name (its own walk,
     // independent of the service's).
     QObject* object(const QString& objectName) const;
-    QQuickItem* item(const QString& objectName) const { return qobject_cast<QQuickItem*>(object(objectName)); }
+    QQuickItem* item(const QString& objectName) const
+    {
+        return qobject_cast<QQuickItem*>(object(objectName));
+    }
     QQuickWindow* quickWindow(const QString& objectName) const;
 
     // Shows the window, gives it the focus and waits until it has it.

@@ -67,69 +67,116 @@ void tst_GuiServiceAct::setWidgetValue_data()
     QTest::addColumn<QVariant>("after"); // invalid: not compared
 
     const QString checked = "{\"action\":\"setChecked\",\"success\":true,\"widget\":\"%1\"}";
-    QTest::newRow("check box 1") << "autoCheck" << "1" << "checked" << QVariant(false) << checked.arg("autoCheck")
+    QTest::newRow("check box 1") << "autoCheck"
+                                 << "1"
+                                 << "checked" << QVariant(false) << checked.arg("autoCheck")
                                  << QVariant(true);
-    QTest::newRow("check box true") << "autoCheck" << "true" << "checked" << QVariant(false)
-                                    << checked.arg("autoCheck") << QVariant(true);
-    QTest::newRow("switch ON") << "powerSwitch" << "ON" << "checked" << QVariant(false) << checked.arg("powerSwitch")
+    QTest::newRow("check box true") << "autoCheck"
+                                    << "true"
+                                    << "checked" << QVariant(false) << checked.arg("autoCheck")
+                                    << QVariant(true);
+    QTest::newRow("switch ON") << "powerSwitch"
+                               << "ON"
+                               << "checked" << QVariant(false) << checked.arg("powerSwitch")
                                << QVariant(true);
-    QTest::newRow("switch On") << "powerSwitch" << "On" << "checked" << QVariant(false) << checked.arg("powerSwitch")
+    QTest::newRow("switch On") << "powerSwitch"
+                               << "On"
+                               << "checked" << QVariant(false) << checked.arg("powerSwitch")
                                << QVariant(true);
-    QTest::newRow("switch yes") << "powerSwitch" << "yes" << "checked" << QVariant(true) << checked.arg("powerSwitch")
+    QTest::newRow("switch yes") << "powerSwitch"
+                                << "yes"
+                                << "checked" << QVariant(true) << checked.arg("powerSwitch")
                                 << QVariant(false);
-    QTest::newRow("switch TRUE") << "powerSwitch" << "TRUE" << "checked" << QVariant(true)
-                                 << checked.arg("powerSwitch") << QVariant(false);
-    QTest::newRow("switch delegate") << "switchRow" << "on" << "checked" << QVariant(false)
-                                     << checked.arg("switchRow") << QVariant(true);
+    QTest::newRow("switch TRUE") << "powerSwitch"
+                                 << "TRUE"
+                                 << "checked" << QVariant(true) << checked.arg("powerSwitch")
+                                 << QVariant(false);
+    QTest::newRow("switch delegate") << "switchRow"
+                                     << "on"
+                                     << "checked" << QVariant(false) << checked.arg("switchRow")
+                                     << QVariant(true);
 
     const QString index = "{\"action\":\"setCurrentIndex\",\"success\":true,\"widget\":\"%1\"}";
-    QTest::newRow("combo box index") << "modeCombo" << "2" << "currentIndex" << QVariant(0) << index.arg("modeCombo")
+    QTest::newRow("combo box index") << "modeCombo"
+                                     << "2"
+                                     << "currentIndex" << QVariant(0) << index.arg("modeCombo")
                                      << QVariant(2);
-    QTest::newRow("combo box word") << "modeCombo" << "two" << "currentIndex" << QVariant(1)
-                                    << "{\"error\":\"Invalid index: two\",\"success\":false,\"widget\":\"modeCombo\"}"
-                                    << QVariant(1);
-    QTest::newRow("combo box out of range") << "modeCombo" << "7" << "currentIndex" << QVariant(0)
-                                            << index.arg("modeCombo") << QVariant();
-    QTest::newRow("tab bar") << "tabs" << "1" << "currentIndex" << QVariant(0) << index.arg("tabs") << QVariant(1);
+    QTest::newRow("combo box word")
+        << "modeCombo"
+        << "two"
+        << "currentIndex" << QVariant(1)
+        << "{\"error\":\"Invalid index: two\",\"success\":false,\"widget\":\"modeCombo\"}" << QVariant(1);
+    QTest::newRow("combo box out of range")
+        << "modeCombo"
+        << "7"
+        << "currentIndex" << QVariant(0) << index.arg("modeCombo") << QVariant();
+    QTest::newRow("tab bar") << "tabs"
+                             << "1"
+                             << "currentIndex" << QVariant(0) << index.arg("tabs") << QVariant(1);
 
     const QString number = "{\"action\":\"setValue\",\"success\":true,\"widget\":\"%1\"}";
-    QTest::newRow("slider") << "levelSlider" << "3.5" << "value" << QVariant(2.0) << number.arg("levelSlider")
-                            << QVariant(3.5);
-    QTest::newRow("slider word") << "levelSlider" << "high" << "value" << QVariant(2.0)
-                                 << "{\"error\":\"Invalid number: high\",\"success\":false,\"widget\":\"levelSlider\"}"
-                                 << QVariant(2.0);
-    QTest::newRow("slider beyond range") << "levelSlider" << "25" << "value" << QVariant(2.0)
-                                         << number.arg("levelSlider") << QVariant();
-    QTest::newRow("spin box") << "countSpin" << "7" << "value" << QVariant(4) << number.arg("countSpin")
-                              << QVariant(7);
+    QTest::newRow("slider") << "levelSlider"
+                            << "3.5"
+                            << "value" << QVariant(2.0) << number.arg("levelSlider") << QVariant(3.5);
+    QTest::newRow("slider word")
+        << "levelSlider"
+        << "high"
+        << "value" << QVariant(2.0)
+        << "{\"error\":\"Invalid number: high\",\"success\":false,\"widget\":\"levelSlider\"}"
+        << QVariant(2.0);
+    QTest::newRow("slider beyond range")
+        << "levelSlider"
+        << "25"
+        << "value" << QVariant(2.0) << number.arg("levelSlider") << QVariant();
+    QTest::newRow("spin box") << "countSpin"
+                              << "7"
+                              << "value" << QVariant(4) << number.arg("countSpin") << QVariant(7);
 
     const QString text = "{\"action\":\"setText\",\"success\":true,\"widget\":\"%1\"}";
-    QTest::newRow("text field") << "nameField" << "Fibre A" << "text" << QVariant("") << text.arg("nameField")
-                                << QVariant("Fibre A");
-    QTest::newRow("tab button falls to text") << "firstTab" << "Renamed" << "text" << QVariant("First")
-                                              << text.arg("firstTab") << QVariant("Renamed");
-    QTest::newRow("plain text item") << "heading" << "New heading" << "text" << QVariant("Measurement Overview")
-                                     << text.arg("heading") << QVariant("New heading");
-    QTest::newRow("rectangle") << "plainRect" << "x" << "" << QVariant() << QString()
+    QTest::newRow("text field") << "nameField"
+                                << "Fibre A"
+                                << "text" << QVariant("") << text.arg("nameField") << QVariant("Fibre A");
+    QTest::newRow("tab button falls to text")
+        << "firstTab"
+        << "Renamed"
+        << "text" << QVariant("First") << text.arg("firstTab") << QVariant("Renamed");
+    QTest::newRow("plain text item") << "heading"
+                                     << "New heading"
+                                     << "text" << QVariant("Measurement Overview") << text.arg("heading")
+                                     << QVariant("New heading");
+    QTest::newRow("rectangle") << "plainRect"
+                               << "x"
+                               << "" << QVariant() << QString()
                                << QVariant(); // reply built from the class name
-    QTest::newRow("timer") << "pollTimer" << "x" << "" << QVariant()
+    QTest::newRow("timer") << "pollTimer"
+                           << "x"
+                           << "" << QVariant()
                            << "{\"error\":\"Unsupported QML type: QQmlTimer\",\"success\":false,"
                               "\"widget\":\"pollTimer\"}"
                            << QVariant();
 
     // Refused writes: read-only, missing and incompatible properties.
-    QTest::newRow("read-only text") << "badge" << "x" << "text" << QVariant()
-                                    << "{\"error\":\"Cannot set property: text\",\"success\":false,\"widget\":\"badge\"}"
-                                    << QVariant("Badge");
-    QTest::newRow("missing value") << "rangeSlider" << "3" << "" << QVariant()
+    QTest::newRow("read-only text")
+        << "badge"
+        << "x"
+        << "text" << QVariant()
+        << "{\"error\":\"Cannot set property: text\",\"success\":false,\"widget\":\"badge\"}"
+        << QVariant("Badge");
+    QTest::newRow("missing value") << "rangeSlider"
+                                   << "3"
+                                   << "" << QVariant()
                                    << "{\"error\":\"Cannot set property: value\",\"success\":false,"
                                       "\"widget\":\"rangeSlider\"}"
                                    << QVariant();
-    QTest::newRow("incompatible checked") << "rectSwitch" << "on" << "" << QVariant()
+    QTest::newRow("incompatible checked") << "rectSwitch"
+                                          << "on"
+                                          << "" << QVariant()
                                           << "{\"error\":\"Cannot set property: checked\",\"success\":false,"
                                              "\"widget\":\"rectSwitch\"}"
                                           << QVariant();
-    QTest::newRow("not found") << "no such control" << "1" << "" << QVariant()
+    QTest::newRow("not found") << "no such control"
+                               << "1"
+                               << "" << QVariant()
                                << "{\"error\":\"QML item not found: no such control\",\"success\":false}"
                                << QVariant();
 }
@@ -208,7 +255,8 @@ void tst_GuiServiceAct::clickPointRoundsHalvesUp()
     const QPointF topLeft = probe->mapToScene(QPointF(0, 0));
     QCOMPARE(topLeft.y(), std::floor(topLeft.y())); // the header keeps whole pixels
 
-    QVERIFY(m_scene.service()->clickWidget(QStringLiteral("probe")).contains(QLatin1String("\"success\":true")));
+    QVERIFY(
+        m_scene.service()->clickWidget(QStringLiteral("probe")).contains(QLatin1String("\"success\":true")));
     // Centre (301.75, y + 2.5) rounds to (302, y + 3).
     QTRY_COMPARE(probe->property("last").toPointF(), QPointF(302 - 300.25, 3));
 }
@@ -226,7 +274,9 @@ void tst_GuiServiceAct::clickOpeningModalDialogDoesNotDelayReply()
 
     // The main window is blocked: Qt drops the click, the reply still says success.
     const int before = sceneInt("pressCount");
-    QVERIFY(m_scene.service()->clickWidget(QStringLiteral("pressButton")).contains(QLatin1String("\"success\":true")));
+    QVERIFY(m_scene.service()
+                ->clickWidget(QStringLiteral("pressButton"))
+                .contains(QLatin1String("\"success\":true")));
     QCOMPARE(m_scene.service()->clickWidget(QStringLiteral("Close Dialog")),
              QStringLiteral("{\"action\":\"mouseClick\",\"success\":true,\"widget\":\"closeDialogButton\","
                             "\"window\":\"Modal Dialog\"}"));
@@ -239,10 +289,12 @@ void tst_GuiServiceAct::clickFailures_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("reply");
 
-    QTest::newRow("non-visual") << "pollTimer" << "{\"error\":\"Cannot click non-visual item\",\"success\":false}";
+    QTest::newRow("non-visual") << "pollTimer"
+                                << "{\"error\":\"Cannot click non-visual item\",\"success\":false}";
     QTest::newRow("button group") << "choiceGroup"
                                   << "{\"error\":\"Cannot click non-visual item\",\"success\":false}";
-    QTest::newRow("not found") << "Nowhere" << "{\"error\":\"QML item not found: Nowhere\",\"success\":false}";
+    QTest::newRow("not found") << "Nowhere"
+                               << "{\"error\":\"QML item not found: Nowhere\",\"success\":false}";
 }
 
 void tst_GuiServiceAct::clickFailures()
@@ -259,12 +311,21 @@ void tst_GuiServiceAct::clickAtTarget_data()
     QTest::addColumn<QString>("button"); // clicked at its centre in that window
     QTest::addColumn<QString>("counter");
 
-    QTest::newRow("empty title: registered window") << "" << "Automation Scene" << "pressButton" << "pressCount";
-    QTest::newRow("other window, other letter case")
-        << "SECOND window" << "Second Window" << "secondButton" << "secondCount";
-    QTest::newRow("unknown title falls back") << "No Such Window" << "Automation Scene" << "pressButton"
+    QTest::newRow("empty title: registered window") << ""
+                                                    << "Automation Scene"
+                                                    << "pressButton"
+                                                    << "pressCount";
+    QTest::newRow("other window, other letter case") << "SECOND window"
+                                                     << "Second Window"
+                                                     << "secondButton"
+                                                     << "secondCount";
+    QTest::newRow("unknown title falls back") << "No Such Window"
+                                              << "Automation Scene"
+                                              << "pressButton"
                                               << "pressCount";
-    QTest::newRow("hidden window falls back") << "Hidden Window" << "Automation Scene" << "pressButton"
+    QTest::newRow("hidden window falls back") << "Hidden Window"
+                                              << "Automation Scene"
+                                              << "pressButton"
                                               << "pressCount";
 }
 
@@ -307,9 +368,12 @@ void tst_GuiServiceAct::clickOnDestroyedWindowIsDropped()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
-    QCOMPARE(m_scene.service()->clickAt(10, 10, QStringLiteral("doomed")),
-             QStringLiteral("{\"action\":\"clickAt\",\"success\":true,\"window\":\"Doomed\",\"x\":10,\"y\":10}"));
-    QVERIFY(m_scene.service()->clickWidget(QStringLiteral("doomedButton")).contains(QLatin1String("\"success\":true")));
+    QCOMPARE(
+        m_scene.service()->clickAt(10, 10, QStringLiteral("doomed")),
+        QStringLiteral("{\"action\":\"clickAt\",\"success\":true,\"window\":\"Doomed\",\"x\":10,\"y\":10}"));
+    QVERIFY(m_scene.service()
+                ->clickWidget(QStringLiteral("doomedButton"))
+                .contains(QLatin1String("\"success\":true")));
     doomed.reset();
     // Both queued clicks had the window as context: nothing runs, nothing faults.
     QCoreApplication::processEvents();
@@ -321,9 +385,11 @@ void tst_GuiServiceAct::noRegisteredWindow()
     zeftest::LogCapture log;
     TarnQtGuiService bare(QStringLiteral("ZEF_BareTest"));
     // Its own name, but the path is taken on this connection.
-    ZEF_EXPECT_LOG(log, {{QtWarningMsg,
-                          QStringLiteral("TarnQtGuiService: failed to register object \"/GuiService\" \"\"")}});
-    QCOMPARE(bare.clickAt(1, 1, QString()), QStringLiteral("{\"error\":\"No window available\",\"success\":false}"));
+    ZEF_EXPECT_LOG(
+        log,
+        {{QtWarningMsg, QStringLiteral("TarnQtGuiService: failed to register object \"/GuiService\" \"\"")}});
+    QCOMPARE(bare.clickAt(1, 1, QString()),
+             QStringLiteral("{\"error\":\"No window available\",\"success\":false}"));
     QCOMPARE(bare.clickAt(1, 1, QStringLiteral("Unknown")),
              QStringLiteral("{\"error\":\"No window available\",\"success\":false}"));
     QCOMPARE(bare.appName(), QStringLiteral("ZEF_BareTest"));
@@ -336,8 +402,9 @@ void tst_GuiServiceAct::secondObjectInProcessFailsOnThePath()
     {
         // The connection owns the name already, so only the path fails.
         TarnQtGuiService second(QStringLiteral("ZEF_UserInterface"));
-        ZEF_EXPECT_LOG(log, {{QtWarningMsg,
-                              QStringLiteral("TarnQtGuiService: failed to register object \"/GuiService\" \"\"")}});
+        ZEF_EXPECT_LOG(
+            log, {{QtWarningMsg,
+                   QStringLiteral("TarnQtGuiService: failed to register object \"/GuiService\" \"\"")}});
     }
     ZEF_EXPECT_NO_LOG(log);
 }

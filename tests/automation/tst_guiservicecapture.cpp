@@ -176,7 +176,8 @@ void tst_GuiServiceCapture::captureNamed_data()
 
     QTest::newRow("title in other letter case") << "capture SECOND" << QSize(200, 120) << QColor(Qt::blue);
     QTest::newRow("hidden window") << "Capture Hidden" << QSize(160, 100) << QColor(Qt::yellow);
-    QTest::newRow("unknown name: registered window") << "No Such Window" << QSize(320, 200) << QColor(Qt::white);
+    QTest::newRow("unknown name: registered window")
+        << "No Such Window" << QSize(320, 200) << QColor(Qt::white);
 }
 
 void tst_GuiServiceCapture::captureNamed()

@@ -86,9 +86,15 @@ void tst_GuiServiceFind::windowNamingRule_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("title first") << "Settings" << "settingsWindow" << "Settings";
-    QTest::newRow("object name") << "" << "settingsWindow" << "settingsWindow";
-    QTest::newRow("class name") << "" << "" << "QQuickWindow";
+    QTest::newRow("title first") << "Settings"
+                                 << "settingsWindow"
+                                 << "Settings";
+    QTest::newRow("object name") << ""
+                                 << "settingsWindow"
+                                 << "settingsWindow";
+    QTest::newRow("class name") << ""
+                                << ""
+                                << "QQuickWindow";
 }
 
 void tst_GuiServiceFind::windowNamingRule()
@@ -143,7 +149,8 @@ void tst_GuiServiceFind::candidatesReachEveryPartOfTheWindow()
     const QList<QObject*> main = TarnQtGuiService::windowCandidates(m_scene.window());
     QSet<QObject*> unique(main.begin(), main.end());
     QCOMPARE(unique.size(), main.size());
-    for (const char* name : {"pressButton", "headerButton", "autoCheck", "traceRow2", "pollTimer", "choiceGroup"})
+    for (const char* name :
+         {"pressButton", "headerButton", "autoCheck", "traceRow2", "pollTimer", "choiceGroup"})
         QVERIFY2(main.contains(m_scene.object(QString::fromLatin1(name))), name);
     // Child windows keep their own controls.
     for (const char* name : {"secondButton", "hiddenWindowButton", "closeDialogButton"})
@@ -207,11 +214,11 @@ void tst_GuiServiceFind::listWidgetsLists()
     QVERIFY(ok);
     QStringList names = namesOf(entries);
     names.removeAll(QString()); // unnamed parts of controls (a combo box's field, indicators)
-    const QStringList expected{"headerButton", "pressButton",   "autoCheck",   "powerSwitch", "modeCombo",
-                               "levelSlider",  "nameField",     "kitButton",   "colonButton", "applyMain",
-                               "goButton",     "openDialogButton", "rangeSlider", "tabs",     "firstTab",
-                               "secondTab",    "switchRow",     "countSpin",   "rectSwitch",  "choiceGroup",
-                               "secondButton", "applySecond",   "goFurther"};
+    const QStringList expected{
+        "headerButton", "pressButton", "autoCheck",    "powerSwitch", "modeCombo", "levelSlider",
+        "nameField",    "kitButton",   "colonButton",  "applyMain",   "goButton",  "openDialogButton",
+        "rangeSlider",  "tabs",        "firstTab",     "secondTab",   "switchRow", "countSpin",
+        "rectSwitch",   "choiceGroup", "secondButton", "applySecond", "goFurther"};
     for (const QString& name : expected) {
         QVERIFY2(names.count(name) == 1, qPrintable(name + " listed " + QString::number(names.count(name))));
     }
@@ -234,16 +241,18 @@ void tst_GuiServiceFind::listWidgetsEntryForms()
 {
     const QString reply = m_scene.service()->listWidgets(QString());
     const QQuickItem* button = m_scene.item(QStringLiteral("pressButton"));
-    const QString buttonEntry = QStringLiteral("{\"className\":\"%1\",\"enabled\":true,\"geometry\":%2,"
-                                               "\"objectName\":\"pressButton\",\"text\":\"Press Me\","
-                                               "\"window\":\"Automation Scene\"}")
-                                    .arg(QString::fromLatin1(button->metaObject()->className()), geometryText(button));
+    const QString buttonEntry =
+        QStringLiteral("{\"className\":\"%1\",\"enabled\":true,\"geometry\":%2,"
+                       "\"objectName\":\"pressButton\",\"text\":\"Press Me\","
+                       "\"window\":\"Automation Scene\"}")
+            .arg(QString::fromLatin1(button->metaObject()->className()), geometryText(button));
     QVERIFY2(reply.contains(buttonEntry), qPrintable(reply));
     // A non-visual object: no geometry, and no "enabled" property of its own.
     const QString groupEntry =
         QStringLiteral("{\"className\":\"%1\",\"enabled\":false,\"objectName\":\"choiceGroup\",\"text\":\"\","
                        "\"window\":\"Automation Scene\"}")
-            .arg(QString::fromLatin1(m_scene.object(QStringLiteral("choiceGroup"))->metaObject()->className()));
+            .arg(QString::fromLatin1(
+                m_scene.object(QStringLiteral("choiceGroup"))->metaObject()->className()));
     QVERIFY2(reply.contains(groupEntry), qPrintable(reply));
     QVERIFY(reply.startsWith(QLatin1String("[{")));
     QVERIFY(!reply.contains(QLatin1Char('\n')));
@@ -252,15 +261,20 @@ void tst_GuiServiceFind::listWidgetsEntryForms()
 void tst_GuiServiceFind::listWidgetsFilterIgnoresCase()
 {
     const QJsonArray all = SceneFixture::parseArray(m_scene.service()->listWidgets(QString()));
-    const QJsonArray buttons = SceneFixture::parseArray(m_scene.service()->listWidgets(QStringLiteral("BUTTON")));
+    const QJsonArray buttons =
+        SceneFixture::parseArray(m_scene.service()->listWidgets(QStringLiteral("BUTTON")));
     QJsonArray expected;
     for (const QJsonValue& value : all) {
-        if (value.toObject().value("className").toString().contains(QLatin1String("button"), Qt::CaseInsensitive))
+        if (value.toObject()
+                .value("className")
+                .toString()
+                .contains(QLatin1String("button"), Qt::CaseInsensitive))
             expected.append(value);
     }
     QCOMPARE(buttons, expected);
     const QStringList names = namesOf(buttons);
-    for (const char* name : {"pressButton", "kitButton", "choiceGroup", "firstTab", "headerButton", "secondButton"})
+    for (const char* name :
+         {"pressButton", "kitButton", "choiceGroup", "firstTab", "headerButton", "secondButton"})
         QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     QVERIFY(!names.contains(QStringLiteral("autoCheck")));
     QVERIFY(!names.contains(QStringLiteral("levelSlider")));
@@ -295,8 +309,9 @@ void tst_GuiServiceFind::listPopupWindowsForms()
     const QString reply = m_scene.service()->listPopupWindows();
     const auto entry = [](const QWindow* window, bool active, bool isMain, const QString& title) {
         const QRect g = window->geometry();
-        return QStringLiteral("{\"active\":%1,\"geometry\":{\"h\":%2,\"w\":%3,\"x\":%4,\"y\":%5},\"isMain\":%6,"
-                              "\"objectName\":\"%7\",\"title\":\"%8\",\"visible\":%9}")
+        return QStringLiteral(
+                   "{\"active\":%1,\"geometry\":{\"h\":%2,\"w\":%3,\"x\":%4,\"y\":%5},\"isMain\":%6,"
+                   "\"objectName\":\"%7\",\"title\":\"%8\",\"visible\":%9}")
             .arg(active ? "true" : "false")
             .arg(g.height())
             .arg(g.width())
@@ -329,21 +344,25 @@ void tst_GuiServiceFind::getWidgetInfoKeys_data()
                                << "{\"className\":\"%2\",\"currentIndex\":0,\"enabled\":true,"
                                   "\"geometry\":%1,\"objectName\":\"modeCombo\",\"text\":\"Alpha\","
                                   "\"visible\":true,\"window\":\"Automation Scene\"}";
-    QTest::newRow("check box") << "autoCheck"
-                               << "{\"checkable\":true,\"checked\":false,\"className\":\"%2\","
-                                  "\"enabled\":true,\"geometry\":%1,\"objectName\":\"autoCheck\",\"text\":\"auto\","
-                                  "\"visible\":true,\"window\":\"Automation Scene\"}";
-    QTest::newRow("plain button") << "pressButton"
-                                  << "{\"checkable\":false,\"checked\":false,\"className\":\"%2\","
-                                     "\"enabled\":true,\"geometry\":%1,\"objectName\":\"pressButton\","
-                                     "\"text\":\"Press Me\",\"visible\":true,\"window\":\"Automation Scene\"}";
-    QTest::newRow("hidden control") << "hiddenControl"
-                                    << "{\"checkable\":false,\"checked\":false,\"className\":\"%2\","
-                                       "\"enabled\":true,\"geometry\":%1,\"objectName\":\"hiddenControl\","
-                                       "\"text\":\"Secret\",\"visible\":false,\"window\":\"Automation Scene\"}";
-    QTest::newRow("non-visual") << "pollTimer"
-                                << "{\"className\":\"QQmlTimer\",\"enabled\":false,\"objectName\":\"pollTimer\","
-                                   "\"text\":\"\"}";
+    QTest::newRow("check box")
+        << "autoCheck"
+        << "{\"checkable\":true,\"checked\":false,\"className\":\"%2\","
+           "\"enabled\":true,\"geometry\":%1,\"objectName\":\"autoCheck\",\"text\":\"auto\","
+           "\"visible\":true,\"window\":\"Automation Scene\"}";
+    QTest::newRow("plain button")
+        << "pressButton"
+        << "{\"checkable\":false,\"checked\":false,\"className\":\"%2\","
+           "\"enabled\":true,\"geometry\":%1,\"objectName\":\"pressButton\","
+           "\"text\":\"Press Me\",\"visible\":true,\"window\":\"Automation Scene\"}";
+    QTest::newRow("hidden control")
+        << "hiddenControl"
+        << "{\"checkable\":false,\"checked\":false,\"className\":\"%2\","
+           "\"enabled\":true,\"geometry\":%1,\"objectName\":\"hiddenControl\","
+           "\"text\":\"Secret\",\"visible\":false,\"window\":\"Automation Scene\"}";
+    QTest::newRow("non-visual")
+        << "pollTimer"
+        << "{\"className\":\"QQmlTimer\",\"enabled\":false,\"objectName\":\"pollTimer\","
+           "\"text\":\"\"}";
 }
 
 void tst_GuiServiceFind::getWidgetInfoKeys()
@@ -364,7 +383,8 @@ void tst_GuiServiceFind::getWidgetInfoNotFound()
 
 void tst_GuiServiceFind::listRowFoundByName()
 {
-    const QJsonObject info = SceneFixture::parseObject(m_scene.service()->getWidgetInfo(QStringLiteral("traceRow1")));
+    const QJsonObject info =
+        SceneFixture::parseObject(m_scene.service()->getWidgetInfo(QStringLiteral("traceRow1")));
     QVERIFY(info.value("className").toString().startsWith(QLatin1String("ItemDelegate")));
     QCOMPARE(info.value("text").toString(), QStringLiteral("Trace 1"));
     QCOMPARE(info.value("window").toString(), QStringLiteral("Automation Scene"));
@@ -373,7 +393,8 @@ void tst_GuiServiceFind::listRowFoundByName()
 void tst_GuiServiceFind::unboundGeometryIsClamped()
 {
     QQmlComponent component(m_scene.engine());
-    component.setData("import QtQuick.Controls 2.15\nLabel { objectName: \"farLabel\"; text: \"far\" }", QUrl());
+    component.setData("import QtQuick.Controls 2.15\nLabel { objectName: \"farLabel\"; text: \"far\" }",
+                      QUrl());
     QScopedPointer<QQuickItem> label(qobject_cast<QQuickItem*>(component.create()));
     QVERIFY(label);
     label->setParentItem(m_scene.window()->contentItem());
@@ -395,7 +416,8 @@ void tst_GuiServiceFind::listWidgetsStopsAt500()
 
     const QJsonArray all = SceneFixture::parseArray(m_scene.service()->listWidgets(QString()));
     QCOMPARE(all.size(), 500);
-    const QJsonArray labels = SceneFixture::parseArray(m_scene.service()->listWidgets(QStringLiteral("LABEL")));
+    const QJsonArray labels =
+        SceneFixture::parseArray(m_scene.service()->listWidgets(QStringLiteral("LABEL")));
     QCOMPARE(labels.size(), 500);
     QCOMPARE(labels.last().toObject().value("window").toString(), QStringLiteral("Many"));
 }

@@ -70,7 +70,8 @@ void tst_GuiServiceHost::introspection()
         reader.readNext();
         const QStringRef name = reader.name();
         if (reader.isStartElement() && name == QLatin1String("interface")) {
-            inOurs = reader.attributes().value(QLatin1String("name")) == QLatin1String("local.zef.bellis.GuiService");
+            inOurs = reader.attributes().value(QLatin1String("name")) ==
+                     QLatin1String("local.zef.bellis.GuiService");
         } else if (reader.isEndElement() && name == QLatin1String("interface")) {
             inOurs = false;
         } else if (!inOurs) {
@@ -84,7 +85,8 @@ void tst_GuiServiceHost::introspection()
             if (a.value(QLatin1String("direction")) == QLatin1String("out"))
                 outs.append(a.value(QLatin1String("type")).toString());
             else
-                ins.append(a.value(QLatin1String("name")) + QLatin1Char(':') + a.value(QLatin1String("type")));
+                ins.append(a.value(QLatin1String("name")) + QLatin1Char(':') +
+                           a.value(QLatin1String("type")));
         } else if (reader.isEndElement() && name == QLatin1String("method")) {
             methods.append(current + QLatin1Char('(') + ins.join(QLatin1Char(',')) + QLatin1String(")->") +
                            outs.join(QLatin1Char(',')));
@@ -93,12 +95,12 @@ void tst_GuiServiceHost::introspection()
         }
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-    QCOMPARE(methods, QStringList({"capture()->s", "captureNamed(objectName:s)->s", "appName()->s",
-                                   "listPopupWindows()->s", "listWidgets(filter:s)->s",
-                                   "getWidgetInfo(identifier:s)->s", "clickWidget(identifier:s)->s",
-                                   "clickAt(x:i,y:i,windowTitle:s)->s",
-                                   "setWidgetValue(identifier:s,value:s)->s",
-                                   "setWidgetValueAt(x:i,y:i,value:s,windowTitle:s)->s"}));
+    QCOMPARE(methods,
+             QStringList({"capture()->s", "captureNamed(objectName:s)->s", "appName()->s",
+                          "listPopupWindows()->s", "listWidgets(filter:s)->s",
+                          "getWidgetInfo(identifier:s)->s", "clickWidget(identifier:s)->s",
+                          "clickAt(x:i,y:i,windowTitle:s)->s", "setWidgetValue(identifier:s,value:s)->s",
+                          "setWidgetValueAt(x:i,y:i,value:s,windowTitle:s)->s"}));
     QCOMPARE(others, QStringList()); // no signals, no properties
 }
 
@@ -109,9 +111,8 @@ void tst_GuiServiceHost::appName()
 
 void tst_GuiServiceHost::clickChangesTheSceneAndCaptureShowsIt()
 {
-    const QJsonObject marker = m_client.getWidgetInfo(QStringLiteral("marker"))
-                                   .value(QStringLiteral("geometry"))
-                                   .toObject();
+    const QJsonObject marker =
+        m_client.getWidgetInfo(QStringLiteral("marker")).value(QStringLiteral("geometry")).toObject();
     const QPoint inMarker(marker.value("x").toInt() + marker.value("w").toInt() / 2,
                           marker.value("y").toInt() + marker.value("h").toInt() / 2);
     QTRY_COMPARE(m_client.captureImage(QStringLiteral("Automation Scene")).pixelColor(inMarker),
@@ -119,7 +120,8 @@ void tst_GuiServiceHost::clickChangesTheSceneAndCaptureShowsIt()
 
     QCOMPARE(m_client.click(QStringLiteral("Press Me")), QString());
     QVERIFY(GuiServiceClient::waitFor([&]() {
-        return m_client.captureImage(QStringLiteral("Automation Scene")).pixelColor(inMarker) == QColor(Qt::red);
+        return m_client.captureImage(QStringLiteral("Automation Scene")).pixelColor(inMarker) ==
+               QColor(Qt::red);
     }));
     const QImage image = m_client.captureImage(QStringLiteral("Automation Scene"));
     QCOMPARE(image.size(), QSize(800, 600));
@@ -136,20 +138,24 @@ void tst_GuiServiceHost::frontCheckStopsClicksBehindADialog()
     QCOMPARE(m_client.click(QStringLiteral("pressButton")),
              QStringLiteral("window \"Modal Dialog\" stands in front of \"Automation Scene\""));
     QCOMPARE(m_client.click(QStringLiteral("closeDialogButton")), QString());
-    QVERIFY(GuiServiceClient::waitFor(
-        [&]() { return m_client.frontProblem(QStringLiteral("Modal Dialog")).contains(QLatin1String("not visible")); }));
+    QVERIFY(GuiServiceClient::waitFor([&]() {
+        return m_client.frontProblem(QStringLiteral("Modal Dialog")).contains(QLatin1String("not visible"));
+    }));
 }
 
 void tst_GuiServiceHost::failureRepliesCrossTheBus()
 {
-    QCOMPARE(m_client.set(QStringLiteral("badge"), QStringLiteral("x")), QStringLiteral("Cannot set property: text"));
+    QCOMPARE(m_client.set(QStringLiteral("badge"), QStringLiteral("x")),
+             QStringLiteral("Cannot set property: text"));
     QCOMPARE(m_client.lastCallError(), QString());
     QCOMPARE(m_client.set(QStringLiteral("nameField"), QStringLiteral("typed")), QString());
-    QVERIFY(m_client.waitForInfo(QStringLiteral("nameField"), QStringLiteral("text"), QStringLiteral("typed")));
+    QVERIFY(
+        m_client.waitForInfo(QStringLiteral("nameField"), QStringLiteral("text"), QStringLiteral("typed")));
     QCOMPARE(m_client.setWidgetValueAt(1, 1, QStringLiteral("v")).value(QStringLiteral("error")).toString(),
              QStringLiteral("No window available"));
-    QCOMPARE(m_client.clickAt(10, 10, QStringLiteral("second window")).value(QStringLiteral("window")).toString(),
-             QStringLiteral("Second Window"));
+    QCOMPARE(
+        m_client.clickAt(10, 10, QStringLiteral("second window")).value(QStringLiteral("window")).toString(),
+        QStringLiteral("Second Window"));
 }
 
 void tst_GuiServiceHost::secondInstanceIsRefused()

@@ -44,8 +44,7 @@ private slots:
     void captures();
 
 private:
-    template <typename T>
-    T* child(const char* name) const
+    template <typename T> T* child(const char* name) const
     {
         return m_main->findChild<T*>(QString::fromLatin1(name));
     }
@@ -126,15 +125,24 @@ void tst_GuiServiceWidgets::resolution_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("top-level by object name") << "hostWindow" << "hostWindow";
-    QTest::newRow("child by object name") << "countSpin" << "countSpin";
-    QTest::newRow("class and text, exact class") << "QCheckBox::auto" << "autoBox";
-    QTest::newRow("class part must be the whole class") << "CheckBox::Auto" << "";
-    QTest::newRow("exact text") << "apply" << "applyButton";
-    QTest::newRow("text contains") << "read" << "statusLabel";
-    QTest::newRow("group box title") << "options" << "optionsGroup";
-    QTest::newRow("tab text") << "three" << "pages";
-    QTest::newRow("nothing") << "nothing like it" << "";
+    QTest::newRow("top-level by object name") << "hostWindow"
+                                              << "hostWindow";
+    QTest::newRow("child by object name") << "countSpin"
+                                          << "countSpin";
+    QTest::newRow("class and text, exact class") << "QCheckBox::auto"
+                                                 << "autoBox";
+    QTest::newRow("class part must be the whole class") << "CheckBox::Auto"
+                                                        << "";
+    QTest::newRow("exact text") << "apply"
+                                << "applyButton";
+    QTest::newRow("text contains") << "read"
+                                   << "statusLabel";
+    QTest::newRow("group box title") << "options"
+                                     << "optionsGroup";
+    QTest::newRow("tab text") << "three"
+                              << "pages";
+    QTest::newRow("nothing") << "nothing like it"
+                             << "";
 }
 
 void tst_GuiServiceWidgets::resolution()
@@ -153,53 +161,77 @@ void tst_GuiServiceWidgets::applyValue_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("after");
 
-    QTest::newRow("combo box index") << "modeBox" << "1"
-                                     << "{\"action\":\"setCurrentIndex\",\"success\":true,\"widget\":\"modeBox\"}"
-                                     << "currentIndex" << QVariant(1);
+    QTest::newRow("combo box index")
+        << "modeBox"
+        << "1"
+        << "{\"action\":\"setCurrentIndex\",\"success\":true,\"widget\":\"modeBox\"}"
+        << "currentIndex" << QVariant(1);
     QTest::newRow("combo box text, other case")
-        << "modeBox" << "gamma" << "{\"action\":\"setCurrentText\",\"success\":true,\"widget\":\"modeBox\"}"
+        << "modeBox"
+        << "gamma"
+        << "{\"action\":\"setCurrentText\",\"success\":true,\"widget\":\"modeBox\"}"
         << "currentIndex" << QVariant(2);
-    QTest::newRow("combo box new text") << "modeBox" << "Delta"
-                                        << "{\"action\":\"setCurrentText\",\"success\":true,\"widget\":\"modeBox\"}"
-                                        << "currentText" << QVariant("Delta");
-    QTest::newRow("spin box") << "countSpin" << "12"
+    QTest::newRow("combo box new text")
+        << "modeBox"
+        << "Delta"
+        << "{\"action\":\"setCurrentText\",\"success\":true,\"widget\":\"modeBox\"}"
+        << "currentText" << QVariant("Delta");
+    QTest::newRow("spin box") << "countSpin"
+                              << "12"
                               << "{\"action\":\"setValue\",\"success\":true,\"widget\":\"countSpin\"}"
                               << "value" << QVariant(12);
-    QTest::newRow("spin box word") << "countSpin" << "many"
-                                   << "{\"error\":\"Invalid integer value\",\"success\":false,\"widget\":\"countSpin\"}"
-                                   << "value" << QVariant(12);
-    QTest::newRow("double spin box") << "gainSpin" << "2.5"
+    QTest::newRow("spin box word")
+        << "countSpin"
+        << "many"
+        << "{\"error\":\"Invalid integer value\",\"success\":false,\"widget\":\"countSpin\"}"
+        << "value" << QVariant(12);
+    QTest::newRow("double spin box") << "gainSpin"
+                                     << "2.5"
                                      << "{\"action\":\"setValue\",\"success\":true,\"widget\":\"gainSpin\"}"
                                      << "value" << QVariant(2.5);
-    QTest::newRow("double spin box word") << "gainSpin" << "x"
+    QTest::newRow("double spin box word") << "gainSpin"
+                                          << "x"
                                           << "{\"error\":\"Invalid double value\",\"success\":false,"
                                              "\"widget\":\"gainSpin\"}"
                                           << "value" << QVariant(2.5);
-    QTest::newRow("check box") << "autoBox" << "On"
+    QTest::newRow("check box") << "autoBox"
+                               << "On"
                                << "{\"action\":\"setChecked\",\"success\":true,\"widget\":\"autoBox\"}"
                                << "checked" << QVariant(true);
-    QTest::newRow("radio button") << "fastRadio" << "true"
+    QTest::newRow("radio button") << "fastRadio"
+                                  << "true"
                                   << "{\"action\":\"setChecked\",\"success\":true,\"widget\":\"fastRadio\"}"
                                   << "checked" << QVariant(true);
-    QTest::newRow("tab by index") << "pages" << "1"
+    QTest::newRow("tab by index") << "pages"
+                                  << "1"
                                   << "{\"action\":\"setTab\",\"success\":true,\"widget\":\"pages\"}"
                                   << "currentIndex" << QVariant(1);
-    QTest::newRow("tab by text") << "pages" << "THREE"
+    QTest::newRow("tab by text") << "pages"
+                                 << "THREE"
                                  << "{\"action\":\"setTab\",\"success\":true,\"widget\":\"pages\"}"
                                  << "currentIndex" << QVariant(2);
-    QTest::newRow("tab index beyond count") << "pages" << "5"
-                                            << "{\"error\":\"Tab not found: 5\",\"success\":false,\"widget\":\"pages\"}"
-                                            << "currentIndex" << QVariant(2);
-    QTest::newRow("text edit") << "notesEdit" << "two words"
+    QTest::newRow("tab index beyond count")
+        << "pages"
+        << "5"
+        << "{\"error\":\"Tab not found: 5\",\"success\":false,\"widget\":\"pages\"}"
+        << "currentIndex" << QVariant(2);
+    QTest::newRow("text edit") << "notesEdit"
+                               << "two words"
                                << "{\"action\":\"setPlainText\",\"success\":true,\"widget\":\"notesEdit\"}"
                                << "plainText" << QVariant("two words");
-    QTest::newRow("plain text edit") << "logEdit" << "line"
-                                     << "{\"action\":\"setPlainText\",\"success\":true,\"widget\":\"logEdit\"}"
-                                     << "plainText" << QVariant("line");
-    QTest::newRow("label") << "statusLabel" << "x"
-                           << "{\"error\":\"Unsupported widget: QLabel\",\"success\":false,\"widget\":\"statusLabel\"}"
-                           << "text" << QVariant("Ready");
-    QTest::newRow("not found") << "nowhere" << "1" << "{\"error\":\"Widget not found: nowhere\",\"success\":false}"
+    QTest::newRow("plain text edit")
+        << "logEdit"
+        << "line"
+        << "{\"action\":\"setPlainText\",\"success\":true,\"widget\":\"logEdit\"}"
+        << "plainText" << QVariant("line");
+    QTest::newRow("label")
+        << "statusLabel"
+        << "x"
+        << "{\"error\":\"Unsupported widget: QLabel\",\"success\":false,\"widget\":\"statusLabel\"}"
+        << "text" << QVariant("Ready");
+    QTest::newRow("not found") << "nowhere"
+                               << "1"
+                               << "{\"error\":\"Widget not found: nowhere\",\"success\":false}"
                                << "" << QVariant();
 }
 
@@ -229,9 +261,12 @@ void tst_GuiServiceWidgets::getWidgetInfoForms_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("extra"); // the class-specific keys, in their place
 
-    QTest::newRow("push button") << "applyButton" << "\"checkable\":false,\"checked\":false,";
-    QTest::newRow("spin box") << "countSpin" << "";
-    QTest::newRow("not found") << "zzz" << "";
+    QTest::newRow("push button") << "applyButton"
+                                 << "\"checkable\":false,\"checked\":false,";
+    QTest::newRow("spin box") << "countSpin"
+                              << "";
+    QTest::newRow("not found") << "zzz"
+                               << "";
 }
 
 void tst_GuiServiceWidgets::getWidgetInfoForms()
@@ -257,11 +292,12 @@ void tst_GuiServiceWidgets::getWidgetInfoForms()
                             .arg(extra, geometry));
     } else {
         const QSpinBox* spin = child<QSpinBox>("countSpin");
-        QCOMPARE(reply, QStringLiteral("{\"className\":\"QSpinBox\",\"enabled\":true,\"geometry\":%1,\"maximum\":50,"
-                                       "\"minimum\":0,\"objectName\":\"countSpin\",\"text\":\"%2\",\"value\":%3,"
-                                       "\"visible\":true,\"window\":\"Widget Host\"}")
-                            .arg(geometry, spin->text())
-                            .arg(spin->value()));
+        QCOMPARE(reply,
+                 QStringLiteral("{\"className\":\"QSpinBox\",\"enabled\":true,\"geometry\":%1,\"maximum\":50,"
+                                "\"minimum\":0,\"objectName\":\"countSpin\",\"text\":\"%2\",\"value\":%3,"
+                                "\"visible\":true,\"window\":\"Widget Host\"}")
+                     .arg(geometry, spin->text())
+                     .arg(spin->value()));
     }
     const QJsonObject combo = QJsonDocument::fromJson(m_service->getWidgetInfo("modeBox").toUtf8()).object();
     QCOMPARE(combo.value("items").toArray(), QJsonArray({"Alpha", "Beta", "Gamma"}));
@@ -293,7 +329,8 @@ void tst_GuiServiceWidgets::clickAtIsDeferred()
     box->setChecked(false);
     const QPoint centre = box->mapTo(m_main, QPoint(8, box->height() / 2));
     QCOMPARE(m_service->clickAt(centre.x(), centre.y(), QStringLiteral("no such title")),
-             QStringLiteral("{\"action\":\"clickAt\",\"success\":true,\"window\":\"Widget Host\",\"x\":%1,\"y\":%2}")
+             QStringLiteral(
+                 "{\"action\":\"clickAt\",\"success\":true,\"window\":\"Widget Host\",\"x\":%1,\"y\":%2}")
                  .arg(centre.x())
                  .arg(centre.y()));
     QVERIFY(!box->isChecked());
@@ -305,7 +342,8 @@ void tst_GuiServiceWidgets::setWidgetValueAtOverDialogLabel()
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
     QCOMPARE(m_service->setWidgetValueAt(20, 20, QStringLiteral("x"), QStringLiteral("titled dialog")),
-             QStringLiteral("{\"error\":\"Unsupported widget: QLabel\",\"success\":false,\"widget\":\"dialogLabel\"}"));
+             QStringLiteral(
+                 "{\"error\":\"Unsupported widget: QLabel\",\"success\":false,\"widget\":\"dialogLabel\"}"));
     QCOMPARE(m_service->setWidgetValueAt(-5, -5, QStringLiteral("x"), QString()),
              QStringLiteral("{\"error\":\"No interactive widget at (-5, -5)\",\"success\":false}"));
     QLineEdit* edit = child<QLineEdit>("nameEdit");
@@ -331,7 +369,8 @@ void tst_GuiServiceWidgets::listings()
     QCOMPARE(windows.at(1).toObject().value("title").toString(), QStringLiteral("Titled Dialog"));
     QCOMPARE(windows.at(1).toObject().value("isMain").toBool(), false);
 
-    const QJsonArray buttons = QJsonDocument::fromJson(m_service->listWidgets(QStringLiteral("BUTTON")).toUtf8()).array();
+    const QJsonArray buttons =
+        QJsonDocument::fromJson(m_service->listWidgets(QStringLiteral("BUTTON")).toUtf8()).array();
     QStringList names;
     for (const QJsonValue& entry : buttons)
         names.append(entry.toObject().value("objectName").toString());

@@ -33,8 +33,9 @@ bool GuiServiceClient::isRegistered() const
 
 QString GuiServiceClient::call(const char* method, const QVariantList& args)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), QString::fromLatin1(C_Path),
-                                                          QString::fromLatin1(C_Interface), QString::fromLatin1(method));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(serviceName(), QString::fromLatin1(C_Path),
+                                       QString::fromLatin1(C_Interface), QString::fromLatin1(method));
     message.setArguments(args);
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, C_CallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {

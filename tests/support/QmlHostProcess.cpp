@@ -22,7 +22,8 @@ QmlHostProcess::~QmlHostProcess()
 
 bool QmlHostProcess::start(const QString& qmlFile, const QString& appName, bool waitForService, int timeoutMs)
 {
-    m_process.start(m_program, {QStringLiteral("--quit-on-eof"), QStringLiteral("--app-name"), appName, qmlFile});
+    m_process.start(m_program,
+                    {QStringLiteral("--quit-on-eof"), QStringLiteral("--app-name"), appName, qmlFile});
     if (!m_process.waitForStarted(timeoutMs))
         return false;
     if (!waitForService)

@@ -23,14 +23,17 @@ int runQmlTestHost(int argc, char** argv, QmlTypeRegistration registerTypes)
     // opens as a widget window there too.
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption appNameOption(QStringLiteral("app-name"), QStringLiteral("service application name"),
-                                           QStringLiteral("name"), QStringLiteral("ZEF_UserInterface"));
-    const QCommandLineOption quitOnEof(QStringLiteral("quit-on-eof"), QStringLiteral("quit when stdin closes"));
+    const QCommandLineOption appNameOption(QStringLiteral("app-name"),
+                                           QStringLiteral("service application name"), QStringLiteral("name"),
+                                           QStringLiteral("ZEF_UserInterface"));
+    const QCommandLineOption quitOnEof(QStringLiteral("quit-on-eof"),
+                                       QStringLiteral("quit when stdin closes"));
     parser.addOption(appNameOption);
     parser.addOption(quitOnEof);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("QML file to load"));
     parser.process(app);
-    if (parser.positionalArguments().size() != 1 || !QFile::exists(parser.positionalArguments().constFirst())) {
+    if (parser.positionalArguments().size() != 1 ||
+        !QFile::exists(parser.positionalArguments().constFirst())) {
         std::fprintf(stderr, "zef_qml_test_host: give one existing QML file\n");
         return 2;
     }
@@ -40,8 +43,9 @@ int runQmlTestHost(int argc, char** argv, QmlTypeRegistration registerTypes)
         registerTypes();
     QQmlApplicationEngine engine;
     engine.load(QUrl::fromLocalFile(parser.positionalArguments().constFirst()));
-    QQuickWindow* window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    QQuickWindow* window = engine.rootObjects().isEmpty()
+                               ? nullptr
+                               : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (!window) {
         std::fprintf(stderr, "zef_qml_test_host: the file gave no window\n");
         return 1;
