@@ -475,8 +475,10 @@ private slots:
             QCOMPARE(log.names(), QStringList());
             QCOMPARE(fm.pathName(), base + "/homes");
         }
+        QSignalSpy refresh(&fm, &FileManager::sig_refresh);
         fm.cdHome();
         QCOMPARE(fm.pathName(), home);
+        QCOMPARE(refresh.count(), 1);
     }
 
     void emptyPathGoesToMediaOrTestData()

@@ -654,7 +654,7 @@ private slots:
     // The GUI thread keeps handling events while the worker runs: here the
     // worker reads a pipe that only a timer on the GUI thread feeds. A
     // watchdog feeds it after a long wait, so a stuck loop fails instead of
-    // hanging.
+    // hanging. The browser moving on meanwhile does not move the copy.
     void eventsFlowDuringTheCopy()
     {
         const QString pipe = m_src + "/pipe";
@@ -674,14 +674,16 @@ private slots:
             if (!wake.wait_for(lock, std::chrono::seconds(30), [&] { return fedByGui || finished; }))
                 feed();
         });
+        QVERIFY(zeftest::makeFile(m_src + "/after.txt", 10));
         auto s = session();
         QTimer::singleShot(0, [&] {
+            s->fm->cdHome();
             const bool ok = feed();
             std::lock_guard<std::mutex> lock(mutex);
             fedByGui = ok;
             wake.notify_all();
         });
-        QVERIFY(s->fm->writeToUSB(QVariantList{pipe}));
+        QVERIFY(s->fm->writeToUSB(QVariantList{pipe, m_src + "/after.txt"}));
         {
             std::lock_guard<std::mutex> lock(mutex);
             finished = true;
@@ -689,7 +691,10 @@ private slots:
         }
         watchdog.join();
         QVERIFY(fedByGui);
-        QCOMPARE(s->rec.events, QStringList{"done"});
+        QCOMPARE(s->rec.events, (QStringList{"refresh", "done"}));
+        QCOMPARE(s->fm->pathName(), m_home);
+        QCOMPARE(zeftest::treeOf(m_usb), (QStringList{"after.txt", "pipe"}));
+        QCOMPARE(zeftest::treeOf(m_home), QStringList());
     }
 };
 
