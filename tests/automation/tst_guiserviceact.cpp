@@ -22,6 +22,7 @@ private slots:
     void setWidgetValue_data();
     void setWidgetValue();
     void refusedWriteCreatesNoProperty();
+    void realsInShortestForm();
     void setWidgetValueAtHasNoWindow();
     void clickRunsAfterTheReply();
     void clickPointRoundsHalvesUp();
@@ -209,6 +210,22 @@ void tst_GuiServiceAct::refusedWriteCreatesNoProperty()
     QObject* range = m_scene.object(QStringLiteral("rangeSlider"));
     QVERIFY(range->dynamicPropertyNames().isEmpty());
     QVERIFY(!range->property("value").isValid());
+}
+
+void tst_GuiServiceAct::realsInShortestForm()
+{
+    QObject* slider = m_scene.object(QStringLiteral("levelSlider"));
+    for (const char* value : {"0.1", "3.5", "7"}) {
+        QVERIFY(m_scene.service()
+                    ->setWidgetValue(QStringLiteral("levelSlider"), QString::fromLatin1(value))
+                    .contains(QLatin1String("\"success\":true")));
+        const QString info = m_scene.service()->getWidgetInfo(QStringLiteral("levelSlider"));
+        QVERIFY2(info.contains(QStringLiteral("\"minimum\":0,\"objectName\":\"levelSlider\",\"text\":\"\","
+                                              "\"value\":%1,")
+                                   .arg(QLatin1String(value))),
+                 qPrintable(info));
+    }
+    slider->setProperty("value", 2.0);
 }
 
 void tst_GuiServiceAct::setWidgetValueAtHasNoWindow()
