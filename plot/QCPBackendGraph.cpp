@@ -722,3 +722,32 @@ QCPDataSelection QCPBackendGraph::selectTestRectT(const Container& data, const Q
     result.simplify();
     return result;
 }
+
+// ---- one instance per store and one for the library container ------------------
+
+#define ZEF_INSTANTIATE_GRAPH_BODIES(Container)                                                              \
+    template void QCPBackendGraph::getVisibleDataBoundsT<Container>(                                         \
+        const Container&, Container::const_iterator&, Container::const_iterator&, const QCPDataRange&)       \
+        const;                                                                                               \
+    template void QCPBackendGraph::getLinesT<Container>(const Container&, QVector<QPointF>*,                 \
+                                                        const QCPDataRange&) const;                          \
+    template void QCPBackendGraph::getScattersT<Container>(const Container&, QVector<QPointF>*,              \
+                                                           const QCPDataRange&) const;                       \
+    template void QCPBackendGraph::getOptimizedLineDataT<Container>(                                         \
+        const Container&, QVector<QCPGraphData>*, const Container::const_iterator&,                          \
+        const Container::const_iterator&) const;                                                             \
+    template void QCPBackendGraph::getOptimizedScatterDataT<Container>(                                      \
+        const Container&, QVector<QCPGraphData>*, Container::const_iterator, Container::const_iterator)      \
+        const;                                                                                               \
+    template double QCPBackendGraph::pointDistanceT<Container>(const Container&, const QPointF&,             \
+                                                               Container::const_iterator&) const;            \
+    template double QCPBackendGraph::selectTestT<Container>(const Container&, const QPointF&, bool,          \
+                                                            QVariant*) const;                                \
+    template QCPDataSelection QCPBackendGraph::selectTestRectT<Container>(const Container&, const QRectF&,   \
+                                                                          bool) const;
+
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer32)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer32NS)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer64)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPGraphDataContainer)
+#undef ZEF_INSTANTIATE_GRAPH_BODIES
