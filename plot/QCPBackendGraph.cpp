@@ -56,44 +56,51 @@ QCPBackendGraph* QCPBackendGraph::create(QCustomPlot* plot, QCPAxis* keyAxis, QC
 
 void QCPBackendGraph::set32BitBackend(bool on)
 {
-    m_32BitBackend = on;
-    if (!on) {
-        m_data32->clear();
-        return;
-    }
-    mDataContainer->clear();
-    m_data32NS->clear();
-    m_32BitNSBackend = false;
-    m_data64->clear();
-    m_64BitBackend = false;
+    switchStore(Store32, on);
 }
 
 void QCPBackendGraph::set32BitNSBackend(bool on)
 {
-    m_32BitNSBackend = on;
-    if (!on) {
-        m_data32NS->clear();
-        return;
-    }
-    mDataContainer->clear();
-    m_data32->clear();
-    m_32BitBackend = false;
-    m_data64->clear();
-    m_64BitBackend = false;
+    switchStore(Store32NS, on);
 }
 
 void QCPBackendGraph::set64BitBackend(bool on)
 {
-    m_64BitBackend = on;
+    switchStore(Store64, on);
+}
+
+// Off empties only this store; on also empties the library container and the
+// other stores and switches them off (this store keeps its points).
+void QCPBackendGraph::switchStore(Store store, bool on)
+{
+    bool* const flags[] = {&m_32BitBackend, &m_32BitNSBackend, &m_64BitBackend};
+    *flags[store] = on;
     if (!on) {
-        m_data64->clear();
+        clearStore(store);
         return;
     }
     mDataContainer->clear();
-    m_data32->clear();
-    m_32BitBackend = false;
-    m_data32NS->clear();
-    m_32BitNSBackend = false;
+    for (Store other : {Store32, Store32NS, Store64}) {
+        if (other == store)
+            continue;
+        clearStore(other);
+        *flags[other] = false;
+    }
+}
+
+void QCPBackendGraph::clearStore(Store store)
+{
+    switch (store) {
+    case Store32:
+        m_data32->clear();
+        break;
+    case Store32NS:
+        m_data32NS->clear();
+        break;
+    case Store64:
+        m_data64->clear();
+        break;
+    }
 }
 
 namespace {
@@ -114,28 +121,29 @@ QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector
 
 } // namespace
 
-void QCPBackendGraph::setData(double start, double step, const QVector<float>& values)
+// The matching store takes the run by sharing; without it the run becomes
+// library points. No flag changes either way.
+template <class Formula, typename T>
+void QCPBackendGraph::setRun(bool storeOn, Formula& store, double start, double step,
+                             const QVector<T>& values)
 {
-    if (m_32BitBackend) {
-        mDataContainer->clear();
-        m_data32->setFormulaData(start, step, values);
+    mDataContainer->clear();
+    if (storeOn) {
+        store.setFormulaData(start, step, values);
         return;
     }
-    m_data32->clear();
-    mDataContainer->clear();
+    store.clear();
     mDataContainer->set(expandFormulaData(start, step, values), true);
+}
+
+void QCPBackendGraph::setData(double start, double step, const QVector<float>& values)
+{
+    setRun(m_32BitBackend, *m_data32, start, step, values);
 }
 
 void QCPBackendGraph::setData(double start, double step, const QVector<double>& values)
 {
-    if (m_64BitBackend) {
-        mDataContainer->clear();
-        m_data64->setFormulaData(start, step, values);
-        return;
-    }
-    m_data64->clear();
-    mDataContainer->clear();
-    mDataContainer->set(expandFormulaData(start, step, values), true);
+    setRun(m_64BitBackend, *m_data64, start, step, values);
 }
 
 void QCPBackendGraph::setData(const QVector<float>& keys, const QVector<float>& values, bool alreadySorted)

@@ -50,15 +50,15 @@ inline QCPRange clipToSignDomain(double lower, double upper, QCP::SignDomain sig
     return foundRange ? QCPRange(lower, upper) : QCPRange();
 }
 
-// Minimum and maximum of the finite values in [begin, end) that lie in the
-// sign domain.
+// Minimum and maximum of the finite values among values[begin..end) that lie
+// in the sign domain; none (an empty store included) gives foundRange false.
 template <typename T>
-QCPRange finiteValueRange(const T* begin, const T* end, QCP::SignDomain signDomain, bool& foundRange)
+QCPRange finiteValueRange(const T* values, int begin, int end, QCP::SignDomain signDomain, bool& foundRange)
 {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
-    for (const T* p = begin; p < end; ++p) {
-        const double v = static_cast<double>(*p);
+    for (int i = begin; i < end; ++i) {
+        const double v = static_cast<double>(values[i]);
         if (!std::isfinite(v))
             continue;
         if (signDomain == QCP::sdPositive && !(v > 0))
@@ -70,6 +70,18 @@ QCPRange finiteValueRange(const T* begin, const T* end, QCP::SignDomain signDoma
     }
     foundRange = lo <= hi;
     return foundRange ? QCPRange(lo, hi) : QCPRange();
+}
+
+// Narrows begin and end to the index range they span intersected with
+// dataRange, itself bounded to the store's 0..size (the library's bounding:
+// an empty intersection leaves begin equal to end).
+template <class Iterator>
+void limitToDataRange(Iterator& begin, Iterator& end, const QCPDataRange& dataRange, int size)
+{
+    QCPDataRange iteratorRange(begin.index(), end.index());
+    iteratorRange = iteratorRange.bounded(dataRange.bounded(QCPDataRange(0, size)));
+    begin += iteratorRange.begin() - begin.index();
+    end += iteratorRange.end() - end.index();
 }
 
 } // namespace qcpstore
