@@ -45,8 +45,8 @@ int searchIndex(const float* keys, int n, double sortKey, bool upper)
 
 void QCPDataContainer32NS::clear()
 {
-    m_keys.resize(0); // keeps the capacity
-    m_values.resize(0);
+    qcpstore::release(m_keys);
+    qcpstore::release(m_values);
 }
 
 void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, bool alreadySorted)
@@ -55,8 +55,8 @@ void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, b
         qWarning() << Q_FUNC_INFO << ": keys and values have different sizes:" << keys.size() << "vs"
                    << values.size() << "— truncating to smaller.";
         const int n = std::min(keys.size(), values.size());
-        keys.resize(n);
-        values.resize(n);
+        keys = keys.mid(0, n);
+        values = values.mid(0, n);
     }
     const int n = keys.size();
     const float* k = keys.constData();

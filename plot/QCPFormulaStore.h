@@ -17,10 +17,10 @@ public:
 
     int size() const { return m_values.size(); }
     bool isEmpty() const { return m_values.isEmpty(); }
-    // Empty, start 0 and step 1; the vector keeps its capacity.
+    // Empty, start 0 and step 1.
     void clear()
     {
-        m_values.resize(0);
+        qcpstore::release(m_values);
         m_start = 0.0;
         m_step = 1.0;
     }

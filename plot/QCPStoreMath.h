@@ -3,6 +3,8 @@
 
 #include "CheckedCast.h"
 
+#include <QVector>
+
 #include <qcustomplot.h>
 
 #include <cfloat>
@@ -70,6 +72,17 @@ QCPRange finiteValueRange(const T* values, int begin, int end, QCP::SignDomain s
     }
     foundRange = lo <= hi;
     return foundRange ? QCPRange(lo, hi) : QCPRange();
+}
+
+// Empties v. An unshared vector keeps its capacity; a shared one (the
+// caller's trace) is only let go: Qt's clear() and resize(0) would first copy
+// it, or allocate its whole capacity anew.
+template <typename T> void release(QVector<T>& v)
+{
+    if (v.isDetached())
+        v.resize(0);
+    else
+        v = QVector<T>();
 }
 
 // Narrows begin and end to the index range they span intersected with
