@@ -1,7 +1,7 @@
 #include "QCPBackendGraph.h"
 
-#include "CheckedCast.h"
 #include "QCPLineSampler.h"
+#include "QCPStoreMath.h"
 
 #include <QDebug>
 
@@ -524,7 +524,9 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
         if (mAdaptiveSampling) {
             const double span =
                 qAbs(keyAxis->coordToPixel(begin->key) - keyAxis->coordToPixel((end - 1)->key));
-            maxCount = 2 * mathlib::checkedToInt(span, 0, 0, std::numeric_limits<int>::max() / 2 - 1) + 2;
+            // The library's 2 * int(span) + 2 wraps around in int arithmetic.
+            maxCount = static_cast<int>(
+                static_cast<quint32>(2 * static_cast<qint64>(qcpstore::libraryInt(span)) + 2));
         }
         if (!(mAdaptiveSampling && dataCount >= maxCount)) {
             It it = begin;
@@ -550,7 +552,7 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0;
         double currentIntervalStartKey =
-            keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(begin->key) + reversedRound));
+            keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(begin->key) + reversedRound));
         auto pixelWidthAt = [&](double key) {
             return qAbs(key - keyAxis->pixelToCoord(keyAxis->coordToPixel(key) + 1.0 * reversedFactor));
         };
@@ -601,7 +603,7 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
                 maxValue = value;
                 currentIntervalStart = it;
                 currentIntervalStartKey =
-                    keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(key) + reversedRound));
+                    keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(key) + reversedRound));
                 if (keyEpsilonVariable)
                     keyEpsilon = pixelWidthAt(currentIntervalStartKey);
                 intervalDataCount = 1;

@@ -30,6 +30,16 @@ inline int clampedIndex(double index, int n)
     return mathlib::checkedCast<int>(index, 0, 0, n);
 }
 
+// int(value) as the library's plain conversion gives it on this platform,
+// without the undefined behaviour: a NaN or a value beyond int becomes
+// INT_MIN (the processor's "integer indefinite"), so drawing over the stores
+// matches the library's even for points far outside the view.
+inline int libraryInt(double value)
+{
+    return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value)
+                                                         : std::numeric_limits<int>::min();
+}
+
 // The key range clipped to a sign domain, not narrowed to the keys inside it.
 inline QCPRange clipToSignDomain(double lower, double upper, QCP::SignDomain signDomain, bool& foundRange)
 {

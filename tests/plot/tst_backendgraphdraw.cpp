@@ -201,6 +201,7 @@ private slots:
     void emptyActiveStoreDrawsNothing();
     void clickOnLine();
     void zoomedWindowVisitsOnlyItsPoints();
+    void extremeZoomMatchesStockGraph();
     void compositionMode();
 
 private:
@@ -521,6 +522,38 @@ void tst_BackendGraphDraw::zoomedWindowVisitsOnlyItsPoints()
     QCOMPARE(lines.first().x(), plot.xAxis->coordToPixel(500009));
     QCOMPARE(lines.last().x(), plot.xAxis->coordToPixel(500021));
     QCOMPARE(g->data32()->values().constData(), v.constData());
+}
+
+// Zoomed so far in that the points beyond the edges lie billions of pixels
+// away: the pixel arithmetic leaves int, and the stores still draw as the
+// library does.
+void tst_BackendGraphDraw::extremeZoomMatchesStockGraph()
+{
+    for (int store : {int(Store32), int(Store64), int(StoreNS), int(StoreLibrary)}) {
+        QRandomGenerator rng(1616 + quint32(store));
+        const Trace t = makeTrace(rng, 120, store == StoreNS);
+        Pair pair(Store(store), t, false);
+        pair.both([](QCPGraph* g) {
+            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 7));
+            g->setLineStyle(QCPGraph::lsStepLeft);
+        });
+        const double k = keyAt(t, 60) + (keyAt(t, 61) - keyAt(t, 60)) * 0.4;
+        const double width = (keyAt(t, 61) - keyAt(t, 60)) * 1e-7;
+        // The float run store: a lower edge before the first point, so both
+        // visit the same points.
+        const QCPRange keys(store == Store32 ? keyAt(t, 0) - width : k, k + width);
+        pair.setRanges(keys, QCPRange(-40, 30), false);
+        const QRectF rect = pair.graph->keyAxis()->axisRect()->rect();
+        QVector<QPointF> a;
+        QVector<QPointF> b;
+        pair.graph->getLines(&a, QCPDataRange(0, 120));
+        pair.stock->getLines(&b, QCPDataRange(0, 120));
+        QVERIFY2(sameFrom(a, b), qPrintable(difference(a, b, rect)));
+        pair.graph->getScatters(&a, QCPDataRange(0, 120));
+        pair.stock->getScatters(&b, QCPDataRange(0, 120));
+        QVERIFY2(sameFrom(a, b), qPrintable(difference(a, b, rect)));
+        QCOMPARE(pair.storePlot.toPixmap().toImage(), pair.stockPlot.toPixmap().toImage());
+    }
 }
 
 // A graph drawn in its own composition mode leaves the painter's as it was.
