@@ -144,7 +144,8 @@ private:
         double intervalStartKey = pixelStartKey(keys.at(begin));
         double lastIntervalEndKey = intervalStartKey;
         double keyEpsilon = pixelWidthAt(intervalStartKey);
-        out.reserve(out.size() + qMin(count, 2 * maxCount + 8)); // four points a pixel at most
+        // Four points a pixel at most.
+        out.reserve(out.size() + static_cast<int>(qMin<qint64>(count, 2 * qint64(maxCount) + 8)));
 
         int s = begin;
         for (;;) {
