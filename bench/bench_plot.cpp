@@ -145,7 +145,7 @@ void replots()
     std::printf(
         "\nreplot, 1600 x 900 hidden widget, realistic delay traces (median of %d after 3 warm-ups)\n", reps);
     zefbench::printLegend(reps);
-    double zoomed[2] = {0, 0};
+    std::vector<Trace> traces1; // the first trace of each size, for the zoomed replots
     const int sizes[2] = {1 << 20, 1 << 22};
     for (int s = 0; s < 2; ++s) {
         const Trace t = realisticTrace(sizes[s]);
@@ -165,6 +165,10 @@ void replots()
             }
             storePlot.rescaleAxes();
             stockPlot.rescaleAxes();
+            if (s == 0 && count == 1)
+                std::printf("  viewport %d x %d, axis rectangle %d x %d\n", storePlot.viewport().width(),
+                            storePlot.viewport().height(), storePlot.axisRect()->width(),
+                            storePlot.axisRect()->height());
             for (int w = 0; w < 3; ++w) {
                 storePlot.replot();
                 stockPlot.replot();
@@ -175,21 +179,26 @@ void replots()
                 name, [&] { stockPlot.replot(); }, [&] { storePlot.replot(); }, reps);
             std::snprintf(name, sizeof name, "plot_replot_%dx%dM_vs_stock", count, sizes[s] >> 20);
             zefbench::report(name, c.ratio(), s == 1 ? 0.8 : zefbench::C_None, 1.1);
-
-            if (count == 1) {
-                const QCPRange all = storePlot.xAxis->range();
-                storePlot.xAxis->setRange(all.center(), all.center() + all.size() * 0.01);
-                storePlot.replot();
-                std::vector<double> times;
-                for (int r = 0; r < reps; ++r)
-                    times.push_back(zefbench::elapsedMs([&] { storePlot.replot(); }));
-                zoomed[s] = zefbench::statsOf(times).median;
-                storePlot.xAxis->setRange(all);
-            }
         }
+        traces1.push_back(t);
     }
-    std::printf("  zoomed to 1 %% of the keys: 4M %.3f ms, 1M %.3f ms (medians)\n", zoomed[1], zoomed[0]);
-    zefbench::report("plot_replot_zoomed_4M_vs_1M", zoomed[1] / zoomed[0], 1.2, 1.2);
+    // Zoomed to 1 % of the keys: the 4M trace against the 1M one, interleaved.
+    QCustomPlot zoomed[2];
+    for (int s = 0; s < 2; ++s) {
+        sizePlot(zoomed[s]);
+        auto* g = QCPBackendGraph::create(&zoomed[s]);
+        g->set32BitBackend(true);
+        g->setData(traces1[size_t(s)].start, traces1[size_t(s)].step, traces1[size_t(s)].values);
+        zoomed[s].rescaleAxes();
+        const QCPRange all = zoomed[s].xAxis->range();
+        zoomed[s].xAxis->setRange(all.center(), all.center() + all.size() * 0.01);
+        for (int w = 0; w < 3; ++w)
+            zoomed[s].replot();
+    }
+    const zefbench::Comparison z = zefbench::compare(
+        "replot zoomed to 1 %, 4M against 1M", [&] { zoomed[0].replot(); }, [&] { zoomed[1].replot(); },
+        reps);
+    zefbench::report("plot_replot_zoomed_4M_vs_1M", z.ratio(), 1.2, 1.2);
 }
 
 // 3. The sampling kernel alone.
