@@ -1,7 +1,7 @@
 // The Qt Quick plot host in a window: run under X (Xvfb) with the threaded
 // render loop, so that paint() runs on the scene graph's render thread.
 
-#include "GraphicsDrivers.h"
+#include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlotItem.h"
@@ -151,7 +151,6 @@ private:
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
                 qFatal("window not exposed");
-            zeftest::keepGraphicsDriversLoaded();
         }
         ~Scene() { item.reset(); }
     };
@@ -169,6 +168,7 @@ private:
 
 void TstTarnCustomPlotItem::initTestCase()
 {
+    zeftest::pinGlDriver();
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 }
 
