@@ -106,6 +106,7 @@ private slots:
     void dataClear();
     void subclassOverrideChangesBothForms();
     void axisRescale();
+    void composedBuffersAreWhatThePaintEventShows();
     void setUpAndThreadGuards();
     void legendNames_data();
     void legendNames();
@@ -498,6 +499,41 @@ void TstTarnCustomPlot::subclassOverrideChangesBothForms()
                           true, false);
     base.data_clear(false);
     QCOMPARE(plot.doublePairs, 1 + 1 + 2);
+}
+
+void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
+{
+    TestPlot plot;
+    plot.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(plot);
+    plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60}, false);
+    plot.xAxis->setRange(0, 3);
+    // A buffered layer gets a buffer of its own: the composition draws them all.
+    auto* line = new QCPItemLine(&plot);
+    line->setLayer(QStringLiteral("overlay"));
+    line->setPen(QPen(Qt::red, 4));
+    line->start->setCoords(0, 0);
+    line->end->setCoords(3, 100);
+    plot.replot();
+
+    QImage composed;
+    plot.composeBuffers(composed);
+    QCOMPARE(composed.size(), plot.viewport().size());
+    const QImage shown = plot.grab().toImage().convertToFormat(composed.format());
+    QCOMPARE(shown.size(), composed.size());
+    QVERIFY(shown == composed);
+
+    // A background pixmap and a brush other than a plain colour are drawn as well.
+    QPixmap background(20, 20);
+    background.fill(Qt::green);
+    plot.setBackground(background, false);
+    QLinearGradient gradient(0, 0, 600, 0);
+    gradient.setColorAt(0, Qt::yellow);
+    gradient.setColorAt(1, Qt::cyan);
+    plot.setBackground(QBrush(gradient));
+    plot.replot();
+    plot.composeBuffers(composed);
+    QVERIFY(plot.grab().toImage().convertToFormat(composed.format()) == composed);
 }
 
 void TstTarnCustomPlot::axisRescale()
