@@ -50,11 +50,14 @@ QColor TarnCustomPlot::plotColor(int graphIndex)
 
 void TarnCustomPlot::composeBuffers(QImage& image)
 {
-    const QSize size = viewport().size();
+    // At the buffers' pixel ratio, so a high-density screen keeps its detail.
+    const double ratio = bufferDevicePixelRatio();
+    const QSize size = viewport().size() * ratio;
     if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return;
+    image.setDevicePixelRatio(ratio);
     // The viewport covers the whole image: an opaque solid background is one fill.
     const bool solidBackground = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque();
     image.fill(solidBackground ? mBackgroundBrush.color() : QColor(Qt::transparent));

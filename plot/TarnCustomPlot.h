@@ -177,7 +177,8 @@ public:
 
     // Draws what the widget's own paint event shows (background brush and
     // pixmap, then every paint buffer of the last replot) into image, sized
-    // to the viewport. Only between replots, on the GUI thread.
+    // to the viewport at the buffers' pixel ratio. Only between replots, on
+    // the GUI thread.
     void composeBuffers(QImage& image);
 
 protected:

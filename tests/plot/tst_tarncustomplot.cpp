@@ -534,6 +534,15 @@ void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
     plot.replot();
     plot.composeBuffers(composed);
     QVERIFY(plot.grab().toImage().convertToFormat(composed.format()) == composed);
+
+    // Buffers at twice the pixel density: so is the composition.
+    plot.setBufferDevicePixelRatio(2);
+    plot.replot();
+    plot.composeBuffers(composed);
+    QCOMPARE(composed.size(), plot.viewport().size() * 2);
+    QCOMPARE(composed.devicePixelRatio(), 2.0);
+    const QPoint mid(qRound(2 * plot.xAxis->coordToPixel(1.5)), qRound(2 * plot.yAxis->coordToPixel(50)));
+    QCOMPARE(QColor(composed.pixel(mid)), QColor(Qt::red));
 }
 
 void TstTarnCustomPlot::axisRescale()
