@@ -6,10 +6,11 @@
 // Threads: the data and replot entry points lock m_mutex and always replot
 // on the GUI thread; a request from another thread is carried over by a
 // queued signal and later requests merge into that one replot. Replots the
-// library starts by itself (drag, wheel, selection, queued replots) and the
-// plot item's paint take no lock, so data written through the entry points
-// from another thread could race with them: the program writes plot data on
-// the GUI thread only.
+// library starts by itself (drag, wheel, selection, queued replots) take no
+// lock, so data written through the entry points from another thread could
+// race with them: the program writes plot data on the GUI thread only. The
+// plot item's paint never touches the widget: it draws the composition made
+// on the GUI thread after the last replot (composeBuffers).
 //
 // m_mutex is not recursive: nothing connected directly to beforeReplot,
 // afterReplot or sig_replotComplete may call an entry point of the same plot.
