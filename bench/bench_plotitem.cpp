@@ -3,7 +3,8 @@
 // (called directly with a painter on an image, as the scene graph does on
 // its render thread) only draws the image composed after the last replot.
 // The replot is timed as the program runs it, composition included; the
-// composition alone is printed against it as well.
+// composition alone, and a full render of the widget per paint, are printed
+// against it as well.
 
 #include "BenchTiming.h"
 #include "TarnCustomPlotItem.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 #include <cstdio>
@@ -72,14 +74,26 @@ int main(int argc, char** argv)
     }
 
     zefbench::printLegend(C_Runs);
+    // For comparison: rendering the whole widget into a pixmap at every paint
+    // (the library's render-to-painter), which a paint would cost otherwise.
+    QPixmap rendered(1600, 900);
+    const auto renderMs = [&] {
+        return zefbench::elapsedMs([&] {
+            QCPPainter painter(&rendered);
+            plot->toPainter(&painter);
+        });
+    };
     const std::vector<zefbench::Stats> s = zefbench::interleaveTimed(
         C_Runs, {[&] { return zefbench::elapsedMs([&] { plot->replot(); }); }, paintMs,
-                 [&] { return zefbench::elapsedMs([&] { plot->composeBuffers(composed); }); }});
+                 [&] { return zefbench::elapsedMs([&] { plot->composeBuffers(composed); }); }, renderMs});
     const zefbench::Comparison painted{s[0], s[1]};
     const zefbench::Comparison composition{s[0], s[2]};
+    const zefbench::Comparison render{s[0], s[3]};
     zefbench::printComparison("paint 1600x900 vs replot (4 x 1M points)", painted);
     zefbench::printComparison("composition after a replot vs replot", composition);
+    zefbench::printComparison("render to a pixmap per paint vs replot", render);
     zefbench::report("plotitem_paint_vs_replot", painted.ratio(), 0.2, 0.5);
     zefbench::report("plotitem_compose_vs_replot", composition.ratio());
+    zefbench::report("plotitem_render_per_paint_vs_replot", render.ratio());
     return zefbench::benchExitCode();
 }
