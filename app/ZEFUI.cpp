@@ -3,6 +3,7 @@
 #include "ZEFUI.h"
 
 #include "AppConstants.h"
+#include "TarnCustomPlot.h"
 
 #include <QtQml>
 
@@ -72,6 +73,12 @@ UiOfdrMeasurement* ZEFUI::trace(int slot)
 UnitConversion* ZEFUI::unitConverter(int slot)
 {
     return validSlot(slot) ? &m_unitConversions[slot] : nullptr;
+}
+
+void ZEFUI::setPlotWidgets(TarnCustomPlot* delayPlot, TarnCustomPlot* spectralPlot)
+{
+    m_delayPlotWidget = delayPlot;
+    m_spectralPlotWidget = spectralPlot;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,8 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
 {
     if (m_measurementStopping.load())
         return;
+    // One replot of each plot per frame, whatever reacts to the signals.
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     // The lean path only feeds a slot that already shows the instrument's
     // trace; anything else (an empty slot, a file, a copy) needs the full
     // bookkeeping so that the slot is flagged, named and optioned.
@@ -62,6 +64,7 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData, ITYPE_Measu
 {
     if (!validSlot(slot))
         return;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     QElapsedTimer timer;
     timer.start();
     setSystemReady(false);

@@ -22,6 +22,7 @@ void ZEFUI::setDisplayUnits(int const& units)
 {
     if (units == m_displayUnits || !isDisplayUnit(units))
         return;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     const double f = m_unitConversions[0].convertDisplayUnits(StringCodes::E_STRING(m_displayUnits),
                                                               StringCodes::E_STRING(units));
     m_displayUnits = units;
@@ -35,7 +36,6 @@ void ZEFUI::setDisplayUnits(int const& units)
     emit sig_displayUnitsChanged(units);
     emit sig_displayPlotUnitsChanged(m_dictionary.getString(units));
 
-    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     bool reprocessed = false;
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
         if (m_traces[slot].hasData()) {
@@ -149,6 +149,7 @@ double ZEFUI::internalNsToDisplay(int traceIndex, double value_ns, int toDisplay
 
 void ZEFUI::setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measurementCursorOptions)
 {
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setDisplayUnits(UnitConversion::getUnitStringCode(measurementCursorOptions.displayUnits()));
     // The controller's widths are internal ns: a reflection halves them.
     const double f =
@@ -162,6 +163,7 @@ void ZEFUI::setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measureme
 void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, double spectralCursorWidth_ns,
                                         QString displayUnits)
 {
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setDisplayUnits(UnitConversion::getUnitStringCode(displayUnits));
     // Undoes the scene's own conversion to ns, which had no round trip.
     const double f =
