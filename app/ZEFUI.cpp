@@ -248,7 +248,6 @@ void ZEFUI::setSystemInfo(ITYPE_SystemInfo) {}
 
 void ZEFUI::refreshSpectralAssignments(bool) {}
 
-void ZEFUI::slot_setSpectralCursorLocation(double) {}
 
 void ZEFUI::setDisplaySpectralPlot(bool on)
 {

@@ -114,6 +114,8 @@ public:
     double rlWidth() const { return m_rlWidth; }
     double ilWidth() const { return m_ilWidth; }
     double spectralCursorWidth() const { return m_spectralCursorWidth; }
+    // In the display unit.
+    double spectralCursorLocation() const { return m_spectralCursorLocation; }
 
     // Plain setters behind the properties: nothing happens for the stored value.
     void setMeasurementStopping(bool stopping);

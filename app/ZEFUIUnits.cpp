@@ -16,6 +16,12 @@ bool isDisplayUnit(int units)
            units == StringCodes::Unit_mm || units == StringCodes::Unit_ns;
 }
 
+// Divides by a conversion factor unless it is too small to divide by.
+double divideByFactor(double value, double factor)
+{
+    return std::abs(factor) <= 1e-12 ? value : value / factor;
+}
+
 } // namespace
 
 void ZEFUI::setDisplayUnits(int const& units)
@@ -172,6 +178,26 @@ void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, do
     setIlWidth(ilWidth_ns * f);
     setSpectralCursorWidth(spectralCursorWidth_ns * f);
     refreshPlot();
+}
+
+void ZEFUI::slot_setSpectralCursorLocation(double location)
+{
+    const double c =
+        m_unitConversions[0].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    if (fuzzyEqual(divideByFactor(location, c), divideByFactor(m_spectralCursorLocation, c)))
+        return;
+    m_spectralCursorLocation = location;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    for (int slot = 0; slot < C_MaxTraces; ++slot) {
+        if (!m_traces[slot].hasData())
+            continue;
+        const double f = m_unitConversions[slot].unitConversion(StringCodes::Unit_ns,
+                                                                 StringCodes::E_STRING(m_displayUnits));
+        m_traces[slot].setSpectralCursorLocation(divideByFactor(location, f));
+        processSpectralMeasurement(slot);
+    }
+    emit sig_setNewSpectralCursorLocation(location);
+    // The spectral item's axis rescale follows with the plot wiring.
 }
 
 // ---------------------------------------------------------------------------
