@@ -139,6 +139,8 @@ public:
     // Delivery. Not owned; the replica may go away at any time.
     void setReplica(ZEFInterfaceReplica* replica);
     ZEFInterfaceReplica* replica() const { return m_replica.data(); }
+    bool isPulling() const { return m_pulling; }
+    int lastPulledSequence() const { return m_lastPulledSequence; }
     double averageMeasurementTime_ms() const;
     qint64 lastCycleTime_ms() const { return m_lastCycleTime_ms; }
     int cycleCount() const { return m_cycleCount; }
