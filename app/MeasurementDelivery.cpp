@@ -4,13 +4,13 @@
 
 bool connectMeasurementDelivery(QObject* replica, QObject* ui)
 {
-    QObject::connect(replica,
-                     SIGNAL(sig_ui_newInstrumentMeasurementData(int, ITYPE_spData, ITYPE_MeasurementSettings,
-                                                                ITYPE_OfdrData)),
-                     ui,
-                     SLOT(slot_newInstrumentMeasurementData(int, ITYPE_spData, ITYPE_MeasurementSettings,
-                                                            ITYPE_OfdrData)),
-                     Qt::QueuedConnection);
+    QObject::connect(
+        replica,
+        SIGNAL(sig_ui_newInstrumentMeasurementData(int, ITYPE_spData, ITYPE_MeasurementSettings,
+                                                   ITYPE_OfdrData)),
+        ui,
+        SLOT(slot_newInstrumentMeasurementData(int, ITYPE_spData, ITYPE_MeasurementSettings, ITYPE_OfdrData)),
+        Qt::QueuedConnection);
     auto* instrument = qobject_cast<ZEFInterfaceReplica*>(replica);
     auto* model = qobject_cast<ZEFUI*>(ui);
     if (!instrument || !model)

@@ -248,7 +248,6 @@ void ZEFUI::setSystemInfo(ITYPE_SystemInfo) {}
 
 void ZEFUI::refreshSpectralAssignments(bool) {}
 
-
 void ZEFUI::setDisplaySpectralPlot(bool on)
 {
     if (m_displaySpectralPlot == on)
@@ -258,22 +257,21 @@ void ZEFUI::setDisplaySpectralPlot(bool on)
     refreshSpectralAssignments(on);
 }
 
-void ZEFUI::setSpectralShowLoss(int traceIndex, bool on)
+void ZEFUI::setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on)
 {
-    if (traceIndex < 0 || traceIndex >= m_traceOptions.size() ||
-        m_traceOptions[traceIndex].spectralShowLoss == on)
+    if (traceIndex < 0 || traceIndex >= m_traceOptions.size() || m_traceOptions[traceIndex].*flag == on)
         return;
-    m_traceOptions[traceIndex].spectralShowLoss = on;
+    m_traceOptions[traceIndex].*flag = on;
     emit sig_traceOptionsChanged();
     refreshSpectralAssignments(false);
 }
 
+void ZEFUI::setSpectralShowLoss(int traceIndex, bool on)
+{
+    setSpectralFlag(traceIndex, &TraceOptions::spectralShowLoss, on);
+}
+
 void ZEFUI::setSpectralShowGroupDelay(int traceIndex, bool on)
 {
-    if (traceIndex < 0 || traceIndex >= m_traceOptions.size() ||
-        m_traceOptions[traceIndex].spectralShowGroupDelay == on)
-        return;
-    m_traceOptions[traceIndex].spectralShowGroupDelay = on;
-    emit sig_traceOptionsChanged();
-    refreshSpectralAssignments(false);
+    setSpectralFlag(traceIndex, &TraceOptions::spectralShowGroupDelay, on);
 }

@@ -54,11 +54,14 @@ class ZEFUI : public QObject {
                    setGaussianFilterWidths_display NOTIFY sig_gaussianFitlerWidths_displayChanged)
     Q_PROPERTY(QVector<TraceOptions> traceOptions READ traceOptions NOTIFY sig_traceOptionsChanged)
     Q_PROPERTY(QStringList traceColors READ traceColors WRITE setTraceColors NOTIFY sig_traceColorsChanged)
-    Q_PROPERTY(QStringList secondaryTraceColors READ secondaryTraceColors NOTIFY sig_secondaryTraceColorsChanged)
+    Q_PROPERTY(
+        QStringList secondaryTraceColors READ secondaryTraceColors NOTIFY sig_secondaryTraceColorsChanged)
     Q_PROPERTY(ITYPE_MeasurementSettings measurementSettings READ measurementSettings WRITE
                    setMeasurementSettings NOTIFY sig_measurementSettingsChanged)
-    Q_PROPERTY(QVector<bool> traceHasData READ traceHasData WRITE setTraceHasData NOTIFY sig_traceHasDataChanged)
-    Q_PROPERTY(QStringList traceNameList READ traceNameList WRITE setTraceNameList NOTIFY sig_traceNameListChanged)
+    Q_PROPERTY(
+        QVector<bool> traceHasData READ traceHasData WRITE setTraceHasData NOTIFY sig_traceHasDataChanged)
+    Q_PROPERTY(
+        QStringList traceNameList READ traceNameList WRITE setTraceNameList NOTIFY sig_traceNameListChanged)
     Q_PROPERTY(int displayUnits READ displayUnits WRITE setDisplayUnits NOTIFY sig_displayUnitsChanged)
     Q_PROPERTY(double rlWidth READ rlWidth WRITE setRlWidth NOTIFY sig_rlWidthChanged)
     Q_PROPERTY(double ilWidth READ ilWidth WRITE setIlWidth NOTIFY sig_ilWidthChanged)
@@ -159,13 +162,15 @@ public:
     // Emits a slot's results in their fixed order: loss traces, event list,
     // spectral level, group delay, delay-domain amplitude, rescale.
     void newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
-                            QVector<float> const& wavelength, QVector<float> const& rl, QVector<float> const& il,
-                            QVector<float> const& eventLocations, QVector<int> const& eventTypes,
-                            float const& xStart, float const& xInc, ITYPE_MeasurementSettings const& settings);
+                            QVector<float> const& wavelength, QVector<float> const& rl,
+                            QVector<float> const& il, QVector<float> const& eventLocations,
+                            QVector<int> const& eventTypes, float const& xStart, float const& xInc,
+                            ITYPE_MeasurementSettings const& settings);
     // The lean path of continuous measuring: the slot's options, flag,
     // settings and converter stay as they are.
     void newContinuousMeasurementData(int const& slot, ITYPE_spData const& spData,
-                                      ITYPE_MeasurementSettings const& settings, ITYPE_OfdrData const& ofdrData);
+                                      ITYPE_MeasurementSettings const& settings,
+                                      ITYPE_OfdrData const& ofdrData);
     void newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings const& settings);
     void emitGroupDelayIfActive(int slot);
     void refreshSpectralAssignments(bool forceRescale);
@@ -199,11 +204,12 @@ public:
     Q_INVOKABLE void applyGaussianFilter(ITYPE_GaussianFilter gausianFilter);
     Q_INVOKABLE void applyGaussianFilter(int traceIndex, bool isApplied, double filterWidth_display);
     Q_INVOKABLE void setEventOptions(int traceIndex, ITYPE_EventOptions eventOptions);
-    Q_INVOKABLE void setEventLocations(int traceIndex, double minEventLocation_ns, double maxEventLocation_ns);
+    Q_INVOKABLE void setEventLocations(int traceIndex, double minEventLocation_ns,
+                                       double maxEventLocation_ns);
     Q_INVOKABLE void setRlIlThreshold(int traceIndex, double rlThreshold, double ilThreshold);
     Q_INVOKABLE void setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measurementCursorOptions);
-    Q_INVOKABLE void setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, double spectralCursorWidth_ns,
-                                                 QString displayUnits);
+    Q_INVOKABLE void setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns,
+                                                 double spectralCursorWidth_ns, QString displayUnits);
     Q_INVOKABLE void setSystemInfo(ITYPE_SystemInfo systemInfo);
     Q_INVOKABLE void startMeasurementTimer();
     Q_INVOKABLE void resetMeasurementTiming();
@@ -253,8 +259,8 @@ signals:
 
 public slots:
     // Push delivery; may be called from any thread.
-    void slot_newInstrumentMeasurementData(int traceIndex, ITYPE_spData spData, ITYPE_MeasurementSettings details,
-                                           ITYPE_OfdrData ofdrData);
+    void slot_newInstrumentMeasurementData(int traceIndex, ITYPE_spData spData,
+                                           ITYPE_MeasurementSettings details, ITYPE_OfdrData ofdrData);
     // Pull delivery: frame number sequence is available at the controller.
     void onMeasurementFrameReady(int sequence);
     void slot_setSpectralCursorLocation(double location);
@@ -265,7 +271,10 @@ private slots:
 private:
     static bool validSlot(int slot) { return slot >= 0 && slot < C_MaxTraces; }
 
-
+    // Stores a cursor width (> 0, not fuzzy-equal to the stored one) and hands
+    // it to the four traces; false when nothing changed.
+    bool storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double));
+    void setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on);
     // The slot's options from its trace, keeping the slot's spectral display flags.
     void takeTraceOptions(int slot);
     void handWidthsToTrace(int slot);

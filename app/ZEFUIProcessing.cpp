@@ -59,8 +59,9 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
     processData(portIndex, spData, settings, ofdrData, true);
 }
 
-void ZEFUI::processData(int const& slot, ITYPE_spData const& spData, ITYPE_MeasurementSettings const& settings,
-                        ITYPE_OfdrData const& ofdrData, bool const& isFromInstrument)
+void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
+                        ITYPE_MeasurementSettings const& settings, ITYPE_OfdrData const& ofdrData,
+                        bool const& isFromInstrument)
 {
     if (!validSlot(slot))
         return;
@@ -76,8 +77,8 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData, ITYPE_Measu
     processMeasurement(slot);
     setSystemReady(true);
     const qint64 t = timer.elapsed();
-    qInfo() << "[PROFILE UI processData] setMeasuredData=" << s << "ms processMeasurement+setReady=" << (t - s)
-            << "ms total=" << t << "ms";
+    qInfo() << "[PROFILE UI processData] setMeasuredData=" << s
+            << "ms processMeasurement+setReady=" << (t - s) << "ms total=" << t << "ms";
 }
 
 void ZEFUI::takeTraceOptions(int slot)
@@ -132,7 +133,8 @@ void ZEFUI::processMeasurement(int const& slot)
     newMeasurementData(slot, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart, xInc,
                        settings);
     const qint64 all = timer.elapsed();
-    qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all << "ms";
+    qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
+            << "ms";
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -186,7 +188,8 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
 }
 
 void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& spData,
-                                         ITYPE_MeasurementSettings const& settings, ITYPE_OfdrData const& ofdrData)
+                                         ITYPE_MeasurementSettings const& settings,
+                                         ITYPE_OfdrData const& ofdrData)
 {
     m_replotTimer.restart();
     // A frame the trace would reject must not replace the trace on show.
@@ -224,8 +227,8 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
     emitGroupDelayIfActive(slot);
     emit sig_newReturnLossInsertionLoss(rl, il, slot);
-    const double f = m_unitConversions[slot].unitConversion(StringCodes::Unit_ns,
-                                                             StringCodes::E_STRING(m_displayUnits));
+    const double f =
+        m_unitConversions[slot].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
     emit sig_eventListChanged(m_eventList);
     emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
@@ -269,8 +272,8 @@ void ZEFUI::rebuildEventList(double f, QVector<float> const& eventLocations, QVe
         const bool indexed = std::isfinite(q) && q < double(INT_MAX);
         const int k = indexed ? std::max(0, int(q)) : 0;
         if (reflection) {
-            event.insert(QStringLiteral("type"), eventTypes.value(i) == 0 ? QStringLiteral("RL")
-                                                                          : QStringLiteral("IL"));
+            event.insert(QStringLiteral("type"),
+                         eventTypes.value(i) == 0 ? QStringLiteral("RL") : QStringLiteral("IL"));
             if (indexed && k < rl.size() && k < il.size()) {
                 event.insert(QStringLiteral("RL"), double(rl[k]));
                 event.insert(QStringLiteral("IL"), double(il[k]));

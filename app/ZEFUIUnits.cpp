@@ -53,34 +53,32 @@ void ZEFUI::setDisplayUnits(int const& units)
         emit sig_rescalePlot();
 }
 
+bool ZEFUI::storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double))
+{
+    if (fuzzyEqual(width, stored) || !(width > 0.0))
+        return false;
+    stored = width;
+    for (UiOfdrMeasurement& t : m_traces)
+        (t.*handToTrace)(width);
+    return true;
+}
+
 void ZEFUI::setRlWidth(double const& width)
 {
-    if (fuzzyEqual(width, m_rlWidth) || !(width > 0.0))
-        return;
-    m_rlWidth = width;
-    for (UiOfdrMeasurement& t : m_traces)
-        t.setRlWidth(width);
-    emit sig_rlWidthChanged(width);
+    if (storeWidth(m_rlWidth, width, &UiOfdrMeasurement::setRlWidth))
+        emit sig_rlWidthChanged(width);
 }
 
 void ZEFUI::setIlWidth(double const& width)
 {
-    if (fuzzyEqual(width, m_ilWidth) || !(width > 0.0))
-        return;
-    m_ilWidth = width;
-    for (UiOfdrMeasurement& t : m_traces)
-        t.setIlWidth(width);
-    emit sig_ilWidthChanged(width);
+    if (storeWidth(m_ilWidth, width, &UiOfdrMeasurement::setIlWidth))
+        emit sig_ilWidthChanged(width);
 }
 
 void ZEFUI::setSpectralCursorWidth(double const& width)
 {
-    if (fuzzyEqual(width, m_spectralCursorWidth) || !(width > 0.0))
-        return;
-    m_spectralCursorWidth = width;
-    for (UiOfdrMeasurement& t : m_traces)
-        t.setSpectralCursorWidth(width);
-    emit sig_spectralCursorWidthChanged(width);
+    if (storeWidth(m_spectralCursorWidth, width, &UiOfdrMeasurement::setSpectralCursorWidth))
+        emit sig_spectralCursorWidthChanged(width);
 }
 
 void ZEFUI::setGaussianFilterWidths_display(QStringList widths_m)
@@ -99,8 +97,8 @@ int ZEFUI::getMatchingFilterWidthIndex(int traceIndex)
     if (!validSlot(traceIndex))
         return -1;
     const double target = m_traceOptions[traceIndex].gaussianFilterWidth_ns;
-    const double toMetres = m_unitConversions[traceIndex].unitConversion(StringCodes::E_STRING(m_displayUnits),
-                                                                         StringCodes::Unit_m);
+    const double toMetres = m_unitConversions[traceIndex].unitConversion(
+        StringCodes::E_STRING(m_displayUnits), StringCodes::Unit_m);
     int best = -1;
     double bestDifference = 0.0;
     for (int i = 0; i < m_gaussianFilterWidths_display.size(); ++i) {
@@ -192,7 +190,7 @@ void ZEFUI::slot_setSpectralCursorLocation(double location)
         if (!m_traces[slot].hasData())
             continue;
         const double f = m_unitConversions[slot].unitConversion(StringCodes::Unit_ns,
-                                                                 StringCodes::E_STRING(m_displayUnits));
+                                                                StringCodes::E_STRING(m_displayUnits));
         m_traces[slot].setSpectralCursorLocation(divideByFactor(location, f));
         processSpectralMeasurement(slot);
     }

@@ -72,8 +72,10 @@ void tst_ZefuiInterface::properties()
         {"lengthPrecision", "int", false, "sig_lengthPrecisionChanged"},
         {"displaySpectralPlot", "bool", true, "sig_displaySpectralPlotChanged"},
         {"systemType", "QString", false, "sig_systemTypeChanged"},
-        {"spectralY1Trace", "SpectralTraceTypeEnums::E_SpectralTraceType", false, "sig_spectralY1TraceChanged"},
-        {"spectralY2Trace", "SpectralTraceTypeEnums::E_SpectralTraceType", false, "sig_spectralY2TraceChanged"},
+        {"spectralY1Trace", "SpectralTraceTypeEnums::E_SpectralTraceType", false,
+         "sig_spectralY1TraceChanged"},
+        {"spectralY2Trace", "SpectralTraceTypeEnums::E_SpectralTraceType", false,
+         "sig_spectralY2TraceChanged"},
         {"showEvents", "bool", true, "sig_showEventsChanged"},
         {"eventList", "QVariantList", false, "sig_eventListChanged"},
         {"gaussianFilterWidths_display", "QStringList", true, "sig_gaussianFitlerWidths_displayChanged"},
@@ -177,7 +179,8 @@ void tst_ZefuiInterface::slotsAndInvokables()
         "void setEventLocations(int traceIndex, double minEventLocation_ns, double maxEventLocation_ns)",
         "void setRlIlThreshold(int traceIndex, double rlThreshold, double ilThreshold)",
         "void setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measurementCursorOptions)",
-        "void setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, double spectralCursorWidth_ns, "
+        "void setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, double "
+        "spectralCursorWidth_ns, "
         "QString displayUnits)",
         "void setSystemInfo(ITYPE_SystemInfo systemInfo)",
         "void startMeasurementTimer()",
@@ -245,8 +248,8 @@ ZEFUI {
     QCOMPARE(state["showEvents"].toBool(), false);
     QCOMPARE(state["widths"].toStringList(),
              (QStringList{"0.01024", "0.00512", "0.00256", "0.00128", "0.00064", "0.00032", "0.00016"}));
-    QCOMPARE(state["colors"].toStringList(),
-             (QStringList{"blue", "red", "darkgreen", "darkorange", "goldenrod", "gray", "magenta", "black"}));
+    QCOMPARE(state["colors"].toStringList(), (QStringList{"blue", "red", "darkgreen", "darkorange",
+                                                          "goldenrod", "gray", "magenta", "black"}));
     QCOMPARE(state["secondary"].toStringList().mid(0, 4),
              (QStringList{"#6a3d9a", "#17becf", "#e377c2", "#bcbd22"}));
     QCOMPARE(state["secondary"].toStringList().size(), 8);
@@ -258,7 +261,8 @@ ZEFUI {
         QVERIFY(QMetaObject::invokeMethod(object.data(), "options", Q_RETURN_ARG(QVariant, options),
                                           Q_ARG(QVariant, i)));
         const QVariantList o = options.value<QJSValue>().toVariant().toList();
-        const QVariantList want{1.4682, -10.0, 200.0, 4.0, -2.0, true, 0.1024, 0.0, 0, 0, false, false, true, false};
+        const QVariantList want{1.4682, -10.0, 200.0, 4.0,   -2.0,  true, 0.1024,
+                                0.0,    0,     0,     false, false, true, false};
         QCOMPARE(o.size(), want.size());
         for (int f = 0; f < want.size(); ++f)
             QVERIFY2(qFuzzyCompare(o[f].toDouble() + 1.0, want[f].toDouble() + 1.0),

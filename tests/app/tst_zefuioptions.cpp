@@ -172,7 +172,8 @@ void tst_ZefuiOptions::plainSetters()
 
     // Continuous measuring closes the busy gate.
     ui.setMeasuringContinuous(true);
-    QCOMPARE(recorder.names(), (QList<QByteArray>{"sig_measuringContinuousChanged", "sig_systemReadyChanged"}));
+    QCOMPARE(recorder.names(),
+             (QList<QByteArray>{"sig_measuringContinuousChanged", "sig_systemReadyChanged"}));
     QCOMPARE(recorder.all()[1].arguments, QVariantList{false});
     QCOMPARE(ui.systemReady(), false);
     recorder.clear();

@@ -3,9 +3,9 @@
 // the event list, rejected frames, which path a live frame takes, and the
 // memory line.
 
+#include "AppTestFrames.h"
 #include "LogCapture.h"
 #include "SignalRecorder.h"
-#include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
 #include <QTemporaryDir>
@@ -31,18 +31,7 @@ const char* const C_InvalidContinuous =
 zeftest::SyntheticFrame makeFrame(QString const& timestamp = QStringLiteral("01/02/2024 03:04:05.678"),
                                   int mode = 200, int type = 0, uint32_t seed = 1)
 {
-    zeftest::SyntheticFibre f;
-    f.n = 2048;
-    f.scanRange_GHz = 100.0f;
-    f.beforeFrontPanel_pts = 100;
-    f.spikes = {{2.0, -40.0}, {8.0, -45.0}};
-    f.losses = {{5.0, 2.0}};
-    f.fibreEnd_ns = 15.0;
-    f.timestamp = timestamp;
-    f.acquisitionMode_ns = mode;
-    f.acquisitionType = type;
-    f.seed = seed;
-    return zeftest::makeSyntheticFrame(f);
+    return zeftest::smallFrame(timestamp, 2048, mode, type, seed);
 }
 
 void process(ZEFUI& ui, int slot, zeftest::SyntheticFrame const& f)
@@ -70,8 +59,8 @@ struct TraceSnapshot {
             return QByteArray::fromRawData(reinterpret_cast<char const*>(a.constData()), int(a.size() * 4)) ==
                    QByteArray::fromRawData(reinterpret_cast<char const*>(b.constData()), int(b.size() * 4));
         };
-        return same(amplitude, o.amplitude) && same(rl, o.rl) && same(il, o.il) && same(locations, o.locations) &&
-               types == o.types && xStart == o.xStart && xInc == o.xInc;
+        return same(amplitude, o.amplitude) && same(rl, o.rl) && same(il, o.il) &&
+               same(locations, o.locations) && types == o.types && xStart == o.xStart && xInc == o.xInc;
     }
 };
 
@@ -173,15 +162,17 @@ void tst_ZefuiProcessing::fullPathOrder()
     const QList<LogLine> lines = log.take();
     const QStringList profile = infoLinesStartingWith(lines, "[PROFILE UI");
     QCOMPARE(profile.size(), 3);
-    QVERIFY2(QRegularExpression("^\\[PROFILE UI\\] computeAmplitude= \\d+ ms computeRLandIL= \\d+ ms findEvents= "
-                                "\\d+ ms getData= \\d+ ms spectral= \\d+ ms total= \\d+ ms$")
-                 .match(profile[0])
-                 .hasMatch(),
-             qPrintable(profile[0]));
-    QVERIFY2(QRegularExpression("^\\[PROFILE UI\\] newMeasurementData= \\d+ ms processMeasurement total= \\d+ ms$")
-                 .match(profile[1])
-                 .hasMatch(),
-             qPrintable(profile[1]));
+    QVERIFY2(
+        QRegularExpression("^\\[PROFILE UI\\] computeAmplitude= \\d+ ms computeRLandIL= \\d+ ms findEvents= "
+                           "\\d+ ms getData= \\d+ ms spectral= \\d+ ms total= \\d+ ms$")
+            .match(profile[0])
+            .hasMatch(),
+        qPrintable(profile[0]));
+    QVERIFY2(
+        QRegularExpression("^\\[PROFILE UI\\] newMeasurementData= \\d+ ms processMeasurement total= \\d+ ms$")
+            .match(profile[1])
+            .hasMatch(),
+        qPrintable(profile[1]));
     QVERIFY2(QRegularExpression("^\\[PROFILE UI processData\\] setMeasuredData= \\d+ ms "
                                 "processMeasurement\\+setReady= \\d+ ms total= \\d+ ms$")
                  .match(profile[2])
@@ -203,7 +194,8 @@ void tst_ZefuiProcessing::continuousPathOrder_data()
     QTest::addColumn<QList<QByteArray>>("want");
     const QList<QByteArray> tail{"sig_newReturnLossInsertionLoss", "sig_eventListChanged",
                                  "sig_newTimeDomainPlotData", "sig_systemReadyChanged"};
-    QTest::newRow("delay domain only") << false << true << (QList<QByteArray>{"sig_traceNameListChanged"} + tail);
+    QTest::newRow("delay domain only")
+        << false << true << (QList<QByteArray>{"sig_traceNameListChanged"} + tail);
     QTest::newRow("spectral level")
         << true << false
         << (QList<QByteArray>{"sig_traceNameListChanged", "sig_newSpectralDomainPlotData"} + tail);
@@ -350,16 +342,15 @@ void tst_ZefuiProcessing::eventList_data()
     // rl = 10..13, il = 20..22 (one shorter); location in m = ns x f.
     QTest::newRow("reflection") << 0 << QVector<float>{1.0f, 1.5f} << QVector<int>{0, 1} << 1.0f << 0.25f
                                 << QVariantList{event(1.0, "RL", 10.0, 20.0), event(1.5, "IL", 12.0, 22.0)};
-    QTest::newRow("before x start: index 0")
-        << 0 << QVector<float>{0.5f} << QVector<int>{0} << 1.0f << 0.25f << QVariantList{event(0.5, "RL", 10.0, 20.0)};
-    QTest::newRow("beyond il: no values")
-        << 0 << QVector<float>{1.75f, 9.0f} << QVector<int>{0, 0} << 1.0f << 0.25f
-        << QVariantList{event(1.75, "RL"), event(9.0, "RL")};
+    QTest::newRow("before x start: index 0") << 0 << QVector<float>{0.5f} << QVector<int>{0} << 1.0f << 0.25f
+                                             << QVariantList{event(0.5, "RL", 10.0, 20.0)};
+    QTest::newRow("beyond il: no values") << 0 << QVector<float>{1.75f, 9.0f} << QVector<int>{0, 0} << 1.0f
+                                          << 0.25f << QVariantList{event(1.75, "RL"), event(9.0, "RL")};
     QTest::newRow("transmission: IL from the first trace")
         << 1 << QVector<float>{1.75f, 2.0f} << QVector<int>{0, 1} << 1.0f << 0.25f
         << QVariantList{event(1.75, "IL", 0.0, 13.0), event(2.0, "IL")};
-    QTest::newRow("zero step: no values") << 0 << QVector<float>{2.0f} << QVector<int>{0} << 1.0f << 0.0f
-                                          << QVariantList{event(2.0, "RL")};
+    QTest::newRow("zero step: no values")
+        << 0 << QVector<float>{2.0f} << QVector<int>{0} << 1.0f << 0.0f << QVariantList{event(2.0, "RL")};
     QTest::newRow("index beyond int") << 0 << QVector<float>{1e30f} << QVector<int>{1} << 0.0f << 1e-10f
                                       << QVariantList{event(double(1e30f), "IL")};
 }
@@ -378,7 +369,8 @@ void tst_ZefuiProcessing::eventList()
     s.setAcquisitionType(type);
     s.setGroupIndex(1.4682f);
     SignalRecorder recorder(&ui);
-    ui.newMeasurementData(0, {1, 2, 3}, {}, {}, {10, 11, 12, 13}, {20, 21, 22}, locations, types, xStart, xInc, s);
+    ui.newMeasurementData(0, {1, 2, 3}, {}, {}, {10, 11, 12, 13}, {20, 21, 22}, locations, types, xStart,
+                          xInc, s);
     // One-way display: a reflection's round trip is halved.
     const double f = ui.unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::Unit_ns);
     QCOMPARE(f, type == 0 ? 0.5 : 1.0);
@@ -538,8 +530,8 @@ void tst_ZefuiProcessing::vmRssParser_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("want"); // null: nothing logged
-    QTest::newRow("kernel layout") << QByteArray("Name:\tx\nVmHWM:\t   900 kB\nVmRSS:\t     812 kB\nRssAnon:\t1 kB\n")
-                                   << QString("812");
+    QTest::newRow("kernel layout")
+        << QByteArray("Name:\tx\nVmHWM:\t   900 kB\nVmRSS:\t     812 kB\nRssAnon:\t1 kB\n") << QString("812");
     QTest::newRow("first line of two") << QByteArray("VmRSS: 1 kB\nVmRSS: 2 kB\n") << QString("1");
     QTest::newRow("no such line") << QByteArray("Name:\tx\nVmHWM:\t 900 kB\n") << QString();
     QTest::newRow("empty file") << QByteArray() << QString();

@@ -26,8 +26,8 @@ public:
         m_log.clear();
         m_process.reset(new QProcess);
         m_process->start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
-                         {m_address, "--instrument-port", QString::number(instrumentPort), "--connection-port",
-                          "0", "--discovery-port", "0"});
+                         {m_address, "--instrument-port", QString::number(instrumentPort),
+                          "--connection-port", "0", "--discovery-port", "0"});
         if (!m_process->waitForStarted(30000))
             return false;
         const QRegularExpression ready("instrument (tcp://[0-9.]+:\\d+) connection");
@@ -106,7 +106,8 @@ private:
     void settle(QSignalSpy& announced, int count);
 };
 
-bool tst_ZefuiPull::attach(FakeProgram& program, QRemoteObjectNode& node, ZEFInterfaceReplica& replica, ZEFUI& ui)
+bool tst_ZefuiPull::attach(FakeProgram& program, QRemoteObjectNode& node, ZEFInterfaceReplica& replica,
+                           ZEFUI& ui)
 {
     replica.setNode(&node);
     if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))

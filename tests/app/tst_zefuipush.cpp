@@ -2,11 +2,11 @@
 // call), measurement-cycle timing and the wiring of the controller's two
 // measurement signals.
 
+#include "AppTestFrames.h"
 #include "FakeController.h"
 #include "LogCapture.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
-#include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
 #include <QRemoteObjectNode>
@@ -22,18 +22,14 @@ namespace {
 
 zeftest::SyntheticFrame makeFrame(QString const& timestamp, int n = 1024)
 {
-    zeftest::SyntheticFibre f;
-    f.n = n;
-    f.scanRange_GHz = 100.0f;
-    f.spikes = {{2.0, -40.0}};
-    f.timestamp = timestamp;
-    return zeftest::makeSyntheticFrame(f);
+    return zeftest::smallFrame(timestamp, n);
 }
 
 LogLine receivedLine(int n)
 {
-    return LogLine{QtInfoMsg,
-                   QStringLiteral("[PROFILE UI] slot_newInstrumentMeasurementData received, spData size= %1").arg(n)};
+    return LogLine{
+        QtInfoMsg,
+        QStringLiteral("[PROFILE UI] slot_newInstrumentMeasurementData received, spData size= %1").arg(n)};
 }
 
 void push(ZEFUI& ui, int slot, zeftest::SyntheticFrame const& f)
@@ -175,7 +171,8 @@ void tst_ZefuiPush::cycleTiming()
     ZEFUI ui;
     QCOMPARE(ui.averageMeasurementTime_ms(), 0.0);
     zeftest::LogCapture log;
-    const QRegularExpression took("^Measurement cycle took: (\\d+) ms \\(button click to button re-enabled\\)$");
+    const QRegularExpression took(
+        "^Measurement cycle took: (\\d+) ms \\(button click to button re-enabled\\)$");
 
     // Two presses without a return of the gate: one cycle, from the second.
     ui.startMeasurementTimer();
@@ -212,7 +209,8 @@ void tst_ZefuiPush::cycleTiming()
     ui.setSystemReady(true);
     drain();
     QCOMPARE(ui.cycleCount(), 2);
-    QCOMPARE(ui.averageMeasurementTime_ms(), 0.5 * double(ui.lastCycleTime_ms() + m.captured(1).toLongLong()));
+    QCOMPARE(ui.averageMeasurementTime_ms(),
+             0.5 * double(ui.lastCycleTime_ms() + m.captured(1).toLongLong()));
     QVERIFY(log.take().last().text.endsWith("ms over 2 measurements"));
 
     ui.resetMeasurementTiming();

@@ -2,8 +2,8 @@
 // UI model's signals while it emits, and a widget that goes away during an
 // emission is simply left out.
 
+#include "AppTestFrames.h"
 #include "SignalRecorder.h"
-#include "SyntheticFrame.h"
 #include "TarnCustomPlot.h"
 #include "ZEFUI.h"
 
@@ -14,13 +14,7 @@ namespace {
 
 zeftest::SyntheticFrame makeFrame(QString const& timestamp, int mode = 200)
 {
-    zeftest::SyntheticFibre f;
-    f.n = 2048;
-    f.scanRange_GHz = 100.0f;
-    f.spikes = {{2.0, -40.0}};
-    f.timestamp = timestamp;
-    f.acquisitionMode_ns = mode;
-    return zeftest::makeSyntheticFrame(f);
+    return zeftest::smallFrame(timestamp, 2048, mode);
 }
 
 } // namespace

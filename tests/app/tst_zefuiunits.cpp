@@ -1,8 +1,8 @@
 // Display units, cursor widths, the filter width lists, the conversions the
 // scene calls, the two cursor-option overloads and the trace colours.
 
+#include "AppTestFrames.h"
 #include "SignalRecorder.h"
-#include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
 #include <QtTest>
@@ -15,11 +15,7 @@ namespace {
 
 zeftest::SyntheticFrame makeFrame()
 {
-    zeftest::SyntheticFibre f;
-    f.n = 2048;
-    f.scanRange_GHz = 100.0f;
-    f.spikes = {{2.0, -40.0}};
-    return zeftest::makeSyntheticFrame(f);
+    return zeftest::smallFrame();
 }
 
 } // namespace
@@ -83,7 +79,8 @@ void tst_ZefuiUnits::unitChange()
     QVector<int> types;
     ITYPE_MeasurementSettings ms;
     ui.trace(0)->getData(a, rl, il, loc, types, xStart, xInc, ms);
-    QCOMPARE(recorder.named("sig_newTimeDomainPlotData").first().arguments[1].toDouble(), double(xInc) * f_mm);
+    QCOMPARE(recorder.named("sig_newTimeDomainPlotData").first().arguments[1].toDouble(),
+             double(xInc) * f_mm);
 
     // And back: the metre texts return.
     ui.setDisplayUnits(StringCodes::Unit_m);
@@ -138,8 +135,8 @@ void tst_ZefuiUnits::widthsAreFuzzy()
     ui.setRlWidth(0.06);
     ui.setIlWidth(0.3);
     ui.setSpectralCursorWidth(0.7);
-    QCOMPARE(recorder.names(),
-             (QList<QByteArray>{"sig_rlWidthChanged", "sig_ilWidthChanged", "sig_spectralCursorWidthChanged"}));
+    QCOMPARE(recorder.names(), (QList<QByteArray>{"sig_rlWidthChanged", "sig_ilWidthChanged",
+                                                  "sig_spectralCursorWidthChanged"}));
     QCOMPARE(recorder.all()[0].arguments, QVariantList{0.06});
     for (int slot = 0; slot < 4; ++slot) {
         QCOMPARE(ui.trace(slot)->getIlWidth(), 0.3);
@@ -182,10 +179,10 @@ void tst_ZefuiUnits::conversions()
     ZEFUI ui;
     SignalRecorder recorder(&ui);
     UnitConversion reference;
-    QCOMPARE(ui.convertUnits(1, 2.0, 259, 260), 2.0 * reference.convertDisplayUnits(StringCodes::Unit_m,
-                                                                                      StringCodes::Unit_mm));
-    QCOMPARE(ui.convertToDisplayUnits(1, 2.0, 260), 2.0 * reference.convertDisplayUnits(StringCodes::Unit_mm,
-                                                                                          StringCodes::Unit_m));
+    QCOMPARE(ui.convertUnits(1, 2.0, 259, 260),
+             2.0 * reference.convertDisplayUnits(StringCodes::Unit_m, StringCodes::Unit_mm));
+    QCOMPARE(ui.convertToDisplayUnits(1, 2.0, 260),
+             2.0 * reference.convertDisplayUnits(StringCodes::Unit_mm, StringCodes::Unit_m));
     const double perNs = reference.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_ft);
     QCOMPARE(ui.displayToInternalNs(1, 3.0, 257), 3.0 / perNs);
     QCOMPARE(ui.internalNsToDisplay(1, 3.0, 257), 3.0 * perNs);
