@@ -342,6 +342,7 @@ private:
     // Shared by all slots: a change asks the plots to rescale.
     int m_lastAcquisitionMode = 0;
     int m_lastAcquisitionType = 0;
+    QMetaObject::Connection m_replicaState;
     // The outstanding pull request, dropped when the link leaves Valid.
     QPointer<QRemoteObjectPendingCallWatcher> m_pullWatcher;
     // One immediate retry after a failed pull; then wait for a newer sequence.

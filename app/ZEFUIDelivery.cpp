@@ -64,12 +64,12 @@ void ZEFUI::setReplica(ZEFInterfaceReplica* replica)
 {
     if (m_replica == replica)
         return;
-    if (m_replica)
-        disconnect(m_replica, nullptr, this, nullptr);
+    disconnect(m_replicaState);
     dropPull();
     m_replica = replica;
     if (replica)
-        connect(replica, &QRemoteObjectReplica::stateChanged, this, &ZEFUI::onReplicaStateChanged);
+        m_replicaState =
+            connect(replica, &QRemoteObjectReplica::stateChanged, this, &ZEFUI::onReplicaStateChanged);
 }
 
 void ZEFUI::onMeasurementFrameReady(int sequence)

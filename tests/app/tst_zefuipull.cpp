@@ -100,24 +100,42 @@ private slots:
     void controllerRestartsMidRequest();
 
 private:
-    // Connects a fresh UI model to the program and waits for the link.
-    bool attach(FakeProgram& program, QRemoteObjectNode& node, ZEFInterfaceReplica& replica, ZEFUI& ui);
     // Lets the model handle every announcement the replica has seen so far.
     void settle(QSignalSpy& announced, int count);
 };
 
-bool tst_ZefuiPull::attach(FakeProgram& program, QRemoteObjectNode& node, ZEFInterfaceReplica& replica,
-                           ZEFUI& ui)
-{
-    replica.setNode(&node);
-    if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (replica.state() != QRemoteObjectReplica::Valid && timer.elapsed() < 15000)
-        QTest::qWait(20);
-    return replica.state() == QRemoteObjectReplica::Valid;
-}
+namespace {
+
+// A UI model wired to the program as start-up wires it, with a recorder of
+// its signals and a spy on the replica's announcements.
+struct PulledModel {
+    explicit PulledModel(QString const& address) : program(address), port(freePort(address)) {}
+
+    bool start()
+    {
+        if (port == 0 || !program.start(port))
+            return false;
+        replica.setNode(&node);
+        if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (replica.state() != QRemoteObjectReplica::Valid && timer.elapsed() < 15000)
+            QTest::qWait(20);
+        return replica.state() == QRemoteObjectReplica::Valid;
+    }
+    int processed() const { return recorder.count("sig_newTimeDomainPlotData"); }
+
+    FakeProgram program;
+    quint16 port;
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    ZEFUI ui;
+    zeftest::SignalRecorder recorder{&ui};
+    QSignalSpy announced{&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady};
+};
+
+} // namespace
 
 void tst_ZefuiPull::settle(QSignalSpy& announced, int count)
 {
@@ -129,14 +147,10 @@ void tst_ZefuiPull::settle(QSignalSpy& announced, int count)
 
 void tst_ZefuiPull::coalescingAndStaleSequences()
 {
-    FakeProgram program("127.0.0.21");
-    QVERIFY(program.start(freePort("127.0.0.21")));
-    QRemoteObjectNode node;
-    ZEFInterfaceReplica replica;
-    ZEFUI ui;
-    QVERIFY(attach(program, node, replica, ui));
-    zeftest::SignalRecorder recorder(&ui);
-    QSignalSpy announced(&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady);
+    PulledModel m("127.0.0.21");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
 
     program.send("hold");
     program.send("announce 1");
@@ -145,12 +159,12 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     // Two more while the request is held: no second request.
     program.send("announce 2");
     program.send("announce 3");
-    settle(announced, 3);
+    settle(m.announced, 3);
     // The held request answers with 2, which is older than the announced 3.
     program.send("frame 2 1");
     program.send("frame 3 1");
     program.send("release");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
     QCOMPARE(program.requests(), 2);
     QCOMPARE(ui.lastPulledSequence(), 3);
@@ -158,7 +172,7 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     // Announcements at or below the last pulled frame request nothing.
     program.send("announce 3");
     program.send("announce 1");
-    settle(announced, 5);
+    settle(m.announced, 5);
     QVERIFY(!ui.isPulling());
     QCOMPARE(program.requests(), 2);
     QCOMPARE(ui.lastPulledSequence(), 3);
@@ -166,14 +180,10 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
 
 void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
 {
-    FakeProgram program("127.0.0.22");
-    QVERIFY(program.start(freePort("127.0.0.22")));
-    QRemoteObjectNode node;
-    ZEFInterfaceReplica replica;
-    ZEFUI ui;
-    QVERIFY(attach(program, node, replica, ui));
-    zeftest::SignalRecorder recorder(&ui);
-    QSignalSpy announced(&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady);
+    PulledModel m("127.0.0.22");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
 
     // An invalid frame, then one immediate retry, also invalid: then quiet.
     program.send("frame 5 0");
@@ -187,7 +197,7 @@ void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
 
     // The same sequence again changes nothing.
     program.send("announce 7");
-    settle(announced, 2);
+    settle(m.announced, 2);
     QVERIFY(!ui.isPulling());
     QCOMPARE(program.requests(), 2);
 
@@ -200,7 +210,7 @@ void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
     // A valid frame ends it.
     program.send("frame 9 1");
     program.send("announce 9");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     QCOMPARE(ui.lastPulledSequence(), 9);
     QCOMPARE(program.requests(), 5);
     QVERIFY(!ui.isPulling());
@@ -208,25 +218,21 @@ void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
 
 void tst_ZefuiPull::stoppingRequestsNothing()
 {
-    FakeProgram program("127.0.0.23");
-    QVERIFY(program.start(freePort("127.0.0.23")));
-    QRemoteObjectNode node;
-    ZEFInterfaceReplica replica;
-    ZEFUI ui;
-    QVERIFY(attach(program, node, replica, ui));
-    zeftest::SignalRecorder recorder(&ui);
-    QSignalSpy announced(&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady);
+    PulledModel m("127.0.0.23");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
 
     ui.setMeasurementStopping(true);
     program.send("announce 1");
-    settle(announced, 1);
+    settle(m.announced, 1);
     QVERIFY(!ui.isPulling());
     QCOMPARE(program.requests(), 0);
 
     ui.setMeasurementStopping(false);
     program.send("frame 2 1");
     program.send("announce 2");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
     QCOMPARE(program.requests(), 1);
     QCOMPARE(ui.lastPulledSequence(), 2);
@@ -234,19 +240,14 @@ void tst_ZefuiPull::stoppingRequestsNothing()
 
 void tst_ZefuiPull::controllerRestartsMidRequest()
 {
-    const quint16 port = freePort("127.0.0.24");
-    QVERIFY(port != 0);
-    FakeProgram program("127.0.0.24");
-    QVERIFY(program.start(port));
-    QRemoteObjectNode node;
-    ZEFInterfaceReplica replica;
-    ZEFUI ui;
-    QVERIFY(attach(program, node, replica, ui));
-    zeftest::SignalRecorder recorder(&ui);
+    PulledModel m("127.0.0.24");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
 
     program.send("frame 50 1");
     program.send("announce 50");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     QCOMPARE(ui.lastPulledSequence(), 50);
 
     program.send("hold");
@@ -256,15 +257,15 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
 
     // Killed while the request is held: the request is dropped with the link.
     program.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(replica.state() != QRemoteObjectReplica::Valid, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.replica.state() != QRemoteObjectReplica::Valid, 15000);
     QVERIFY(!ui.isPulling());
 
     // Restarted on the same port, numbering from 1 again.
-    QVERIFY(program.start(port));
-    QTRY_COMPARE_WITH_TIMEOUT(replica.state(), QRemoteObjectReplica::Valid, 30000);
+    QVERIFY(program.start(m.port));
+    QTRY_COMPARE_WITH_TIMEOUT(m.replica.state(), QRemoteObjectReplica::Valid, 30000);
     program.send("frame 1 1");
     program.send("announce 1");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     QCOMPARE(ui.lastPulledSequence(), 1);
     QVERIFY(!ui.isPulling());
 }

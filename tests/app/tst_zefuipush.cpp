@@ -246,6 +246,17 @@ void tst_ZefuiPush::deliveryWiring()
     emit controller.instrument()->sig_ui_measurementFrameReady(7);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count("sig_newTimeDomainPlotData"), 2, 15000);
     QCOMPARE(ui.traceNameList().value(2), QStringLiteral("pulled"));
+
+    // The model does not own the replica: once it is gone, nothing is requested of it.
+    {
+        ZEFInterfaceReplica gone;
+        gone.setNode(&node);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.state(), QRemoteObjectReplica::Valid, 15000);
+        ui.setReplica(&gone);
+    }
+    QCOMPARE(ui.replica(), nullptr);
+    ui.onMeasurementFrameReady(99);
+    QVERIFY(!ui.isPulling());
 }
 
 void tst_ZefuiPush::deliveryWiringNeedsBothObjects()
