@@ -1,14 +1,15 @@
 // The UI model's share of a frame, on 1M-point synthetic frames:
 // 1. processData with nothing connected against the bare trace pass
 //    (setMeasuredData, computeAmplitude, computeRLandIL, findEvents,
-//    getData), timed interleaved, the fastest of C_Reps each;
+//    getData), timed interleaved, C_Reps repetitions, ratio of the medians;
 // 2. allocations above 1 MiB over frames 2 to 10 in both: the UI model may
 //    add none to the bare pass's count;
 // 3. 50 fresh frames pushed by a worker while the GUI thread processes: the
 //    peak resident set stays within one processed frame's peak plus three
 //    frames, and the last frame processed is the newest.
 // Each figure is printed as "BENCH <name> <value> target <t> must <m>"; a
-// missed must makes the exit status non-zero.
+// missed must makes the exit status non-zero. Counts and flags are figures
+// whose must is 0.
 
 #include "BenchAllocHooks.h"
 #include "BenchTiming.h"
@@ -33,19 +34,6 @@ namespace {
 const int C_Points = 1 << 20;
 const int C_Reps = 7;
 const int C_StreamFrames = 50;
-
-bool g_failed = false;
-
-// Lower values are better; the must is an upper bound.
-void report(char const* name, double value, double target, double must)
-{
-    std::printf("BENCH %s %.4g target %.4g must %.4g\n", name, value, target, must);
-    if (!(value <= must)) {
-        std::printf("  MISSED must: %s %.4g > %.4g\n", name, value, must);
-        g_failed = true;
-    }
-    std::fflush(stdout);
-}
 
 void quiet(QtMsgType, QMessageLogContext const&, QString const&) {}
 
@@ -102,15 +90,12 @@ void timingAndAllocations()
     barePass(bare, frames[1]);
     uiPass(ui, frames[1]);
 
-    double bareMs = 1e300, uiMs = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        zeftest::SyntheticFrame const& f = frames[r % 2];
-        zefbench::keepFastest(bareMs, [&] { barePass(bare, f); });
-        zefbench::keepFastest(uiMs, [&] { uiPass(ui, f); });
-    }
-    std::printf("processData, n = %d, nothing connected: %.2f ms; bare trace pass (baseline) %.2f ms\n",
-                C_Points, uiMs, bareMs);
-    report("zefui_processData_ratio", uiMs / bareMs, 1.02, 1.05);
+    int r = 0;
+    zefbench::printLegend(C_Reps);
+    const zefbench::Comparison c = zefbench::compare(
+        "processData, 1M points, nothing connected", [&] { barePass(bare, frames[++r % 2]); },
+        [&] { uiPass(ui, frames[r % 2]); }, C_Reps);
+    zefbench::report("zefui_processData_ratio", c.ratio(), 1.02, 1.05);
 
 #ifdef ZEF_BENCH_HOOKS
     // Frames 2 to 10 of each, after the first built every buffer.
@@ -130,7 +115,7 @@ void timingAndAllocations()
     }
     std::printf("allocations above 1 MiB over frames 2 to 10: bare pass %ld, processData %ld\n", bareLarge,
                 uiLarge);
-    report("zefui_large_allocations_added", double(uiLarge - bareLarge), 0, 0);
+    zefbench::report("zefui_large_allocations_added", double(uiLarge - bareLarge), 0, 0);
 #else
     std::printf("allocation counts need the hooks, which a sanitizer build leaves out\n");
 #endif
@@ -195,9 +180,9 @@ void streamedFrames()
     std::printf("%d fresh frames of %.1f MiB pushed while processing: peak resident %.1f MiB, after one "
                 "processed frame %.1f MiB\n",
                 C_StreamFrames, frameMiB, streamed / 1024.0, oneFrame / 1024.0);
-    report("zefui_stream_peak_extra_frames", extraFrames, 2, 3);
+    zefbench::report("zefui_stream_peak_extra_frames", extraFrames, 2, 3);
     std::printf("last processed frame: \"%s\"\n", qPrintable(ui.traceNameList().value(0)));
-    report("zefui_stream_last_frame_not_newest", newest ? 0 : 1, 0, 0);
+    zefbench::report("zefui_stream_last_frame_not_newest", newest ? 0 : 1, 0, 0);
 }
 
 } // namespace
@@ -209,5 +194,5 @@ int main(int argc, char** argv)
     // The resident-set figures first, before the timing has grown the heap.
     streamedFrames();
     timingAndAllocations();
-    return g_failed ? 1 : 0;
+    return zefbench::benchExitCode();
 }

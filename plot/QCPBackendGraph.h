@@ -101,6 +101,9 @@ protected:
     QCPDataSelection selectTestRectT(const Container& data, const QRectF& rect, bool onlySelectable) const;
 
 private:
+    // Calls visit with the active store, or the library container when none is on.
+    template <class Visit> auto visitActive(Visit&& visit) const;
+    bool anyStoreActive() const;
     bool activeStoreIsEmpty() const;
 
     QSharedPointer<QCPDataContainer32> m_data32;

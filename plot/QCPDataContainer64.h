@@ -40,7 +40,8 @@ public:
 private:
     const_iterator iteratorAt(int index) const
     {
-        return const_iterator(m_values.constData(), index, m_start, m_step);
+        // Null when empty, not the shared empty vector's address.
+        return const_iterator(m_values.isEmpty() ? nullptr : m_values.constData(), index, m_start, m_step);
     }
 
     QVector<double> m_values;

@@ -85,8 +85,10 @@ void TarnCustomPlot::setupGraph(QStringList const& names, QString title, QString
     for (int i = 0; i < names.size(); ++i)
         m_graphDetails.append(QString());
     initializePlot(title, xLabel, yLabel, QString());
-    for (int i = 0; i < names.size(); ++i)
-        addBackendGraph(yAxis, backend, names[i])->setPen(QPen(plotColor(i)));
+    for (int i = 0; i < names.size(); ++i) {
+        if (QCPBackendGraph* g = addBackendGraph(yAxis, backend, names[i]))
+            g->setPen(QPen(plotColor(i)));
+    }
     m_legendMaximized = true;
     legend->setVisible(true);
 }
@@ -102,9 +104,10 @@ void TarnCustomPlot::setupMultiAxisGraph(QStringList const& names, QVector<int> 
     initializePlot(title, xLabel, yLabel, y2Label);
     yAxis2->setVisible(true);
     m_yAxisSelections = yAxisSelections;
-    for (int i = 0; i < names.size(); ++i)
-        addBackendGraph(yAxisSelections[i] != 0 ? yAxis2 : yAxis, backend, names[i])
-            ->setPen(QPen(plotColor(i)));
+    for (int i = 0; i < names.size(); ++i) {
+        if (QCPBackendGraph* g = addBackendGraph(yAxisSelections[i] != 0 ? yAxis2 : yAxis, backend, names[i]))
+            g->setPen(QPen(plotColor(i)));
+    }
     m_legendMaximized = true;
     legend->setVisible(true);
 }
@@ -120,7 +123,9 @@ void TarnCustomPlot::setTitleFont(QFont font, int pointSize, int weight)
 QCPBackendGraph* TarnCustomPlot::addBackendGraph(QCPAxis* valueAxis, Backend backend, QString const& name)
 {
     // The graph registers itself with the plot (graph list, legend, layer).
-    auto* graph = new QCPBackendGraph(xAxis, valueAxis);
+    QCPBackendGraph* graph = QCPBackendGraph::create(this, xAxis, valueAxis);
+    if (!graph)
+        return nullptr;
     applyBackend(graph, backend);
     graph->setName(m_checkMark + QLatin1Char(' ') + name);
     return graph;
@@ -164,13 +169,23 @@ QCPBackendGraph* TarnCustomPlot::backendGraph(int index) const
     return qobject_cast<QCPBackendGraph*>(graph(index));
 }
 
-QCPBackendGraph* TarnCustomPlot::graphForData(int graphNum, char const* signature) const
+template <typename... Data>
+datalib::Error TarnCustomPlot::handToGraph(char const* signature, int graphNum, bool replot,
+                                           Data const&... data)
 {
     QCPBackendGraph* const g = backendGraph(graphNum);
-    if (!g)
+    if (!g) {
         qWarning() << signature << ": ERROR invalid graphNum:" << graphNum
                    << "; graphCount =" << graphCount();
-    return g;
+        return C_InvalidArgument;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        g->setData(data...);
+    }
+    if (replot)
+        this->replot();
+    return 0;
 }
 
 datalib::Error TarnCustomPlot::data_clear(bool replot)
@@ -195,16 +210,7 @@ datalib::Error TarnCustomPlot::data_set_request(int graphNum, QVector<double> co
                                                 QVector<double> const& values, bool alreadySorted,
                                                 bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(keys, values, alreadySorted);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, keys, values, alreadySorted);
 }
 
 datalib::Error TarnCustomPlot::data_set_request(int graphNum, double start, double step,
@@ -234,46 +240,19 @@ datalib::Error TarnCustomPlot::setData(int graphNum, QVector<double> const& keys
 datalib::Error TarnCustomPlot::setData(int graphNum, double start, double step, QVector<float> const& values,
                                        bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(start, step, values);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, start, step, values);
 }
 
 datalib::Error TarnCustomPlot::setData(int graphNum, double start, double step, QVector<double> const& values,
                                        bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(start, step, values);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, start, step, values);
 }
 
 datalib::Error TarnCustomPlot::setData(int graphNum, QVector<float> const& keys, QVector<float> const& values,
                                        bool alreadySorted, bool replot)
 {
-    QCPBackendGraph* const g = graphForData(graphNum, Q_FUNC_INFO);
-    if (!g)
-        return C_InvalidArgument;
-    {
-        QMutexLocker lock(&m_mutex);
-        g->setData(keys, values, alreadySorted);
-    }
-    if (replot)
-        this->replot();
-    return 0;
+    return handToGraph(Q_FUNC_INFO, graphNum, replot, keys, values, alreadySorted);
 }
 
 // ---------------------------------------------------------------- replot

@@ -181,8 +181,10 @@ protected:
     // Adds one store-backed graph on the bottom x axis and valueAxis, with
     // the backend applied and the check-marked name.
     QCPBackendGraph* addBackendGraph(QCPAxis* valueAxis, Backend backend, QString const& name);
-    // The graph a data entry point writes to; logs the caller's invalid-graph warning when there is none.
-    QCPBackendGraph* graphForData(int graphNum, char const* signature) const;
+    // The work of every data entry point: find the graph (else log the
+    // caller's invalid-graph warning), store under the lock, replot unlocked.
+    template <typename... Data>
+    datalib::Error handToGraph(char const* signature, int graphNum, bool replot, Data const&... data);
     static void applyBackend(QCPBackendGraph* graph, Backend backend);
 
     // Chooses which axes a drag or wheel turn moves; false when no axis line

@@ -104,6 +104,7 @@ private slots:
     void deviceValueWithEmptyHolderEmptiesGraph();
     void dataClear();
     void subclassOverrideChangesBothForms();
+    void axisRescale();
     void setUpAndThreadGuards();
     void legendNames_data();
     void legendNames();
@@ -226,6 +227,14 @@ void TstTarnCustomPlot::guiThreadRequest()
     QCOMPARE(count.library, 1);
     QTRY_COMPARE(count.complete, 2);
     QCOMPARE(count.library, 2);
+
+    // A batch holds back GUI-thread requests only: a worker's request still
+    // replots from the event loop, and closing the batch adds nothing.
+    plot.beginReplotBatch();
+    runOnWorker([&] { plot.replot_request(); });
+    QTRY_COMPARE(count.complete, 3);
+    plot.endReplotBatch();
+    QCOMPARE(count.library, 3);
 }
 
 void TstTarnCustomPlot::replotBatch_data()
@@ -497,6 +506,29 @@ void TstTarnCustomPlot::subclassOverrideChangesBothForms()
                           true, false);
     base.data_clear(false);
     QCOMPARE(plot.doublePairs, 1 + 1 + 2);
+}
+
+void TstTarnCustomPlot::axisRescale()
+{
+    TestPlot plot;
+    plot.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend64);
+    layOut(plot);
+    plot.setData(0, 0.0, 1.0, QVector<double>{1, 2}, false);   // keys 0..1
+    plot.setData(1, 5.0, 1.0, QVector<double>{10, 20}, false); // keys 5..6
+    plot.graphVisibility_set(1, false, false);
+    ReplotCounter count(&plot);
+
+    // The visible graphs only, then one replot.
+    plot.rescale();
+    QCOMPARE(plot.xAxis->range(), QCPRange(0, 1));
+    QCOMPARE(plot.yAxis->range(), QCPRange(1, 2));
+    QCOMPARE(count.library, 1);
+
+    // The left y axis over every graph on it, hidden ones included; no replot.
+    plot.yRescale();
+    QCOMPARE(plot.yAxis->range(), QCPRange(1, 20));
+    QCOMPARE(plot.xAxis->range(), QCPRange(0, 1));
+    QCOMPARE(count.library, 1);
 }
 
 void TstTarnCustomPlot::setUpAndThreadGuards()
