@@ -3,7 +3,7 @@
 // the event list, rejected frames, which path a live frame takes, and the
 // memory line.
 
-#include "AppTestFrames.h"
+#include "AppTestSupport.h"
 #include "LogCapture.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -37,16 +37,6 @@ zeftest::SyntheticFrame makeFrame(QString const& timestamp = QStringLiteral("01/
 void process(ZEFUI& ui, int slot, zeftest::SyntheticFrame const& f)
 {
     ui.processFrame(slot, f.spData, f.settings, f.ofdrData);
-}
-
-QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
-{
-    QStringList out;
-    for (LogLine const& l : lines) {
-        if (l.type == QtInfoMsg && l.text.startsWith(prefix))
-            out << l.text;
-    }
-    return out;
 }
 
 struct TraceSnapshot {
@@ -160,7 +150,7 @@ void tst_ZefuiProcessing::fullPathOrder()
     QCOMPARE(ui.measurementSettings().acquisitionMode_ns(), 200);
 
     const QList<LogLine> lines = log.take();
-    const QStringList profile = infoLinesStartingWith(lines, "[PROFILE UI");
+    const QStringList profile = zeftest::infoLinesStartingWith(lines, "[PROFILE UI");
     QCOMPARE(profile.size(), 3);
     QVERIFY2(
         QRegularExpression("^\\[PROFILE UI\\] computeAmplitude= \\d+ ms computeRLandIL= \\d+ ms findEvents= "
@@ -178,7 +168,7 @@ void tst_ZefuiProcessing::fullPathOrder()
                  .match(profile[2])
                  .hasMatch(),
              qPrintable(profile[2]));
-    const QStringList perf = infoLinesStartingWith(lines, "PERF|");
+    const QStringList perf = zeftest::infoLinesStartingWith(lines, "PERF|");
     QCOMPARE(perf.size(), 2);
     QVERIFY2(QRegularExpression(QString("^PERF\\|replot_us\\|\\d+\\|pts\\|%1$").arg(t.amplitude.size()))
                  .match(perf[0])
@@ -234,8 +224,8 @@ void tst_ZefuiProcessing::continuousPathOrder()
         QCOMPARE(recorder.named("sig_newSpectralGroupDelayData").first().arguments[2].toInt(), 4);
 
     const QList<LogLine> lines = log.take();
-    QVERIFY(infoLinesStartingWith(lines, "[PROFILE UI").isEmpty());
-    QCOMPARE(infoLinesStartingWith(lines, "PERF|").size(), 2);
+    QVERIFY(zeftest::infoLinesStartingWith(lines, "[PROFILE UI").isEmpty());
+    QCOMPARE(zeftest::infoLinesStartingWith(lines, "PERF|").size(), 2);
 }
 
 void tst_ZefuiProcessing::spectralEmissions_data()
@@ -487,7 +477,7 @@ void tst_ZefuiProcessing::liveFrameTakesTheFullPath()
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
     process(ui, liveSlot, makeFrame("live.000"));
-    QCOMPARE(infoLinesStartingWith(log.take(), "[PROFILE UI processData]").size(), 1);
+    QCOMPARE(zeftest::infoLinesStartingWith(log.take(), "[PROFILE UI processData]").size(), 1);
     QVERIFY(ui.traceHasData()[liveSlot]);
     QVERIFY(ui.traceOptions()[liveSlot].isFromInstrument);
     QCOMPARE(ui.traceNameList()[liveSlot], QStringLiteral("live"));
@@ -497,7 +487,7 @@ void tst_ZefuiProcessing::liveFrameTakesTheFullPath()
     // From now on the slot shows the instrument's trace: the lean path.
     log.take();
     process(ui, liveSlot, makeFrame("next.000"));
-    QVERIFY(infoLinesStartingWith(log.take(), "[PROFILE UI").isEmpty());
+    QVERIFY(zeftest::infoLinesStartingWith(log.take(), "[PROFILE UI").isEmpty());
     QCOMPARE(ui.traceNameList()[liveSlot], QStringLiteral("next"));
 }
 

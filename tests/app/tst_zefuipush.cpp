@@ -2,7 +2,7 @@
 // call), measurement-cycle timing and the wiring of the controller's two
 // measurement signals.
 
-#include "AppTestFrames.h"
+#include "AppTestSupport.h"
 #include "FakeController.h"
 #include "LogCapture.h"
 #include "MeasurementDelivery.h"
@@ -44,16 +44,6 @@ void drain()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-QStringList infoLines(QList<LogLine> const& lines, QString const& prefix)
-{
-    QStringList out;
-    for (LogLine const& l : lines) {
-        if (l.type == QtInfoMsg && l.text.startsWith(prefix))
-            out << l.text;
-    }
-    return out;
 }
 
 } // namespace
@@ -157,7 +147,9 @@ void tst_ZefuiPush::pushesFromThreads()
     const int processed = recorder.count("sig_newTimeDomainPlotData");
     QVERIFY(processed >= 1);
     QVERIFY(processed <= 400);
-    QCOMPARE(infoLines(log.take(), "[PROFILE UI] slot_newInstrumentMeasurementData").size(), 400);
+    QCOMPARE(
+        zeftest::infoLinesStartingWith(log.take(), "[PROFILE UI] slot_newInstrumentMeasurementData").size(),
+        400);
 
     // No stuck flag: one more push after quiescence, one more processing.
     push(ui, 3, makeFrame("after.000", 256));

@@ -2,7 +2,7 @@
 // UI model's signals while it emits, and a widget that goes away during an
 // emission is simply left out.
 
-#include "AppTestFrames.h"
+#include "AppTestSupport.h"
 #include "SignalRecorder.h"
 #include "TarnCustomPlot.h"
 #include "ZEFUI.h"

@@ -1,7 +1,7 @@
 // Display units, cursor widths, the filter width lists, the conversions the
 // scene calls, the two cursor-option overloads and the trace colours.
 
-#include "AppTestFrames.h"
+#include "AppTestSupport.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
 

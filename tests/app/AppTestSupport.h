@@ -1,8 +1,12 @@
 #pragma once
-// Small synthetic frames for the UI model's tests: a fibre of n points at
-// 0.01 ns a point with reflections at 2 and 8 ns and a 2 dB loss at 5 ns.
+// Helpers of the UI model's tests: small synthetic frames (a fibre of n
+// points at 0.01 ns a point with reflections at 2 and 8 ns and a 2 dB loss
+// at 5 ns) and the information lines of a log.
 
+#include "LogCapture.h"
 #include "SyntheticFrame.h"
+
+#include <QStringList>
 
 namespace zeftest {
 
@@ -21,6 +25,16 @@ inline SyntheticFrame smallFrame(QString const& timestamp = QStringLiteral("01/0
     f.acquisitionType = type;
     f.seed = seed;
     return makeSyntheticFrame(f);
+}
+
+inline QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
+{
+    QStringList out;
+    for (LogLine const& l : lines) {
+        if (l.type == QtInfoMsg && l.text.startsWith(prefix))
+            out << l.text;
+    }
+    return out;
 }
 
 } // namespace zeftest
