@@ -209,7 +209,7 @@ void replots()
     }
     const zefbench::Comparison z = zefbench::compare(
         "replot zoomed to 1 %, 4M against 1M", [&] { zoomed[0].replot(); }, [&] { zoomed[1].replot(); },
-        reps);
+        2 * reps); // about a millisecond each: more repetitions for a steadier median
     zefbench::report("plot_replot_zoomed_4M_vs_1M", z.ratio(), 1.2, 1.2);
 }
 
