@@ -110,8 +110,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the channel store copied the trace\n");
         return 1;
     }
-    const zefbench::Comparison slot =
-        zefbench::compare("newPlotData 1M points vs replot", [&] { plot->replot(); }, dataSlot, C_Runs);
+    const zefbench::Comparison slot = zefbench::compare(
+        "newPlotData 1M points vs replot", [&] { plot->replot(); }, dataSlot, C_Runs);
     zefbench::report("plotitem_newplotdata_vs_replot", slot.ratio(), 1.1, 1.5);
     return zefbench::benchExitCode();
 }
