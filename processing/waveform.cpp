@@ -1,5 +1,6 @@
 #include "waveform.h"
 
+#include "VectorKernels.h"
 #include "status2err.h"
 
 #include <QDebug>
