@@ -1,7 +1,7 @@
 // The standalone fake controller as a whole-program run uses it: loopback
 // only, both interfaces on its address, discovery answered, synthetic frames.
 #include "FakeDiscoveryResponder.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>

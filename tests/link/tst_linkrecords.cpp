@@ -1,8 +1,7 @@
 // Remote value records and FloatVector: equality, stream forms, and the
 // FloatVector reader against malformed input.
 #include "FloatVector.h"
-#include "rep_ConnectionInterface_merged.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QBuffer>
 #include <QtTest>

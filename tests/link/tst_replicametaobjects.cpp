@@ -1,7 +1,6 @@
 // The replicas' meta-objects are the contract with the controller: the
 // property, signal and slot lists, their order, types and parameter names.
-#include "rep_ConnectionInterface_merged.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QtTest>
 

@@ -12,7 +12,7 @@
 // window a0 - (1 - a0) cos(2 pi i / (2n - 1)) divided by the correction, so
 // that removing that window gives the clean response back.
 
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QString>
 #include <QVector>

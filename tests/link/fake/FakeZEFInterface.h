@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeCommand.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QQueue>
 #include <QTimer>
