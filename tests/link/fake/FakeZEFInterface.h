@@ -30,7 +30,8 @@ public:
     // Measure commands then produce frames (push and pull) by themselves.
     void setSimulating(bool simulating);
 
-    // A frame of numPts complex samples a channel with a few reflections.
+    // A synthetic frame of numPts complex samples a channel: a fibre with a
+    // few reflections.
     static ITYPE_MeasurementFrame syntheticFrame(int sequence, int numPts = 32768);
 
     void setErrorStatus(int errorStatus) override;
