@@ -2,6 +2,7 @@
 // only, both interfaces on its address, discovery answered, synthetic frames.
 #include "FakeDiscoveryResponder.h"
 #include "LinkRecords.h"
+#include "LogCapture.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -14,11 +15,18 @@ class tst_FakeControllerProgram : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void responderAnswersRequestsOnly();
     void responderRefusesNonLoopback();
     void programRefusesNonLoopback_data();
     void programRefusesNonLoopback();
     void programServesMeasurements();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
@@ -43,8 +51,9 @@ void tst_FakeControllerProgram::responderAnswersRequestsOnly()
 void tst_FakeControllerProgram::responderRefusesNonLoopback()
 {
     FakeDiscoveryResponder responder;
-    QTest::ignoreMessage(QtWarningMsg, "FakeDiscoveryResponder: refusing non-loopback address 0.0.0.0");
+    zeftest::LogCapture cap;
     QVERIFY(!responder.start(QHostAddress::AnyIPv4, 0));
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "FakeDiscoveryResponder: refusing non-loopback address 0.0.0.0"}});
 }
 
 void tst_FakeControllerProgram::programRefusesNonLoopback_data()

@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 
 #include <QMutexLocker>
+#include <QtTest>
 
 namespace zeftest {
 
@@ -86,6 +87,22 @@ QString LogCapture::diff(QList<LogLine> const& got, QList<LogLine> const& want)
     return QStringLiteral("log lines differ at line %1\n  got:\n%2  expected:\n%3")
         .arg(i)
         .arg(show(got), show(want));
+}
+
+void SuiteLogCapture::install()
+{
+    m_capture.reset();
+    m_capture.reset(new LogCapture);
+}
+
+void SuiteLogCapture::check()
+{
+    if (!m_capture)
+        return;
+    const QList<LogLine> lines = m_capture->take();
+    m_capture.reset();
+    const QString d = LogCapture::diff(lines, {});
+    QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("unexpected log lines: ") + d));
 }
 
 } // namespace zeftest

@@ -1,6 +1,7 @@
 // The synthetic-frame generator: records, levels, noise and the instrument
 // window, the last checked against the trace's own window removal.
 
+#include "LogCapture.h"
 #include "OfdrCalculation.h"
 #include "SyntheticFrame.h"
 
@@ -41,12 +42,19 @@ class TestSyntheticFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void records();
     void levels_data();
     void levels();
     void noiseLike();
     void windowRemovesToCleanResponse_data();
     void windowRemovesToCleanResponse();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void TestSyntheticFrame::records()
