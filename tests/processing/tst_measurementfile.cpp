@@ -7,6 +7,7 @@
 #include "JsonFile.h"
 #include "LogCapture.h"
 #include "SyntheticFrame.h"
+#include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
 #include <QFile>
@@ -27,37 +28,7 @@ namespace {
 const QString C_Read = QStringLiteral("int UiOfdrMeasurement::readFromFile(const QString&, bool)");
 const QString C_Write = QStringLiteral("int UiOfdrMeasurement::writeToFile(const QString&)");
 
-// Opens up the state the tests inspect.
-class Trace : public UiOfdrMeasurement {
-public:
-    using OfdrCalculation::m_beforeFrontPanel_pts;
-    using OfdrCalculation::m_centerFrequency_GHz;
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_focusLength_ns;
-    using OfdrCalculation::m_frontPanelIndex;
-    using OfdrCalculation::m_gain;
-    using OfdrCalculation::m_gainUsedForScatterCorrection;
-    using OfdrCalculation::m_gainUsedForTransmissionCorrection;
-    using OfdrCalculation::m_groupIndex;
-    using OfdrCalculation::m_hammingA0;
-    using OfdrCalculation::m_hammingCorrection;
-    using OfdrCalculation::m_hammingWindowApplied;
-    using OfdrCalculation::m_internalScatterCorrectionFactor;
-    using OfdrCalculation::m_linearTransmissionCorrectionFactor;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
-    using OfdrCalculation::m_scanRange_GHz;
-    using OfdrCalculation::m_spSize;
-    using OfdrCalculation::m_transmissionCorrectionReflIL;
-    using OfdrCalculation::m_transmissionCorrectionTransIL;
-    using OfdrCalculation::m_upScan;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
-    using UiOfdrMeasurement::m_systemType;
-    using UiOfdrMeasurement::m_timeStamp;
-    using UiOfdrMeasurement::m_traceOptions;
-};
+using Trace = zeftest::TraceInternals;
 
 struct Results {
     QVector<float> amplitude, rl, il, locations;
@@ -454,10 +425,15 @@ private slots:
     void detachedCopyWritesTheSameFile()
     {
         Trace a;
-        zeftest::SyntheticFibre fibre = spikeFibre();
+        // Values of their own everywhere, so that one the copy drops shows.
+        zeftest::SyntheticFibre fibre = zeftest::withDistinctRecordValues(spikeFibre());
         fibre.windowApplied = true;
+        fibre.acquisitionType = 1;
         load(a, fibre);
+        a.setSystemInfo(
+            ITYPE_SystemInfo({"200"}, 1.5f, "OFDR-X", "SN7", "3.4", "F2", "E3", "cfg", "ctl", {}));
         process(a);
+        a.m_upScan = false;
         QCOMPARE(a.writeToFile(path("direct.ofdr")), 0);
         const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
         // A new frame for the slot while the copy is being written.
@@ -470,6 +446,8 @@ private slots:
         QCOMPARE(c.readFromFile(path("copy.ofdr"), false), 0);
         QVERIFY(sameBits(c.getSPData().sData(), d.getSPData().sData()));
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
+        // Byte for byte: header and container.
+        QCOMPARE(readAll(path("copy.ofdr")), readAll(path("direct.ofdr")));
     }
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()
