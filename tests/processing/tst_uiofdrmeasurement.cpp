@@ -155,6 +155,7 @@ private slots:
     void groupIndex();
     void recordsOut();
     void systemInfo();
+    void detachedCopy_data();
     void detachedCopy();
     void detachedCopyOfEmptyTrace();
     void spectralQueries();
@@ -825,13 +826,23 @@ void TestUiOfdrMeasurement::systemInfo()
     QCOMPARE(TraceInternals::of(t, &TraceInternals::m_laserMonitorDelay_ns), 12.5);
 }
 
+void TestUiOfdrMeasurement::detachedCopy_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<int>("type");
+    QTest::newRow("windowed transmission") << true << 1;
+    QTest::newRow("unwindowed reflection") << false << 0;
+}
+
 void TestUiOfdrMeasurement::detachedCopy()
 {
+    QFETCH(bool, windowed);
+    QFETCH(int, type);
     // Every stored value differs from a fresh trace's, so that a field the
     // copy drops shows.
     SyntheticFibre f = withDistinctRecordValues(spikeFibre());
-    f.windowApplied = true;
-    f.acquisitionType = 1;
+    f.windowApplied = windowed;
+    f.acquisitionType = type;
     TraceInternals t;
     t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
                                      {"0.01024"}));
@@ -911,11 +922,18 @@ void TestUiOfdrMeasurement::detachedCopy()
 void TestUiOfdrMeasurement::detachedCopyOfEmptyTrace()
 {
     UiOfdrMeasurement t;
+    // Parameters without channels (a processing start that no frame with
+    // data can have): the copy keeps them.
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.procStartIndex = 40;
+    t.setOfdrData(makeSyntheticFrame(f).ofdrData, false);
     std::unique_ptr<UiOfdrMeasurement> c = t.detachedCopy();
     QVERIFY(!c->hasData());
     QCOMPARE(c->getSPData().numPtsToProcess(), 0);
     QVector<float> a, b;
     QCOMPARE(c->getSpectralData(a, b), -5);
+    QCOMPARE(c->getIType_OfdrData().procStartIndex(), 40);
+    QCOMPARE(c->getIType_OfdrData(), t.getIType_OfdrData());
 }
 
 void TestUiOfdrMeasurement::spectralQueries()
