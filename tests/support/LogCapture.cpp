@@ -3,6 +3,8 @@
 #include <QMutexLocker>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace zeftest {
 
 namespace {
@@ -99,10 +101,14 @@ void SuiteLogCapture::check()
 {
     if (!m_capture)
         return;
-    const QList<LogLine> lines = m_capture->take();
+    QList<LogLine> lines = m_capture->take();
     m_capture.reset();
+    // Information and debug lines (timings, notes) may come and go.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](LogLine const& l) { return l.type == QtInfoMsg || l.type == QtDebugMsg; }),
+                lines.end());
     const QString d = LogCapture::diff(lines, {});
-    QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("unexpected log lines: ") + d));
+    QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("unexpected warnings: ") + d));
 }
 
 } // namespace zeftest

@@ -44,8 +44,9 @@ private:
 };
 
 // The capture of a whole suite: install() in the suite's init(), check() in
-// its cleanup(). Every line that no capture inside the test function took
-// (an unexpected warning) fails the test function that wrote it.
+// its cleanup(). Every warning, critical or fatal line that no capture inside
+// the test function took fails the test function that wrote it; information
+// and debug lines pass.
 class SuiteLogCapture {
 public:
     void install();

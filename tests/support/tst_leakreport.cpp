@@ -5,6 +5,8 @@
 // our own code. CTest passes it only when the leak report names that vector
 // and nothing else, so the suppressions cover Qt's one-time allocations
 // without hiding ours.
+#include "GlDriverPin.h"
+
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,10 +17,6 @@
 #include <QVector>
 
 #include <cstdio>
-#include <cstring>
-
-#include <dlfcn.h>
-#include <link.h>
 
 namespace {
 
@@ -28,21 +26,6 @@ Q_NEVER_INLINE void leakOneQVectorOnPurpose()
     QVector<float>* volatile vector = new QVector<float>(1000, 1.0f);
     std::printf("leaking a vector of %d floats on purpose\n", int(vector->size()));
     vector = nullptr;
-}
-
-// Mesa unloads its OpenGL driver when the display closes, before the leak
-// report, which then cannot name the blocks the driver leaves behind; pinned,
-// the driver stays mapped and its suppression applies. A suite that renders
-// with OpenGL needs the same.
-void pinGraphicsDriver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }
 
 // A small scene until its first frame is on screen.
@@ -70,7 +53,7 @@ bool showScene(QGuiApplication& app)
     QTimer::singleShot(20000, &app, &QGuiApplication::quit);
     window.show();
     app.exec();
-    pinGraphicsDriver();
+    zeftest::pinGlDriver();
     return shown;
 }
 
