@@ -98,9 +98,13 @@ void appendCompressed(QByteArray const& block, qint64 maxBytes, Vector& out,
                       void (*append)(char const*, int, Vector&))
 {
     const int before = out.size();
+    // Room for what the block claims, but never for more than deflate can
+    // give from its size (at most 1032 bytes per byte): a forged prefix on a
+    // short block reserves nothing large.
     const qint64 claimed = conversions::json::claimedBytes(block);
+    const qint64 reachable = qint64(block.size()) * 1032 + 8;
     if (claimed >= 0 && claimed <= maxBytes)
-        out.reserve(before + int(claimed / 8));
+        out.reserve(before + int(std::min(claimed, reachable) / 8));
     const bool ok = conversions::json::inflateInPieces(
         block, maxBytes, [&](char const* piece, int bytes) { append(piece, bytes, out); });
     if (!ok)
