@@ -4,9 +4,11 @@
 // file (versions 8 to 10) and records (11 on).
 //
 // The header is outside input: every count and index read from it is checked
-// or clipped before it reaches the buffers, and a file with a nonzero
-// processing start is rebased to start 0 (leading samples dropped, indices
-// moved with it), which is the only layout the processing handles.
+// or clipped before it reaches the buffers, the trace is as long as the
+// samples the file holds (never as long as a header merely claims), and a
+// file with a nonzero processing start is rebased to start 0 (leading
+// samples dropped, indices moved with it), which is the only layout the
+// processing handles. A file without any channel sample is refused.
 
 #include "UiOfdrMeasurement.h"
 
