@@ -751,7 +751,25 @@ private slots:
             growth = peak.growth();
         }
         QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString("peak resident growth %1 bytes").arg(growth)));
-        cap.take();
+        const QString sig = C_Read + " : ";
+        if (code < 0) {
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + QString("ERROR no channel data in the file: version= %1 "
+                                                         "spSize= 67108864")
+                                                     .arg(version)},
+                            {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
+        } else {
+            const QString shortLine = sig +
+                                      "WARNING channel data shorter than \"SP size\", rest zero-filled: "
+                                      "channel= %1 samples= 4096 spSize= 67108864";
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + "WARNING file header ranges clipped to the data: "
+                                                 "spSize= 67108864 procStartIndex= 0 numPtsToProcess= "
+                                                 "67108864 -> 4096 startIndex= 0 -> 0 endIndex= 67108864 "
+                                                 "-> 4096"},
+                            {QtWarningMsg, shortLine.arg("s")},
+                            {QtWarningMsg, shortLine.arg("p")}});
+        }
         QCOMPARE(t.hasData(), code == 0);
         QCOMPARE(t.m_spSize, stored);
         QCOMPARE(t.m_numPtsToProcess, stored);
