@@ -512,9 +512,9 @@ private slots:
         }
         QCOMPARE(client->discoveredControllers().size(), cap);
 
-        // Full: a listed one refreshes in place; a new controller takes the
-        // place of the one seen longest ago (the first of batch 0 that was
-        // not refreshed), then of the next.
+        // Full: a listed one refreshes in place; a new controller is
+        // appended in place of the one seen longest ago (the first of batch 0
+        // that was not refreshed), the next one in place of the next.
         now = 1000;
         m_responder->sendAll({reply("Fresh", "10.0.0.0", ""), reply("New", "10.1.0.1", "SN"),
                               reply("Newer", "10.1.0.2", "SM")},
@@ -522,9 +522,10 @@ private slots:
         QTRY_COMPARE(spy.count(), cap / 64 + 1);
         QList<ControllerInfoStruct> list = client->discoveredControllers();
         QCOMPARE(list.size(), cap);
-        QCOMPARE(summary(list.mid(0, 4)), (QStringList{"Fresh|10.0.0.0||false", "New|10.1.0.1|SN|false",
-                                                       "Newer|10.1.0.2|SM|false", "C|10.0.0.3||false"}));
-        QCOMPARE(list.at(1).lastSeen_ms, qint64(1000));
+        QCOMPARE(summary(list.mid(0, 2)), (QStringList{"Fresh|10.0.0.0||false", "C|10.0.0.3||false"}));
+        QCOMPARE(summary(list.mid(cap - 2)),
+                 (QStringList{"New|10.1.0.1|SN|false", "Newer|10.1.0.2|SM|false"}));
+        QCOMPARE(list.last().lastSeen_ms, qint64(1000));
         QCOMPARE(summary(listOf(spy, cap / 64)), summary(list));
 
         // Seen longest ago by the clock, not by list position: with batch 0
@@ -539,7 +540,9 @@ private slots:
         QTRY_COMPARE(spy.count(), cap / 64 + 3);
         list = client->discoveredControllers();
         QCOMPARE(list.size(), cap);
-        QCOMPARE(summary(list.mid(64, 2)), (QStringList{"Late|10.2.0.1|SL|false", "C|10.0.1.1||false"}));
+        QCOMPARE(summary(list.mid(62, 1)), QStringList{"C|10.0.1.1||false"});
+        QCOMPARE(summary(list.mid(cap - 3)),
+                 (QStringList{"New|10.1.0.1|SN|false", "Newer|10.1.0.2|SM|false", "Late|10.2.0.1|SL|false"}));
         QVERIFY(!summary(list).contains("C|10.0.1.0||false"));
 
         // The purge still drops what fell silent.
