@@ -257,10 +257,7 @@ void TestWaveform::boxcarAgainstReference()
             QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want)));
     }
     // Windows inside the zero run hit the floor: one warning for the call.
-    if (anyFloor)
-        ZEF_EXPECT_LOG(cap, {warn(clampLine())});
-    else
-        ZEF_EXPECT_NO_LOG(cap);
+    ZEF_EXPECT_LOG(cap, anyFloor ? QList<LogLine>{warn(clampLine())} : QList<LogLine>{});
 }
 
 void TestWaveform::boxcarConstantLevel_data()
@@ -388,10 +385,7 @@ void TestWaveform::boxcarMatchesRecomputingRule()
         if (!sameBits(out[i], want[i]))
             QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want[i])));
     const bool anyFloor = std::find(want.begin(), want.end(), kFloorDb) != want.end();
-    if (anyFloor)
-        ZEF_EXPECT_LOG(cap, {warn(clampLine())});
-    else
-        ZEF_EXPECT_NO_LOG(cap);
+    ZEF_EXPECT_LOG(cap, anyFloor ? QList<LogLine>{warn(clampLine())} : QList<LogLine>{});
 }
 
 void TestWaveform::boxcarLongZeroInput_data()
