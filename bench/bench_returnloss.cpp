@@ -7,29 +7,13 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 namespace {
 
 const int C_Reps = 7;
-
-// A must scaled for checking that a missed must fails the run.
-double mustScale()
-{
-    const char* s = std::getenv("ZEF_BENCH_MUST_SCALE");
-    const double v = s ? std::atof(s) : 1.0;
-    return v > 0.0 ? v : 1.0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Case {
     const char* name;
@@ -47,10 +31,7 @@ int main()
     const Case cases[] = {{"returnloss_zeros_rl_1M", 1u << 20, 2448},
                           {"returnloss_zeros_il_1M", 1u << 20, 9794},
                           {"returnloss_zeros_il_4M", 4u << 20, 9794}};
-    const double target = 1.5; // the zeroed dB clamp is the remaining extra
-    const double must = 2.0 * mustScale();
-    bool ok = true;
-
+    zefbench::printLegend(C_Reps);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.9e-12f, 1.1e-12f);
     for (Case const& c : cases) {
@@ -62,24 +43,13 @@ int main()
         };
         run(ordinary);
         run(zeros);
-        std::vector<double> base, zero;
-        for (int r = 0; r < C_Reps; ++r) {
-            base.push_back(zefbench::elapsedMs([&] { run(ordinary); }));
-            zero.push_back(zefbench::elapsedMs([&] { run(zeros); }));
-        }
-        const double bMin = *std::min_element(base.begin(), base.end());
-        const double zMin = *std::min_element(zero.begin(), zero.end());
-        const double ratio = zMin / bMin;
-        std::printf("return loss, %llu points, width %llu:\n", static_cast<unsigned long long>(c.n),
-                    static_cast<unsigned long long>(c.width));
-        std::printf("  ordinary backscatter (baseline): min %8.2f ms  median %8.2f ms\n", bMin, median(base));
-        std::printf(
-            "  all zeros:                       min %8.2f ms  median %8.2f ms  ratio %.2f (target <= %.1f, "
-            "must <= %.1f)\n",
-            zMin, median(zero), ratio, target, must);
-        std::printf("BENCH %s %.3f target %.2f must %.2f\n", c.name, ratio, target, must);
-        ok = ok && ratio <= must;
+        char label[96];
+        std::snprintf(label, sizeof label, "all zeros vs backscatter, %llu points, width %llu",
+                      static_cast<unsigned long long>(c.n), static_cast<unsigned long long>(c.width));
+        const zefbench::Comparison cmp = zefbench::compare(
+            label, [&] { run(ordinary); }, [&] { run(zeros); }, C_Reps);
+        // What the zeroed input still costs extra is its dB clamp.
+        zefbench::report(c.name, cmp.ratio(), 1.5, 2.0);
     }
-    std::printf("(%d interleaved repetitions each)\n", C_Reps);
-    return ok ? 0 : 1;
+    return zefbench::benchExitCode();
 }
