@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
@@ -449,8 +450,17 @@ private slots:
         QCOMPARE(c.readFromFile(path("copy.ofdr"), false), 0);
         QVERIFY(sameBits(c.getSPData().sData(), d.getSPData().sData()));
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
-        // Byte for byte: header and container.
-        QCOMPARE(readAll(path("copy.ofdr")), readAll(path("direct.ofdr")));
+        // Byte for byte, header and container, but for the clock time each
+        // record's envelope takes when it is written.
+        const auto timeless = [](QByteArray bytes) {
+            static const QRegularExpression clock(
+                QStringLiteral("\"(date|time)\": \"(\\d\\d/\\d\\d/\\d{4}|\\d\\d:\\d\\d:\\d\\d)\""));
+            const int nul = bytes.indexOf('\0');
+            QString header = QString::fromUtf8(bytes.left(nul));
+            header.replace(clock, QStringLiteral("\"\\1\": \"\""));
+            return header.toUtf8() + bytes.mid(nul);
+        };
+        QCOMPARE(timeless(readAll(path("copy.ofdr"))), timeless(readAll(path("direct.ofdr"))));
     }
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()
