@@ -225,6 +225,21 @@ private slots:
             "bool checkForExternalDrive()",
             "bool writeToUSB(QVariantList filePaths)",
             "void setActive(bool active)",
+            "bool validateSensorSerialNumber(QString sensorSn)",
+            "void refreshFromServer(QString currentDirectory,bool isExternalDrive)",
+            "void deleteFilesAndDirectories(QList<QString> fileUrls)",
+            "void showClipFiles(QString parentFile,bool show)",
+            "void generateTSVFiles(QStringList testFileNames,QString destinationDirectory,QString "
+            "tsvFileName,bool gageAndSegments,bool full,QStringList channels,int startIndex,int endIndex)",
+            "void pauseGenerateTSV()",
+            "void cancelGenerateTSV()",
+            "void moveTestDataFiles(QStringList testFileNames)",
+            "void sendFilesAndDirectories(QList<QString> fileUrls,QList<int> fileTypes)",
+            "void getFilesAndDirectories(QList<QString> fileUrls)",
+            "int compareVersions(QString version,QString currentVersion)",
+            "void updateSoftware()",
+            "void updateSoftware(QString isoFileName)",
+            "void updateSoftwareFromISO(QString isoFile)",
         };
         QStringList gotSignals, gotInvokables;
         const QMetaObject& mo = FileManager::staticMetaObject;
