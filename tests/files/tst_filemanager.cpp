@@ -241,7 +241,14 @@ private slots:
             "void updateSoftware(QString isoFileName)",
             "void updateSoftwareFromISO(QString isoFile)",
         };
-        QStringList gotSignals, gotInvokables;
+        const QStringList wantSlots{
+            "void slot_sendTestDataFiles(QString currentDirectory,QStringList directories,QList<ITYPE_file> "
+            "testFiles)",
+            "void slot_sendTestData(QString fileNamePath,QByteArray testData)",
+            "void slot_sendDirectory(QString directoryName,QByteArray directoryTarFile)",
+            "void slot_progressStatus(int fileIndex,int val)",
+        };
+        QStringList gotSignals, gotInvokables, gotSlots;
         const QMetaObject& mo = FileManager::staticMetaObject;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
             const QMetaMethod m = mo.method(i);
@@ -253,7 +260,10 @@ private slots:
                 gotSignals << text;
             else if (m.methodType() == QMetaMethod::Method && m.access() == QMetaMethod::Public)
                 gotInvokables << QString(m.typeName()) + " " + text;
+            else if (m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Public)
+                gotSlots << QString(m.typeName()) + " " + text;
         }
+        QCOMPARE(gotSlots, wantSlots);
         QCOMPARE(gotSignals, wantSignals);
         QCOMPARE(gotInvokables, wantInvokables);
     }
