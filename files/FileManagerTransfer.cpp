@@ -245,6 +245,11 @@ void FileManager::slot_sendTestData(const QString& fileNamePath, const QByteArra
     QEventLoop loop;
     m_transferWaiters.append({sequence, &loop});
     loop.exec();
+    // Left early (the application quitting): nobody may quit this loop later.
+    for (int i = m_transferWaiters.size() - 1; i >= 0; --i) {
+        if (m_transferWaiters.at(i).second == &loop)
+            m_transferWaiters.removeAt(i);
+    }
 }
 
 void FileManager::drainTransferQueue()
