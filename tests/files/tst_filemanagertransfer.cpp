@@ -450,12 +450,28 @@ private slots:
         QCOMPARE(readFile(m_outside + "/keep.txt"), QByteArray("keep"));
     }
 
+    void setIdBitsNeverArrive_data()
+    {
+        QTest::addColumn<QByteArray>("unpacker"); // empty: the real archiver
+        QTest::newRow("archiver") << QByteArray();
+        // One that keeps the bits: they are cleared all the same.
+        QTest::newRow("careless unpacker")
+            << QByteArray("d=\"$7\"; mkdir -m 2755 \"$d/pkg\" \"$d/pkg/sub\" && "
+                          "chmod 3777 \"$d/pkg/sub\" && printf '#!/bin/sh\\n' > "
+                          "\"$d/pkg/tool\" && chmod 6755 \"$d/pkg/tool\"\n");
+    }
     void setIdBitsNeverArrive()
     {
+        QFETCH(QByteArray, unpacker);
+        QString tar = "tar";
+        if (!unpacker.isEmpty()) {
+            tar = m_stubs + "/tar";
+            QVERIFY(makeScript(tar, unpacker));
+        }
         const QByteArray archive = tarOf({{"pkg/", '5', {}, 02755, {}},
                                           {"pkg/tool", '0', "#!/bin/sh\n", 06755, {}},
                                           {"pkg/sub/", '5', {}, 03777, {}}});
-        auto b = party(m_b);
+        auto b = party(m_b, tar);
         b->fm->slot_sendDirectory("pkg", archive);
         QCOMPARE(b->rec.take(), QStringList());
         QCOMPARE(treeOf(m_b), QStringList({"pkg/", "pkg/sub/", "pkg/tool"}));
