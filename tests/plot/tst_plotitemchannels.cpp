@@ -408,6 +408,19 @@ void TstPlotItemChannels::drawingAndSharing()
     QVERIFY(plot->backendGraph(3)->is32BitNSBackend());
     QCOMPARE(plot->backendGraph(3)->data32NS()->values().constData(), ys.constData());
 
+    // Delay-domain pairs are trusted to be in key order; spectral ones are sorted.
+    item->newPlotData(QVector<float>{3, 2, 1}, QVector<float>{30, 20, 10}, 2);
+    QCOMPARE(plot->backendGraph(2)->data32NS()->keys(), (QVector<float>{3, 2, 1}));
+    QCOMPARE(item->m_channelXStart.at(2), 3.0);
+    QCOMPARE(item->m_channelXInc.at(2), -1.0);
+    item->setDomain(TarnCustomPlotItem::SpectralDomain);
+    item->newPlotData(QVector<float>{3, 2, 1}, QVector<float>{30, 20, 10}, 2);
+    QCOMPARE(plot->backendGraph(2)->data32NS()->keys(), (QVector<float>{1, 2, 3}));
+    QCOMPARE(plot->backendGraph(2)->data32NS()->values(), (QVector<float>{10, 20, 30}));
+    QCOMPARE(item->channelData(2), (QVector<float>{30, 20, 10}));
+    item->setDomain(TarnCustomPlotItem::TimeDomain);
+    item->annotationChannels.removeAll(2);
+
     // Double pairs: single precision once in the store, doubles in the graph.
     const QVector<double> xd{1.0, 2.0, 3.0}, yd{0.1, 1e300, -1e300};
     item->newPlotData(xd, yd, 4);
