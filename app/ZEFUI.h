@@ -289,8 +289,9 @@ private:
     // A location in the display unit as internal ns of a slot's trace; left
     // as it is when the slot's factor is too small to divide by.
     double displayLocationToNs(int slot, double location) const;
-    // The first slot whose trace holds no data, or -1.
-    int firstFreeSlot() const;
+    // The first slot whose trace holds no data; when every slot holds data,
+    // -1 after opening the busy gate and reporting code 75.
+    int takeFreeSlot();
 
     void maybePull();
     void onPullFinished(QRemoteObjectPendingCallWatcher* watcher);

@@ -53,12 +53,14 @@ void runOnPoolHandlingEvents(std::function<void()> const& work)
 
 } // namespace
 
-int ZEFUI::firstFreeSlot() const
+int ZEFUI::takeFreeSlot()
 {
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
         if (!m_traces[slot].hasData())
             return slot;
     }
+    setSystemReady(true);
+    emit sig_error(StringCodes::ErrorClearPlot);
     return -1;
 }
 
@@ -120,12 +122,9 @@ void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
 {
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setSystemReady(false);
-    const int slot = firstFreeSlot();
-    if (slot < 0) {
-        setSystemReady(true);
-        emit sig_error(StringCodes::ErrorClearPlot);
+    const int slot = takeFreeSlot();
+    if (slot < 0)
         return;
-    }
     UiOfdrMeasurement& t = m_traces[slot];
     if (t.readFromFile(fileName, serverConnected) < 0) {
         setSystemReady(true);
@@ -166,12 +165,9 @@ void ZEFUI::copyOFDR(int fromIndex)
     if (!validSlot(fromIndex) || !m_traces[fromIndex].hasData())
         return;
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
-    const int slot = firstFreeSlot();
-    if (slot < 0) {
-        setSystemReady(true);
-        emit sig_error(StringCodes::ErrorClearPlot);
+    const int slot = takeFreeSlot();
+    if (slot < 0)
         return;
-    }
     UiOfdrMeasurement& source = m_traces[fromIndex];
     UiOfdrMeasurement& target = m_traces[slot];
     target.setFileName(source.getFileName());
