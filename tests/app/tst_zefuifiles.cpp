@@ -198,6 +198,7 @@ private slots:
     void neitherRequested();
     void failedWrite_data();
     void failedWrite();
+    void saveOfNoTrace();
     void eventsFlowWhileSaving();
     void slotChangesWhileSaving_data();
     void slotChangesWhileSaving();
@@ -465,6 +466,27 @@ void tst_ZefuiFiles::failedWrite()
     }
     // Nothing half-written is left beside them.
     QCOMPARE(filesIn(m_dir->path()), (QStringList{"reference.ofdr", "reference.tsv", "run.ofdr", "run.tsv"}));
+}
+
+void tst_ZefuiFiles::saveOfNoTrace()
+{
+    // A slot without data has no measurement to write; a slot that does not
+    // exist has nothing at all. Both are failed saves.
+    ZEFUI ui;
+    SignalRecorder recorder(&ui);
+    zeftest::LogCapture log;
+    save(ui, 2, path("free.ofdr"));
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{"free.tsv"});
+    QCOMPARE(log.take().size(), 1);
+
+    recorder.clear();
+    save(ui, 4, path("none.ofdr"));
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{"free.tsv"});
+    ZEF_EXPECT_LOG(log,
+                   {{QtWarningMsg, "void ZEFUI::saveFile(int, QString, bool, bool, bool, bool, bool, bool, "
+                                   "double, double, bool) : ERROR no such trace slot: traceIndex= 4"}});
 }
 
 void tst_ZefuiFiles::eventsFlowWhileSaving()
