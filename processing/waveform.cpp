@@ -1,5 +1,6 @@
 #include "waveform.h"
 
+#include "VectorKernels.h"
 #include "status2err.h"
 
 #include <QDebug>
@@ -77,7 +78,7 @@ datalib::Error returnLoss_dB(T const* in, T* out, uint64_t const& numSamples,
             for (uint64_t i = start; i < end; ++i)
                 out[i] = std::numeric_limits<T>::quiet_NaN();
         }
-        return 129;
+        return datalib::C_ErrInvalidArgument;
     }
     if (stop == start)
         return 0;
@@ -91,20 +92,30 @@ datalib::Error returnLoss_dB(T const* in, T* out, uint64_t const& numSamples,
     uint64_t lo = lowOf(start);
     uint64_t hi = highOf(start);
     double sum = windowSum(in, lo, hi);
+    // Set while the last whole-window sum was <= 0 and no positive sample has
+    // entered since: on non-negative powers the window then holds only zeros,
+    // the running sum is exactly what a recompute would give, and recomputing
+    // at every sample of a zeroed stretch would cost a window per sample.
+    bool settledAtZero = sum <= 0.0;
     out[start] = static_cast<T>(sum);
     for (uint64_t i = start + 1; i < stop; ++i) {
         const uint64_t newLo = lowOf(i);
         const uint64_t newHi = highOf(i);
-        for (uint64_t k = hi; k < newHi; ++k)
-            sum += static_cast<double>(in[k]);
+        for (uint64_t k = hi; k < newHi; ++k) {
+            const double v = static_cast<double>(in[k]);
+            settledAtZero = settledAtZero && !(v > 0.0);
+            sum += v;
+        }
         for (uint64_t k = lo; k < newLo; ++k)
             sum -= static_cast<double>(in[k]);
         lo = newLo;
         hi = newHi;
         // Bounds the drift, and cancellation after a large sample has left
         // the window shows up as a sum <= 0. A NaN sum is left as it is.
-        if (i % 10000 == 0 || sum <= 0.0)
+        if (i % 10000 == 0 || (sum <= 0.0 && !settledAtZero)) {
             sum = windowSum(in, lo, hi);
+            settledAtZero = sum <= 0.0;
+        }
         out[i] = static_cast<T>(sum);
     }
 
@@ -125,7 +136,7 @@ template <typename T, typename U> datalib::Error powers_linear2dB(T const* in, U
         return 0;
     if (in == nullptr || out == nullptr) {
         qWarning() << Q_FUNC_INFO << ": ERROR `in` or `out` is `nullptr`.";
-        return 129;
+        return datalib::C_ErrInvalidArgument;
     }
     // Clamp the linear input, then take the logarithm once: converting
     // logarithms again would turn every value <= 1 into the floor.

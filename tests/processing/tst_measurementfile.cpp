@@ -6,18 +6,23 @@
 #include "IppNfcCpp.h"
 #include "JsonFile.h"
 #include "LogCapture.h"
+#include "PeakResident.h"
 #include "SyntheticFrame.h"
+#include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -27,37 +32,7 @@ namespace {
 const QString C_Read = QStringLiteral("int UiOfdrMeasurement::readFromFile(const QString&, bool)");
 const QString C_Write = QStringLiteral("int UiOfdrMeasurement::writeToFile(const QString&)");
 
-// Opens up the state the tests inspect.
-class Trace : public UiOfdrMeasurement {
-public:
-    using OfdrCalculation::m_beforeFrontPanel_pts;
-    using OfdrCalculation::m_centerFrequency_GHz;
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_focusLength_ns;
-    using OfdrCalculation::m_frontPanelIndex;
-    using OfdrCalculation::m_gain;
-    using OfdrCalculation::m_gainUsedForScatterCorrection;
-    using OfdrCalculation::m_gainUsedForTransmissionCorrection;
-    using OfdrCalculation::m_groupIndex;
-    using OfdrCalculation::m_hammingA0;
-    using OfdrCalculation::m_hammingCorrection;
-    using OfdrCalculation::m_hammingWindowApplied;
-    using OfdrCalculation::m_internalScatterCorrectionFactor;
-    using OfdrCalculation::m_linearTransmissionCorrectionFactor;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
-    using OfdrCalculation::m_scanRange_GHz;
-    using OfdrCalculation::m_spSize;
-    using OfdrCalculation::m_transmissionCorrectionReflIL;
-    using OfdrCalculation::m_transmissionCorrectionTransIL;
-    using OfdrCalculation::m_upScan;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
-    using UiOfdrMeasurement::m_systemType;
-    using UiOfdrMeasurement::m_timeStamp;
-    using UiOfdrMeasurement::m_traceOptions;
-};
+using Trace = zeftest::TraceInternals;
 
 struct Results {
     QVector<float> amplitude, rl, il, locations;
@@ -454,10 +429,15 @@ private slots:
     void detachedCopyWritesTheSameFile()
     {
         Trace a;
-        zeftest::SyntheticFibre fibre = spikeFibre();
+        // Values of their own everywhere, so that one the copy drops shows.
+        zeftest::SyntheticFibre fibre = zeftest::withDistinctRecordValues(spikeFibre());
         fibre.windowApplied = true;
+        fibre.acquisitionType = 1;
         load(a, fibre);
+        a.setSystemInfo(
+            ITYPE_SystemInfo({"200"}, 1.5f, "OFDR-X", "SN7", "3.4", "F2", "E3", "cfg", "ctl", {}));
         process(a);
+        a.m_upScan = false;
         QCOMPARE(a.writeToFile(path("direct.ofdr")), 0);
         const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
         // A new frame for the slot while the copy is being written.
@@ -470,6 +450,17 @@ private slots:
         QCOMPARE(c.readFromFile(path("copy.ofdr"), false), 0);
         QVERIFY(sameBits(c.getSPData().sData(), d.getSPData().sData()));
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
+        // Byte for byte, header and container, but for the clock time each
+        // record's envelope takes when it is written.
+        const auto timeless = [](QByteArray bytes) {
+            static const QRegularExpression clock(
+                QStringLiteral("\"(date|time)\": \"(\\d\\d/\\d\\d/\\d{4}|\\d\\d:\\d\\d:\\d\\d)\""));
+            const int nul = bytes.indexOf('\0');
+            QString header = QString::fromUtf8(bytes.left(nul));
+            header.replace(clock, QStringLiteral("\"\\1\": \"\""));
+            return header.toUtf8() + bytes.mid(nul);
+        };
+        QCOMPARE(timeless(readAll(path("copy.ofdr"))), timeless(readAll(path("direct.ofdr"))));
     }
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()
@@ -577,6 +568,10 @@ private slots:
             C_Read + " : WARNING channel data shorter than \"SP size\", rest zero-filled: channel= s "
                      "samples= %1 spSize= 64";
         const QString shortP = QString(shortS).replace("channel= s", "channel= p");
+        // Both channels short: the trace is as long as the longer one.
+        const QString clipped = C_Read + " : WARNING file header ranges clipped to the data: spSize= 64 "
+                                         "procStartIndex= 0 numPtsToProcess= 64 -> %1 startIndex= 0 -> 0 "
+                                         "endIndex= 64 -> %1";
         QTest::newRow("version 7 arrays") << Layout::Arrays << 7 << 64 << 64 << 1 << QStringList();
         QTest::newRow("no version key") << Layout::Arrays << -1 << 64 << 64 << 1 << QStringList();
         QTest::newRow("short arrays") << Layout::Arrays << 5 << 40 << 64 << 1 << QStringList{shortS.arg(40)};
@@ -584,15 +579,15 @@ private slots:
         QTest::newRow("version 8 side file") << Layout::SideFile << 8 << 64 << 64 << 1 << QStringList();
         QTest::newRow("short side file")
             << Layout::SideFile << 10 << 64 << 20 << 1 << QStringList{shortP.arg(20)};
-        QTest::newRow("side file cut in S")
-            << Layout::SideFile << 9 << 30 << 0 << 1 << QStringList{shortS.arg(30), shortP.arg(0)};
+        QTest::newRow("side file cut in S") << Layout::SideFile << 9 << 30 << 0 << 1
+                                            << QStringList{clipped.arg(30), shortS.arg(30), shortP.arg(0)};
         QTest::newRow("version 11 records") << Layout::Records << 11 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 12 records") << Layout::Records << 12 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 13 records") << Layout::Records << 13 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 14 records") << Layout::Records << 14 << 64 << 64 << 0 << QStringList();
         QTest::newRow("version 20 records") << Layout::Records << 20 << 64 << 64 << 0 << QStringList();
-        QTest::newRow("short records")
-            << Layout::Records << 14 << 32 << 10 << 0 << QStringList{shortS.arg(32), shortP.arg(10)};
+        QTest::newRow("short records") << Layout::Records << 14 << 32 << 10 << 0
+                                       << QStringList{clipped.arg(32), shortS.arg(32), shortP.arg(10)};
         QTest::newRow("record missing")
             << Layout::Records << 14 << 64 << -1 << 0 << QStringList{shortP.arg(0)};
     }
@@ -623,6 +618,7 @@ private slots:
         } else {
             writeFixture(file, h, layout, s.mid(0, storedS), p.mid(0, storedP));
         }
+        const int length = std::max(storedS, storedP);
 
         // Stale samples from an earlier, larger trace must not show through.
         Trace t;
@@ -635,15 +631,141 @@ private slots:
             want.append({QtWarningMsg, w});
         EXPECT_OWN_LOG(cap, want);
         QVERIFY(t.hasData());
-        QCOMPARE(t.m_spSize, n);
-        QCOMPARE(t.m_numPtsToProcess, n);
+        QCOMPARE(t.m_spSize, length);
+        QCOMPARE(t.m_numPtsToProcess, length);
         QCOMPARE(t.m_beforeFrontPanel_pts, 50);
         QCOMPARE(t.m_xInc_ns, 0.0002);
         const ITYPE_spData sp = t.getSPData();
-        QCOMPARE(sp.numPtsToProcess(), n);
-        QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), n)));
-        QCOMPARE(QVector<float>(sp.pData()), interleaved(withZeros(p.mid(0, storedP), n)));
+        QCOMPARE(sp.numPtsToProcess(), length);
+        QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), length)));
+        QCOMPARE(QVector<float>(sp.pData()), interleaved(withZeros(p.mid(0, storedP), length)));
         process(t); // sanitizers watch
+    }
+
+    void fileWithoutChannelData_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no container") << "container";
+        QTest::newRow("corrupt records") << "count";
+        QTest::newRow("unknown blob key") << "key";
+        QTest::newRow("unknown record revision") << "revision";
+    }
+
+    void fileWithoutChannelData()
+    {
+        // Neither channel yields a sample: the file is refused as having no
+        // usable content, never loaded as a trace of zeros.
+        QFETCH(QString, damage);
+        const QString file = path("nodata.ofdr");
+        writeFixture(file, baseHeader(64, 14), Layout::Records, channel(64, true), channel(64, false));
+        const QByteArray bytes = readAll(file);
+        const int nul = bytes.indexOf('\0');
+        QByteArray text = bytes.left(nul);
+        QByteArray container = bytes.mid(nul);
+        if (damage == "container") {
+            container.clear();
+        } else {
+            const QByteArray from = damage == "count" ? "\"count\": 64"
+                                    : damage == "key" ? "\"binMapFileId\": \""
+                                                      : "\"record_rev\": \"1XL\"";
+            const QByteArray to = damage == "count" ? "\"count\": 65"
+                                  : damage == "key" ? "\"binMapFileId\": \"x"
+                                                    : "\"record_rev\": \"1XXL\"";
+            QCOMPARE(text.count(from), 2);
+            text.replace(from, to);
+        }
+        writeAll(file, text + container);
+
+        Trace t;
+        load(t, spikeFibre()); // an earlier trace in the slot
+        zeftest::LogCapture cap;
+        QCOMPARE(t.readFromFile(file, false), -2);
+        EXPECT_OWN_LOG(
+            cap, {{QtWarningMsg, C_Read + " : ERROR no channel data in the file: version= 14 spSize= 64"},
+                  {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
+        QVERIFY(!t.hasData());
+        QCOMPARE(t.m_spSize, 0);
+        QCOMPARE(t.m_numPtsToProcess, 0);
+        QCOMPARE(t.getSPData().numPtsToProcess(), 0);
+        QVERIFY(process(t).amplitude.isEmpty());
+    }
+
+    void headerAloneNeverSizesTheBuffers_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("stored"); // real samples in the file
+        QTest::addColumn<int>("code");
+        QTest::newRow("85-byte header, version 14") << 14 << 0 << -2;
+        QTest::newRow("header alone, version 7") << 7 << 0 << -2;
+        QTest::newRow("4096 samples under the largest SP size") << 14 << 4096 << 0;
+    }
+
+    void headerAloneNeverSizesTheBuffers()
+    {
+        // A header claiming the largest trace a file may hold: the trace is
+        // sized by what is stored, and reading takes memory to match.
+        QFETCH(int, version);
+        QFETCH(int, stored);
+        QFETCH(int, code);
+        const QString file = path("claims.ofdr");
+        QFile::remove(file);
+        const int claimed = UiOfdrMeasurement::C_MaxFileSpSize;
+        if (stored == 0) {
+            const QByteArray text = "{\"file type\": \"Tarn Photonic Analyzer File\", \"file version\": " +
+                                    QByteArray::number(version) +
+                                    ", \"SP size\": " + QByteArray::number(claimed) + "}";
+            writeAll(file, text);
+            QVERIFY(QFileInfo(file).size() < 100);
+        } else {
+            const QJsonObject h = baseHeader(claimed, version);
+            // Noise-like samples, so the file holds real data, not a run of zeros.
+            QVector<Ipp32fc> s(stored), p(stored);
+            QRandomGenerator rng(4096);
+            for (int k = 0; k < stored; ++k) {
+                s[k] = {float(rng.bounded(256)) / 256.0f, float(rng.bounded(256)) / 256.0f};
+                p[k] = {float(rng.bounded(256)) / 256.0f, float(rng.bounded(256)) / 256.0f};
+            }
+            writeFixture(file, h, Layout::Records, s, p);
+            QVERIFY(QFileInfo(file).size() > 16 * 1024 && QFileInfo(file).size() < 64 * 1024);
+        }
+
+        Trace t;
+        zeftest::LogCapture cap;
+        qint64 growth = 0;
+        {
+            zeftest::PeakResident peak;
+            QVERIFY(peak.ok());
+            QCOMPARE(t.readFromFile(file, false), code);
+            growth = peak.growth();
+        }
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString("peak resident growth %1 bytes").arg(growth)));
+        const QString sig = C_Read + " : ";
+        if (code < 0) {
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + QString("ERROR no channel data in the file: version= %1 "
+                                                         "spSize= 67108864")
+                                                     .arg(version)},
+                            {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
+        } else {
+            const QString shortLine = sig +
+                                      "WARNING channel data shorter than \"SP size\", rest zero-filled: "
+                                      "channel= %1 samples= 4096 spSize= 67108864";
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + "WARNING file header ranges clipped to the data: "
+                                                 "spSize= 67108864 procStartIndex= 0 numPtsToProcess= "
+                                                 "67108864 -> 4096 startIndex= 0 -> 0 endIndex= 67108864 "
+                                                 "-> 4096"},
+                            {QtWarningMsg, shortLine.arg("s")},
+                            {QtWarningMsg, shortLine.arg("p")}});
+        }
+        QCOMPARE(t.hasData(), code == 0);
+        QCOMPARE(t.m_spSize, stored);
+        QCOMPARE(t.m_numPtsToProcess, stored);
+        if (code == 0) {
+            QCOMPARE(t.getSPData().numPtsToProcess(), stored);
+            const Results r = process(t);
+            QCOMPARE(r.amplitude.size(), stored);
+        }
     }
 
     void readFailures_data()
