@@ -9,6 +9,7 @@
 #include "MetaMethods.h"
 #include "PlotAnnotation.h"
 #include "PlotQmlTypes.h"
+#include "PlotTestValues.h"
 #include "PlotUiModel.h"
 #include "QCPBackendGraph.h"
 
@@ -32,6 +33,8 @@
 
 using zeftest::LogCapture;
 using zeftest::LogLine;
+using zeftest::ramp;
+using zeftest::sameDouble;
 using T = SpectralTraceTypeEnums;
 
 namespace {
@@ -127,27 +130,6 @@ struct Scene {
         return item;
     }
 };
-
-QVector<float> ramp(int n, float first = 0, float step = 1)
-{
-    QVector<float> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = first + i * step;
-    return v;
-}
-
-QVector<double> rampD(int n, double first = 0, double step = 1)
-{
-    QVector<double> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = first + i * step;
-    return v;
-}
-
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
 
 Annotation annotation(QString text, double x, double y)
 {
@@ -804,7 +786,7 @@ void TstCustomPlotItem::paintLine()
         bound.start();
         timer.start();
         delay->newPlotData(0.0, 1.0, ramp(100), 0);
-        spectral->newPlotData(rampD(10), rampD(10), 0);
+        spectral->newPlotData(zeftest::rampOf<double>(10), zeftest::rampOf<double>(10), 0);
         spectralTimer.start();
         const QImage image = delay->paintToImage();
         const qint64 upper_us = bound.nsecsElapsed() / 1000;
@@ -875,7 +857,7 @@ void TstCustomPlotItem::spectralReadouts()
         if (c == 3)
             continue;
         if (c < 4)
-            item->newPlotData(rampD(10, 1500), rampD(10, 100 * c), c);
+            item->newPlotData(zeftest::rampOf<double>(10, 1500), zeftest::rampOf<double>(10, 100 * c), c);
         else
             item->newPlotData(ramp(10, 1500), ramp(10, 100 * c), c);
     }
