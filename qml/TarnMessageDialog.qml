@@ -72,6 +72,7 @@ Window {
 
         Text {
             id: messageText
+            objectName: "messageDialogText"
             Layout.fillWidth: true
             topPadding: 10
             leftPadding: 10
@@ -113,6 +114,7 @@ Window {
 
             TextField {
                 id: promptField
+                objectName: "messageDialogPromptField"
                 anchors.fill: parent
                 anchors.margins: 1
                 font.pointSize: applicationWindowId.defaultFontSize

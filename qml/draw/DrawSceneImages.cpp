@@ -410,16 +410,20 @@ int main(int argc, char** argv)
     ok &= save(dir, QStringLiteral("trashcan.png"), singleColour(48, drawTrashcan));
     ok &= save(dir, QStringLiteral("add-folder-48.png"), singleColour(48, drawAddFolder));
 
-    ok &= save(dir, QStringLiteral("remoteConnected.png"), paint(48, 48, [](QPainter& p) { drawRemote(p, true); }));
+    ok &= save(dir, QStringLiteral("remoteConnected.png"),
+               paint(48, 48, [](QPainter& p) { drawRemote(p, true); }));
     ok &= save(dir, QStringLiteral("remoteDisconnected.png"),
                paint(48, 48, [](QPainter& p) { drawRemote(p, false); }));
     ok &= save(dir, QStringLiteral("clear.png"), paint(48, 48, drawClear));
     ok &= save(dir, QStringLiteral("gear.png"), paint(48, 48, drawGear));
     ok &= save(dir, QStringLiteral("larger.png"), paint(48, 48, drawLarger));
-    ok &= save(dir, QStringLiteral("leftArrow.png"), paint(48, 48, [](QPainter& p) { drawChevron(p, true); }));
-    ok &= save(dir, QStringLiteral("rightArrow.png"), paint(48, 48, [](QPainter& p) { drawChevron(p, false); }));
+    ok &=
+        save(dir, QStringLiteral("leftArrow.png"), paint(48, 48, [](QPainter& p) { drawChevron(p, true); }));
+    ok &= save(dir, QStringLiteral("rightArrow.png"),
+               paint(48, 48, [](QPainter& p) { drawChevron(p, false); }));
     ok &= save(dir, QStringLiteral("upArrow.png"), paint(48, 48, [](QPainter& p) { drawTriangle(p, true); }));
-    ok &= save(dir, QStringLiteral("downArrow.png"), paint(48, 48, [](QPainter& p) { drawTriangle(p, false); }));
+    ok &= save(dir, QStringLiteral("downArrow.png"),
+               paint(48, 48, [](QPainter& p) { drawTriangle(p, false); }));
     ok &= save(dir, QStringLiteral("folder.png"), paint(48, 48, drawFolder));
     ok &= save(dir, QStringLiteral("arrow-147-48.png"), paint(48, 48, drawParentDirectory));
     ok &= save(dir, QStringLiteral("externalHDD.png"), paint(48, 48, drawExternalDrive));
