@@ -1,7 +1,21 @@
 #pragma once
 
-// Timing pieces shared by the benchmark programs: wall time of one call, the
-// fastest of several, and the zlib + raw file baseline of the file benches.
+// Timing pieces shared by the benchmark programs.
+//
+// A figure is a ratio of a subject to a baseline timed in the same run, their
+// repetitions interleaved so that both see the same machine (a neighbour's
+// build, a frequency step, a warm or cold page cache):
+//
+//     const zefbench::Comparison c = zefbench::compare("save", baseline, subject, 7);
+//     zefbench::report("file_save", c.ratio(), 1.2, 1.5);
+//     ...
+//     return zefbench::benchExitCode();
+//
+// compare() prints the minimum and median of each side; report() prints the
+// machine-readable line "BENCH <name> <ratio> target <t> must <m>". Targets
+// are only printed; a ratio above its must makes benchExitCode() non-zero.
+// ZEF_BENCH_MUST_SCALE (for example 0.01) multiplies every must, to check
+// that a missed must is seen.
 
 #include <QByteArray>
 #include <QFile>
@@ -9,11 +23,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace zefbench {
 
 using Clock = std::chrono::steady_clock;
+
+// For report(): a figure without a target or without a must.
+constexpr double C_None = std::numeric_limits<double>::quiet_NaN();
 
 inline double msBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -28,20 +51,178 @@ template <typename Run> double elapsedMs(Run&& run)
     return msBetween(a, Clock::now());
 }
 
-// Keeps in best the fastest time seen, for loops that time several things
-// interleaved.
+// Keeps in best the fastest time seen. Only for a figure that has no
+// baseline; comparisons go through interleave() or compare().
 template <typename Run> void keepFastest(double& best, Run&& run)
 {
     best = std::min(best, elapsedMs(run));
 }
 
-// The fastest of repetitions calls of run, in milliseconds.
+// The fastest of repetitions calls of run, in milliseconds. Only for a
+// figure that has no baseline; comparisons go through interleave() or
+// compare().
 template <typename Run> double minimumMs(int repetitions, Run&& run)
 {
     double best = std::numeric_limits<double>::max();
     for (int i = 0; i < repetitions; ++i)
         keepFastest(best, run);
     return best;
+}
+
+// Minimum and median of a set of times, in milliseconds.
+struct Stats {
+    double minimum = C_None;
+    double median = C_None;
+
+    Stats scaled(double factor) const { return {minimum * factor, median * factor}; }
+};
+
+inline Stats statsOf(std::vector<double> times)
+{
+    Stats s;
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    s.minimum = times.front();
+    s.median = n % 2 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+    return s;
+}
+
+// Runs every entry of runs once per round, repetitions rounds, and gives the
+// minimum and median of each. Each entry times itself and returns its
+// milliseconds, so it can prepare its input untimed. The first entry of a
+// round moves on by one each round, so that no entry always follows the same
+// one. There is no untimed warm-up round: callers warm up what needs it.
+inline std::vector<Stats> interleaveTimed(int repetitions, std::vector<std::function<double()>> const& runs)
+{
+    const size_t k = runs.size();
+    std::vector<std::vector<double>> times(k);
+    for (int r = 0; r < repetitions; ++r)
+        for (size_t i = 0; i < k; ++i) {
+            const size_t j = (i + size_t(r)) % k;
+            times[j].push_back(runs[j]());
+        }
+    std::vector<Stats> out;
+    for (std::vector<double>& t : times)
+        out.push_back(statsOf(std::move(t)));
+    return out;
+}
+
+// As interleaveTimed(), each entry timed as a whole.
+inline std::vector<Stats> interleave(int repetitions, std::vector<std::function<void()>> const& runs)
+{
+    std::vector<std::function<double()>> timed;
+    for (std::function<void()> const& run : runs)
+        timed.push_back([&run] { return elapsedMs(run); });
+    return interleaveTimed(repetitions, timed);
+}
+
+// A subject against its baseline; ratio() is the figure (medians).
+struct Comparison {
+    Stats baseline;
+    Stats subject;
+
+    double ratio() const { return subject.median / baseline.median; }
+    double ratioOfMinima() const { return subject.minimum / baseline.minimum; }
+};
+
+// One human-readable line: both sides' minimum and median and both ratios.
+inline void printComparison(char const* name, Comparison const& c)
+{
+    std::printf("%-48s %10.3f / %10.3f ms  vs baseline %10.3f / %10.3f ms  ratio %.3f (of minima %.3f)\n",
+                name, c.subject.minimum, c.subject.median, c.baseline.minimum, c.baseline.median, c.ratio(),
+                c.ratioOfMinima());
+}
+
+// Times baseline and subject alternately, repetitions times each, and
+// prints the comparison.
+inline Comparison compare(char const* name, std::function<void()> const& baseline,
+                          std::function<void()> const& subject, int repetitions)
+{
+    const std::vector<Stats> s = interleave(repetitions, {baseline, subject});
+    const Comparison c{s[0], s[1]};
+    printComparison(name, c);
+    return c;
+}
+
+// Explains the columns of printComparison() once, ahead of the figures.
+inline void printLegend(int repetitions)
+{
+    std::printf("(times: minimum / median of %d interleaved repetitions; ratios of the medians)\n",
+                repetitions);
+}
+
+namespace detail {
+
+struct Verdicts {
+    std::vector<std::string> failed;
+};
+
+inline Verdicts& verdicts()
+{
+    static Verdicts v;
+    return v;
+}
+
+inline double mustScale()
+{
+    static const double scale = [] {
+        char const* text = std::getenv("ZEF_BENCH_MUST_SCALE");
+        if (!text || !*text)
+            return 1.0;
+        char* end = nullptr;
+        const double s = std::strtod(text, &end);
+        if (*end != '\0' || !(s > 0.0) || !std::isfinite(s)) {
+            std::fprintf(stderr, "ZEF_BENCH_MUST_SCALE=%s is not a positive number: ignored\n", text);
+            return 1.0;
+        }
+        std::printf("every must scaled by %g (ZEF_BENCH_MUST_SCALE)\n", s);
+        return s;
+    }();
+    return scale;
+}
+
+inline void printLimit(double v)
+{
+    if (std::isnan(v))
+        std::printf(" -");
+    else
+        std::printf(" %g", v);
+}
+
+} // namespace detail
+
+// Prints "BENCH <name> <ratio> target <t> must <m>" ("-" for C_None) and
+// records a missed must: a ratio above it, or no ratio at all. The must is
+// printed as enforced, after ZEF_BENCH_MUST_SCALE.
+inline void report(char const* name, double ratio, double target = C_None, double must = C_None)
+{
+    const double enforced = std::isnan(must) ? must : must * detail::mustScale();
+    std::printf("BENCH %s %.4g target", name, ratio);
+    detail::printLimit(target);
+    std::printf(" must");
+    detail::printLimit(enforced);
+    std::printf("\n");
+    if (!std::isnan(enforced) && !(ratio <= enforced)) {
+        std::printf("MUST FAILED %s: %.4g is above %g\n", name, ratio, enforced);
+        detail::verdicts().failed.push_back(name);
+    }
+    std::fflush(stdout);
+}
+
+// The exit status of a benchmark: 1 when a must was missed (and which).
+inline int benchExitCode()
+{
+    std::fflush(stdout);
+    std::vector<std::string> const& failed = detail::verdicts().failed;
+    if (failed.empty())
+        return 0;
+    std::string names;
+    for (std::string const& n : failed)
+        names += " " + n;
+    std::fprintf(stderr, "missed must:%s\n", names.c_str());
+    return 1;
 }
 
 // The bare work under saving and loading two channels: zlib level 7 of each

@@ -1,10 +1,10 @@
 // The 512-tap Gaussian FIR over 1M floats, and log10 over the same, against
-// one bare FFTW complex transform of 1M points timed in the same run.
+// one bare FFTW complex transform of 1M points, planned as the program plans
+// (FFTW_ESTIMATE) and with FFTW_MEASURE, all timed interleaved in one run.
 
+#include "BenchFft.h"
 #include "BenchTiming.h"
 #include "VectorKernels.h"
-
-#include <fftw3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 namespace {
 
-const int C_Reps = 7;
+const int C_Reps = 9;
 
 } // namespace
 
@@ -39,33 +39,34 @@ int main()
     auto* s = reinterpret_cast<IppsFIRSpec_32f*>(spec.get());
     ippsFIRSRInit_32f(k.data(), taps, s);
 
-    fftwf_complex* a = fftwf_alloc_complex(n);
-    fftwf_complex* b = fftwf_alloc_complex(n);
-    for (int i = 0; i < n; ++i) {
-        a[i][0] = u(rng);
-        a[i][1] = u(rng);
-    }
-    fftwf_plan plan = fftwf_plan_dft_1d(n, a, b, FFTW_BACKWARD, FFTW_ESTIMATE);
+    zefbench::ComplexFft estimated(n, FFTW_BACKWARD, FFTW_ESTIMATE);
+    zefbench::ComplexFft measured(n, FFTW_BACKWARD, FFTW_MEASURE);
 
-    // Warm both sides once, then interleave nothing: each side takes the
-    // minimum of its repetitions.
-    ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get());
-    fftwf_execute(plan);
-
-    const double fft = zefbench::minimumMs(C_Reps, [&] { fftwf_execute_dft(plan, a, b); });
-    const double fir = zefbench::minimumMs(
-        C_Reps, [&] { ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get()); });
-    const double lg = zefbench::minimumMs(C_Reps, [&] { ippsLog10_32f(in.get(), out.get(), n); });
+    auto fir = [&] { ippsFIRSR_32f(in.get(), out.get(), n, s, nullptr, nullptr, buf.get()); };
+    auto lg = [&] { ippsLog10_32f(in.get(), out.get(), n); };
+    fir();
+    lg();
+    estimated.run();
+    measured.run();
+    const std::vector<zefbench::Stats> t =
+        zefbench::interleave(C_Reps, {[&] { estimated.run(); }, [&] { measured.run(); }, fir, lg});
+    const zefbench::Stats& fftE = t[0];
+    const zefbench::Stats& fftM = t[1];
 
     std::printf("kernel clone: %s\n", ippKernelVariant());
-    std::printf("bare FFTW complex 2^20 (baseline): %8.2f ms\n", fft);
-    std::printf("FIR 512 taps over 2^20 floats:     %8.2f ms  ratio %.2f (target <= 3, must <= 5)\n", fir,
-                fir / fft);
-    std::printf("log10 over 2^20 floats:            %8.2f ms  ratio %.3f\n", lg, lg / fft);
-    std::printf("(minimum of %d repetitions each)\n", C_Reps);
-
-    fftwf_destroy_plan(plan);
-    fftwf_free(a);
-    fftwf_free(b);
-    return fir / fft <= 5.0 ? 0 : 1;
+    zefbench::printLegend(C_Reps);
+    std::printf(
+        "baseline: bare FFTW complex transform of 2^20, %s plan: %.2f / %.2f ms; %s plan: %.2f / %.2f ms\n",
+        estimated.flag(), fftE.minimum, fftE.median, measured.flag(), fftM.minimum, fftM.median);
+    const zefbench::Comparison firE{fftE, t[2]}, firM{fftM, t[2]}, lgE{fftE, t[3]}, lgM{fftM, t[3]};
+    zefbench::printComparison("FIR 512 taps over 2^20 floats, FFTW_ESTIMATE", firE);
+    zefbench::printComparison("FIR 512 taps over 2^20 floats, FFTW_MEASURE", firM);
+    zefbench::printComparison("log10 over 2^20 floats, FFTW_ESTIMATE", lgE);
+    zefbench::printComparison("log10 over 2^20 floats, FFTW_MEASURE", lgM);
+    zefbench::report("fir_512taps_2e20_vs_fft_estimate", firE.ratio(), 3, 5);
+    zefbench::report("fir_512taps_2e20_vs_fft_measure", firM.ratio());
+    zefbench::report("log10_2e20_vs_fft_estimate", lgE.ratio());
+    zefbench::report("log10_2e20_vs_fft_measure", lgM.ratio());
+    zefbench::report("fft_2e20_estimate_vs_measure", fftE.median / fftM.median);
+    return zefbench::benchExitCode();
 }

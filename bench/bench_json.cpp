@@ -1,6 +1,8 @@
 // JSON text reader and writer against Qt's own JSON classes, on the same
-// multi-megabyte document of finite numbers, strings and nesting. Each time
-// is the minimum of several runs; ratios are ours / Qt (below 1 is faster).
+// multi-megabyte document of finite numbers, strings and nesting, ours and
+// Qt's repetitions interleaved; ratios are ours / Qt (below 1 is faster).
+// Reading leads with building plus freeing the tree, which is what a caller
+// pays in the end.
 
 #include "BenchTiming.h"
 #include "Json.h"
@@ -11,15 +13,13 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 using datalib::Json;
 namespace keys = datalib::keys;
-
-using zefbench::minimumMs;
 
 namespace {
 
@@ -79,31 +79,22 @@ Json makeDocument()
     return root;
 }
 
-struct Timing {
-    double build = std::numeric_limits<double>::max(); // ms
-    double total = std::numeric_limits<double>::max(); // ms, with the release of the result
-};
-
-// make() returns the result as a unique pointer, released here under the clock.
-template <typename Make> Timing readTiming(Make const& make)
+// One reading: make() builds the tree, returned as a unique pointer and
+// freed here under the clock. Returns the whole time; the building alone
+// goes to build.
+template <typename Make> double readOnce(Make const& make, std::vector<double>& build)
 {
-    Timing best;
-    for (int i = 0; i < kRepetitions; ++i) {
-        auto const start = zefbench::Clock::now();
-        auto result = make();
-        double const build = zefbench::msBetween(start, zefbench::Clock::now());
-        result.reset();
-        double const total = zefbench::msBetween(start, zefbench::Clock::now());
-        best.build = std::min(best.build, build);
-        best.total = std::min(best.total, total);
-    }
-    return best;
+    auto const start = zefbench::Clock::now();
+    auto result = make();
+    build.push_back(zefbench::msBetween(start, zefbench::Clock::now()));
+    result.reset();
+    return zefbench::msBetween(start, zefbench::Clock::now());
 }
 
-void compare(char const* what, double ours, double qt, double megabytes)
+void throughput(char const* what, zefbench::Comparison const& c, double megabytes)
 {
-    std::printf("%-38s ours %8.1f ms (%6.1f MB/s)   Qt %8.1f ms (%6.1f MB/s)   ratio %.2f\n", what, ours,
-                megabytes / (ours / 1e3), qt, megabytes / (qt / 1e3), ours / qt);
+    std::printf("  %s: ours %.1f MB/s, Qt %.1f MB/s (medians)\n", what, megabytes / (c.subject.median / 1e3),
+                megabytes / (c.baseline.median / 1e3));
 }
 
 } // namespace
@@ -125,34 +116,46 @@ int main()
         return 1;
     }
 
-    // Reading is timed twice: building the result alone, and building plus
-    // releasing it, which is what a caller pays in the end.
+    zefbench::printLegend(kRepetitions);
     for (auto const& layout : {std::make_pair("compact", &compact), std::make_pair("indented", &indented)}) {
         QByteArray const& input = *layout.second;
-        Timing const ours = readTiming([&] {
-            auto tree = std::make_unique<Json>();
-            datalib::_Json::parse(input, *tree);
-            return tree;
-        });
-        Timing const qt =
-            readTiming([&] { return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(input)); });
-        double const megabytes = input.size() / 1e6;
-        compare(qPrintable(QStringLiteral("read %1, build (parse / fromJson)").arg(layout.first)), ours.build,
-                qt.build, megabytes);
-        compare(qPrintable(QStringLiteral("read %1, build + release").arg(layout.first)), ours.total,
-                qt.total, megabytes);
+        std::vector<double> ourBuild, qtBuild;
+        std::vector<zefbench::Stats> const t = zefbench::interleaveTimed(
+            kRepetitions,
+            {[&] {
+                 return readOnce(
+                     [&] { return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(input)); },
+                     qtBuild);
+             },
+             [&] {
+                 return readOnce(
+                     [&] {
+                         auto tree = std::make_unique<Json>();
+                         datalib::_Json::parse(input, *tree);
+                         return tree;
+                     },
+                     ourBuild);
+             }});
+        zefbench::Comparison const total{t[0], t[1]};
+        zefbench::Comparison const build{zefbench::statsOf(qtBuild), zefbench::statsOf(ourBuild)};
+        std::string const name = std::string("read ") + layout.first;
+        zefbench::printComparison((name + ", build + free (parse / fromJson)").c_str(), total);
+        throughput("build + free", total, input.size() / 1e6);
+        zefbench::printComparison((name + ", build alone").c_str(), build);
+        zefbench::report(("json_read_" + std::string(layout.first) + "_vs_qt").c_str(), total.ratio());
+        zefbench::report(("json_read_" + std::string(layout.first) + "_build_vs_qt").c_str(), build.ratio());
     }
 
     for (bool const isCompact : {true, false}) {
         QByteArray ourText;
         QByteArray qtText;
-        double const ours =
-            minimumMs(kRepetitions, [&] { ourText = datalib::_Json::serialize(check, isCompact); });
-        double const qt = minimumMs(kRepetitions, [&] {
-            qtText = qtDocument.toJson(isCompact ? QJsonDocument::Compact : QJsonDocument::Indented);
-        });
-        compare(isCompact ? "write compact (serialize / toJson)" : "write indented (serialize / toJson)",
-                ours, qt, ourText.size() / 1e6);
+        char const* const layout = isCompact ? "compact" : "indented";
+        zefbench::Comparison const c = zefbench::compare(
+            (std::string("write ") + layout + " (serialize / toJson)").c_str(),
+            [&] { qtText = qtDocument.toJson(isCompact ? QJsonDocument::Compact : QJsonDocument::Indented); },
+            [&] { ourText = datalib::_Json::serialize(check, isCompact); }, kRepetitions);
+        throughput("write", c, ourText.size() / 1e6);
+        zefbench::report(("json_write_" + std::string(layout) + "_vs_qt").c_str(), c.ratio());
     }
-    return 0;
+    return zefbench::benchExitCode();
 }

@@ -2,9 +2,9 @@
 // channels saved with saveWithBinary(Indented, BinMapZlib7) and loaded back
 // with both channels read out. Baselines, timed in the same run on the same
 // payload bytes: zlib level 7 of each channel plus one raw write (save), and
-// one raw read plus zlib decompression of each channel (load). Each time is
-// the minimum of several runs; a ratio of 1.3 means 30 % slower than the bare
-// zlib and file work.
+// one raw read plus zlib decompression of each channel (load). Subject and
+// baseline repetitions are interleaved; a ratio of 1.3 means 30 % slower
+// than the bare zlib and file work.
 
 #include "BenchTiming.h"
 #include "IppNfcCpp.h"
@@ -22,8 +22,6 @@
 using datalib::Ipp32fcCpp;
 using datalib::Ipp32fcCppVector;
 using datalib::Json;
-
-using zefbench::minimumMs;
 
 namespace {
 
@@ -83,32 +81,40 @@ int main()
     });
 
     bool ok = true;
-    const double save = minimumMs(kRepetitions, [&] {
+    zefbench::ZlibBaseline base;
+    auto save = [&] {
         filelib::JsonFile out(file, false);
         out.dataSet(tree);
         ok = ok &&
              out.saveWithBinary(QJsonDocument::Indented, datalib::conversions::json::BinMapZlib7, false) == 0;
-    });
-    zefbench::ZlibBaseline base;
-    const double saveBase = minimumMs(kRepetitions, [&] { ok = ok && base.save(raw, payloadS, payloadP); });
-    const double load = minimumMs(kRepetitions, [&] {
+    };
+    auto saveBase = [&] { ok = ok && base.save(raw, payloadS, payloadP); };
+    auto load = [&] {
         filelib::JsonFile in(file, false);
         ok = ok && in.load() == 0;
         bool a = false, b = false;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("s", &a).size() == kSamples && a;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("p", &b).size() == kSamples && b;
-    });
-    const double loadBase =
-        minimumMs(kRepetitions, [&] { ok = ok && base.load(raw, kSamples * 8, kSamples * 8); });
+    };
+    auto loadBase = [&] { ok = ok && base.load(raw, kSamples * 8, kSamples * 8); };
+    // Once untimed: both files exist before any load.
+    save();
+    saveBase();
+    load();
+    loadBase();
+    const std::vector<zefbench::Stats> t =
+        zefbench::interleave(kRepetitions, {saveBase, save, loadBase, load});
     if (!ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
     std::printf("two channels of %d samples, file %lld bytes (payload %d, zlib 7 %d)\n", kSamples,
                 static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
-    std::printf("save  %8.1f ms   zlib 7 + raw write  %8.1f ms   ratio %.2f\n", save, saveBase,
-                save / saveBase);
-    std::printf("load  %8.1f ms   raw read + inflate  %8.1f ms   ratio %.2f\n", load, loadBase,
-                load / loadBase);
-    return 0;
+    zefbench::printLegend(kRepetitions);
+    const zefbench::Comparison saving{t[0], t[1]}, loading{t[2], t[3]};
+    zefbench::printComparison("save vs zlib 7 + raw write", saving);
+    zefbench::printComparison("load vs raw read + inflate", loading);
+    zefbench::report("jsonfile_save_vs_zlib", saving.ratio());
+    zefbench::report("jsonfile_load_vs_inflate", loading.ratio());
+    return zefbench::benchExitCode();
 }

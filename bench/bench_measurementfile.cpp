@@ -4,7 +4,8 @@
 // channel bytes (big-endian floats, as the records store them): zlib level 7
 // of both channels plus one raw write of the blocks (save), and one raw read
 // plus inflating both blocks (load). The page cache is warm: every file was
-// written just before it is read. Each time is the minimum of several runs.
+// written just before it is read. Subjects and baselines are timed
+// interleaved.
 
 #include "BenchTiming.h"
 #include "SyntheticFrame.h"
@@ -17,9 +18,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
-
-using zefbench::minimumMs;
+#include <vector>
 
 namespace {
 
@@ -70,24 +71,25 @@ int main()
     const QByteArray payloadP = payloadOf(frame.spData.pData());
 
     bool ok = true;
-    const double save = minimumMs(C_Repetitions, [&] { ok = ok && trace.writeToFile(file) == 0; });
     std::unique_ptr<UiOfdrMeasurement> copy;
-    const double detach = minimumMs(C_Repetitions, [&] { copy = trace.detachedCopy(); });
-
     zefbench::ZlibBaseline base;
-    const double saveBase = minimumMs(C_Repetitions, [&] { ok = ok && base.save(raw, payloadS, payloadP); });
-
     // Loading into a trace slot that held a trace of this size before (the
     // buffers stay), and into a fresh one.
     UiOfdrMeasurement slot;
-    ok = ok && slot.readFromFile(file, false) == 0;
-    const double load = minimumMs(C_Repetitions, [&] { ok = ok && slot.readFromFile(file, false) == 0; });
-    const double loadFresh = minimumMs(C_Repetitions, [&] {
-        UiOfdrMeasurement fresh;
-        ok = ok && fresh.readFromFile(file, false) == 0;
-    });
-    const double loadBase =
-        minimumMs(C_Repetitions, [&] { ok = ok && base.load(raw, payloadS.size(), payloadP.size()); });
+    const std::vector<std::function<void()>> runs = {
+        [&] { ok = ok && base.save(raw, payloadS, payloadP); },
+        [&] { ok = ok && base.load(raw, payloadS.size(), payloadP.size()); },
+        [&] { ok = ok && trace.writeToFile(file) == 0; },
+        [&] { ok = ok && slot.readFromFile(file, false) == 0; },
+        [&] {
+            UiOfdrMeasurement fresh;
+            ok = ok && fresh.readFromFile(file, false) == 0;
+        },
+        [&] { copy = trace.detachedCopy(); }};
+    // Once untimed: both files exist before any load, the slot holds a trace.
+    for (auto const& run : runs)
+        run();
+    const std::vector<zefbench::Stats> t = zefbench::interleave(C_Repetitions, runs);
     if (!ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
@@ -96,15 +98,15 @@ int main()
     std::printf("cores: %d\n", QThread::idealThreadCount());
     std::printf("trace of %d points per channel: file %lld bytes, payload %d, zlib 7 blocks %d\n", C_Points,
                 static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
-    std::printf("save             %8.1f ms   zlib 7 + raw write  %8.1f ms   ratio %.2f\n", save, saveBase,
-                save / saveBase);
-    std::printf("load (same slot) %8.1f ms   raw read + inflate  %8.1f ms   ratio %.2f\n", load, loadBase,
-                load / loadBase);
-    std::printf("load (new trace) %8.1f ms                                   ratio %.2f\n", loadFresh,
-                loadFresh / loadBase);
-    std::printf(
-        "detached copy    %8.1f ms                                   ratio %.2f of the save baseline\n",
-        detach, detach / saveBase);
-    std::printf("(minimum of %d repetitions each)\n", C_Repetitions);
-    return 0;
+    zefbench::printLegend(C_Repetitions);
+    const zefbench::Comparison save{t[0], t[2]}, load{t[1], t[3]}, loadFresh{t[1], t[4]}, detach{t[0], t[5]};
+    zefbench::printComparison("save vs zlib 7 + raw write", save);
+    zefbench::printComparison("load (same slot) vs raw read + inflate", load);
+    zefbench::printComparison("load (new trace) vs raw read + inflate", loadFresh);
+    zefbench::printComparison("detached copy vs zlib 7 + raw write", detach);
+    zefbench::report("measurementfile_save_vs_zlib", save.ratio());
+    zefbench::report("measurementfile_load_same_slot_vs_inflate", load.ratio());
+    zefbench::report("measurementfile_load_new_trace_vs_inflate", loadFresh.ratio());
+    zefbench::report("measurementfile_detached_copy_vs_zlib", detach.ratio());
+    return zefbench::benchExitCode();
 }

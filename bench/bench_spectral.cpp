@@ -2,15 +2,16 @@
 // points at 5000 GHz) from an unaligned window start, warm (window removal
 // done, plans and buffers built), in the order a processing pass calls them:
 // the spectral data, then the group delay query, which computes the
-// spectral data again and then the group delay. Baseline: four bare FFTW
-// complex transforms of the same length timed in the same run.
+// spectral data again and then the group delay. Baselines, timed interleaved
+// in the same run: the two bare FFTW complex transforms of the same length
+// that the result needs (the S and P windows), and four as before, planned
+// as the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE.
 
+#include "BenchFft.h"
 #include "BenchTiming.h"
 #include "OfdrCalculation.h"
 #include "StringCodes.h"
 #include "UnitConversion.h"
-
-#include <fftw3.h>
 
 #include <QVector>
 
@@ -77,54 +78,55 @@ int main()
     sequence(); // warm: window removal, buffers, plans
     const int L = t.fftSize();
 
-    // Fastest of C_Reps runs of C_Inner calls, interleaved; per call below.
-    double seq = 1e300, spectral = 1e300, gdOnly = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        zefbench::keepFastest(seq, [&] {
-            for (int k = 0; k < C_Inner; ++k)
-                sequence();
-        });
-        zefbench::keepFastest(spectral, [&] {
-            for (int k = 0; k < C_Inner; ++k) {
-                power.resize(0);
-                wavelength.resize(0);
-                t.getSpectralData(pos, width_ns, power, wavelength);
-            }
-        });
-        zefbench::keepFastest(gdOnly, [&] {
-            for (int k = 0; k < C_Inner; ++k)
-                t.computeGroupDelay(pos, width_ns, groupDelay); // reuses the transforms
-        });
-    }
-    seq /= C_Inner;
-    spectral /= C_Inner;
-    gdOnly /= C_Inner;
+    // The yardsticks after the trace's plans.
+    zefbench::ComplexFft estimated(L, FFTW_BACKWARD, FFTW_ESTIMATE);
+    zefbench::ComplexFft measured(L, FFTW_BACKWARD, FFTW_MEASURE);
+    std::memcpy(estimated.in(), s.constData() + 2 * 299001, sizeof(fftwf_complex) * size_t(L));
+    std::memcpy(measured.in(), s.constData() + 2 * 299001, sizeof(fftwf_complex) * size_t(L));
 
-    // Baseline: four complex backward transforms of L on FFTW's aligned arrays.
-    fftwf_complex* in = fftwf_alloc_complex(L);
-    fftwf_complex* out = fftwf_alloc_complex(L);
-    std::memcpy(in, s.constData() + 2 * 299001, sizeof(fftwf_complex) * size_t(L));
-    fftwf_plan plan = fftwf_plan_dft_1d(L, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
-    const double bare = zefbench::minimumMs(C_Reps,
-                                            [&] {
-                                                for (int k = 0; k < C_Inner; ++k)
-                                                    for (int f = 0; f < 4; ++f)
-                                                        fftwf_execute(plan);
-                                            }) /
-                        C_Inner;
+    // C_Inner calls per repetition; per call below.
+    auto inner = [](auto&& call) {
+        return [call] {
+            for (int k = 0; k < C_Inner; ++k)
+                call();
+        };
+    };
+    std::vector<zefbench::Stats> ms = zefbench::interleave(
+        C_Reps, {inner([&] { estimated.run(); }), inner([&] { measured.run(); }), inner(sequence), inner([&] {
+                     power.resize(0);
+                     wavelength.resize(0);
+                     t.getSpectralData(pos, width_ns, power, wavelength);
+                 }),
+                 // Reuses the transforms just made.
+                 inner([&] { t.computeGroupDelay(pos, width_ns, groupDelay); })});
+    for (zefbench::Stats& x : ms)
+        x = x.scaled(1.0 / C_Inner);
+    const zefbench::Stats twoE = ms[0].scaled(2), twoM = ms[1].scaled(2), fourE = ms[0].scaled(4);
+    const zefbench::Comparison seqTwoE{twoE, ms[2]}, seqTwoM{twoM, ms[2]}, seqFourE{fourE, ms[2]},
+        spectralTwoE{twoE, ms[3]}, gdTwoE{twoE, ms[4]};
 
     std::printf("window length L = %d, window start odd (unaligned)\n", L);
-    std::printf("bare FFTW 4 x complex backward of L (baseline):  %8.3f ms\n", bare);
-    std::printf("spectral data + group delay query (sequence):    %8.3f ms  ratio %.2f (target <= 3)\n", seq,
-                seq / bare);
-    std::printf("  spectral data alone:                           %8.3f ms  ratio %.2f\n", spectral,
-                spectral / bare);
-    std::printf("  group delay from cached transforms:            %8.3f ms  ratio %.2f\n", gdOnly,
-                gdOnly / bare);
-    std::printf("(minimum of %d repetitions of %d calls each)\n", C_Reps, C_Inner);
+    std::printf("(times: minimum / median of %d interleaved repetitions of %d calls, per call; ratios of the "
+                "medians)\n",
+                C_Reps, C_Inner);
+    std::printf(
+        "baseline: bare FFTW complex backward of L, %s plan: %.4f / %.4f ms; %s plan: %.4f / %.4f ms\n",
+        estimated.flag(), ms[0].minimum, ms[0].median, measured.flag(), ms[1].minimum, ms[1].median);
+    zefbench::printComparison("sequence vs the 2 transforms, FFTW_ESTIMATE", seqTwoE);
+    zefbench::printComparison("sequence vs the 2 transforms, FFTW_MEASURE", seqTwoM);
+    zefbench::printComparison("sequence vs 4 transforms, FFTW_ESTIMATE", seqFourE);
+    zefbench::printComparison("spectral data alone vs 2, FFTW_ESTIMATE", spectralTwoE);
+    zefbench::printComparison("group delay, cached, vs 2, FFTW_ESTIMATE", gdTwoE);
+    zefbench::report("spectral_sequence_vs_2fft_estimate", seqTwoE.ratio());
+    zefbench::report("spectral_sequence_vs_2fft_measure", seqTwoM.ratio());
+    zefbench::report("spectral_sequence_vs_4fft_estimate", seqFourE.ratio(), 3);
+    zefbench::report("spectral_data_vs_2fft_estimate", spectralTwoE.ratio());
+    zefbench::report("spectral_groupdelay_cached_vs_2fft_estimate", gdTwoE.ratio());
+    zefbench::report("fft_L_estimate_vs_measure", ms[0].median / ms[1].median);
 
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    return power.size() == L && groupDelay.size() == L ? 0 : 1;
+    if (power.size() != L || groupDelay.size() != L) {
+        std::fprintf(stderr, "bench_spectral: results of the wrong length\n");
+        return 1;
+    }
+    return zefbench::benchExitCode();
 }

@@ -1,7 +1,8 @@
 // Processing of one trace as the UI model drives it, on synthetic frames:
 // 1. the delay-domain pass (amplitude, RL/IL, events, read-out) of a
 //    reflection frame of noise-like data at 1M and 4M points with 512 filter
-//    taps, against one bare FFTW complex transform of the same length;
+//    taps, against one bare FFTW complex transform of the same length,
+//    planned as the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE;
 // 2. a windowed transmission frame with spectral data and group delay shown:
 //    the whole call sequence against the sum of its parts, each timed alone
 //    (intake, window removal, amplitude, RL/IL, events, read-out, one
@@ -10,8 +11,11 @@
 //    the trace's calls (thread-pool task bookkeeping subtracted);
 // 4. the peak heap and resident set of one trace at 1M points, in bytes per
 //    point.
-// Times are the minimum of C_Reps repetitions (twice as many in 2).
+// Subjects and baselines are timed interleaved, C_Reps repetitions (twice as
+// many in 2); times are minimum and median, ratios of the medians.
 
+#include "BenchAllocHooks.h"
+#include "BenchFft.h"
 #include "BenchTiming.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
@@ -39,232 +43,12 @@
 #include <thread>
 
 // ---------------------------------------------------------------------------
-// Counting hooks: operator new, and the malloc family too (forwarded to
-// glibc's own entry points) so that Qt containers, the vector kernels' and
-// FFTW's buffers count. Allocations are counted on every thread while
-// g_counting is set; the live heap is tracked throughout.
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_newCount{0};
-std::atomic<long> g_mallocCount{0};
-std::atomic<long> g_plans{0};
-std::atomic<long> g_fftwCount{0};
-std::atomic<long long> g_liveBytes{0};
-std::atomic<long long> g_peakBytes{0};
-
-[[maybe_unused]] void noteAlloc(void* p)
-{
-    if (!p)
-        return;
-    const long long size = static_cast<long long>(malloc_usable_size(p));
-    const long long live = g_liveBytes.fetch_add(size) + size;
-    long long peak = g_peakBytes.load();
-    while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live)) {
-    }
-}
-
-[[maybe_unused]] void noteFree(void* p)
-{
-    if (p)
-        g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-
-} // namespace
-
-// The sanitizers bring their own allocator: no hooks in such a build.
-#ifndef __SANITIZE_ADDRESS__
-#define ZEF_BENCH_HOOKS 1
-
-extern "C" {
-void* __libc_malloc(size_t);
-void __libc_free(void*);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-
-void* malloc(size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_mallocCount;
-    void* p = __libc_malloc(n);
-    noteAlloc(p);
-    return p;
-}
-
-void free(void* p)
-{
-    noteFree(p);
-    __libc_free(p);
-}
-
-void* calloc(size_t a, size_t b)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_mallocCount;
-    void* p = __libc_calloc(a, b);
-    noteAlloc(p);
-    return p;
-}
-
-void* realloc(void* p, size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_mallocCount;
-    noteFree(p);
-    void* q = __libc_realloc(p, n);
-    noteAlloc(q ? q : (n == 0 ? nullptr : p));
-    return q;
-}
-
-void* memalign(size_t align, size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_mallocCount;
-    void* p = __libc_memalign(align, n);
-    noteAlloc(p);
-    return p;
-}
-
-void* aligned_alloc(size_t align, size_t n)
-{
-    return memalign(align, n);
-}
-
-int posix_memalign(void** out, size_t align, size_t n)
-{
-    void* p = memalign(align, n);
-    if (!p)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-
-// FFTW's own buffers (plans, and execution buffers of some lengths).
-void* fftwf_malloc_plain(size_t n)
-{
-    using F = void* (*)(size_t);
-    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_malloc_plain"));
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_fftwCount;
-    return real(n);
-}
-
-// The three planners the FFT descriptor uses.
-fftwf_plan fftwf_plan_dft_1d(int n, fftwf_complex* in, fftwf_complex* out, int sign, unsigned flags)
-{
-    using F = fftwf_plan (*)(int, fftwf_complex*, fftwf_complex*, int, unsigned);
-    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_1d"));
-    ++g_plans;
-    return real(n, in, out, sign, flags);
-}
-
-fftwf_plan fftwf_plan_dft_r2c_1d(int n, float* in, fftwf_complex* out, unsigned flags)
-{
-    using F = fftwf_plan (*)(int, float*, fftwf_complex*, unsigned);
-    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_r2c_1d"));
-    ++g_plans;
-    return real(n, in, out, flags);
-}
-
-fftwf_plan fftwf_plan_dft_c2r_1d(int n, fftwf_complex* in, float* out, unsigned flags)
-{
-    using F = fftwf_plan (*)(int, fftwf_complex*, float*, unsigned);
-    static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_plan_dft_c2r_1d"));
-    ++g_plans;
-    return real(n, in, out, flags);
-}
-}
-
-void* operator new(std::size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_newCount;
-    void* p = __libc_malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    noteAlloc(p);
-    return p;
-}
-
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-
-void* operator new(std::size_t n, std::nothrow_t const&) noexcept
-{
-    try {
-        return operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t n, std::nothrow_t const&) noexcept
-{
-    return operator new(n, std::nothrow);
-}
-
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        ++g_newCount;
-    void* p = __libc_memalign(static_cast<size_t>(a), n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    noteAlloc(p);
-    return p;
-}
-
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return operator new(n, a);
-}
-
-void operator delete(void* p) noexcept
-{
-    free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    free(p);
-}
-#endif
-
-// ---------------------------------------------------------------------------
 
 namespace {
 
 const int C_Reps = 5;
 
 using zefbench::Clock;
-using zefbench::keepFastest;
 using zefbench::msBetween;
 
 struct Output {
@@ -324,22 +108,6 @@ zeftest::SyntheticFibre reflectionFibre(int n, uint32_t seed)
     return f;
 }
 
-double bareComplexFft(int n)
-{
-    fftwf_complex* in = fftwf_alloc_complex(size_t(n));
-    fftwf_complex* out = fftwf_alloc_complex(size_t(n));
-    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
-    for (int i = 0; i < n; ++i) {
-        in[i][0] = float(i % 97) * 0.01f;
-        in[i][1] = float(i % 89) * -0.01f;
-    }
-    const double best = zefbench::minimumMs(C_Reps, [&] { fftwf_execute(plan); });
-    fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    return best;
-}
-
 void delayDomainPass(int n)
 {
     const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(reflectionFibre(n, 1));
@@ -347,8 +115,10 @@ void delayDomainPass(int n)
     widths(t);
     Output o;
     t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
-    double best = 1e300, amp = 1e300, loss = 1e300, events = 1e300, read = 1e300, in = 1e300;
-    for (int r = 0; r < C_Reps + 1; ++r) {
+    enum { Amplitude, Loss, Events, Read, Intake, Parts };
+    std::vector<double> part[Parts];
+    // The pass's time; the intake before it is timed apart.
+    auto pass = [&] {
         const auto a = Clock::now();
         intake(t, frame);
         const auto b = Clock::now();
@@ -360,23 +130,40 @@ void delayDomainPass(int n)
         const auto e = Clock::now();
         readOut(t, o);
         const auto f = Clock::now();
-        if (r == 0)
-            continue; // first frame: buffers, plans and filter built
-        in = std::min(in, msBetween(a, b));
-        amp = std::min(amp, msBetween(b, c));
-        loss = std::min(loss, msBetween(c, d));
-        events = std::min(events, msBetween(d, e));
-        read = std::min(read, msBetween(e, f));
-        best = std::min(best, msBetween(b, f));
-    }
-    const double bare = bareComplexFft(n);
+        part[Intake].push_back(msBetween(a, b));
+        part[Amplitude].push_back(msBetween(b, c));
+        part[Loss].push_back(msBetween(c, d));
+        part[Events].push_back(msBetween(d, e));
+        part[Read].push_back(msBetween(e, f));
+        return msBetween(b, f);
+    };
+    pass(); // first frame: buffers, plans and filter built, before any yardstick plan
     std::printf("n = %d, reflection, 512 taps, %d events\n", n, o.locations.size());
-    std::printf("  bare FFTW complex transform (baseline): %8.2f ms\n", bare);
-    std::printf("  delay-domain pass:                      %8.2f ms  ratio %.2f (target <= 5, must <= 8)\n",
-                best, best / bare);
+    for (std::vector<double>& p : part)
+        p.clear();
+
+    zefbench::ComplexFft estimated(n, FFTW_FORWARD, FFTW_ESTIMATE);
+    zefbench::ComplexFft measured(n, FFTW_FORWARD, FFTW_MEASURE);
+    estimated.run();
+    measured.run();
+    const std::vector<zefbench::Stats> ms = zefbench::interleaveTimed(
+        C_Reps, {[&] { return zefbench::elapsedMs([&] { estimated.run(); }); },
+                 [&] { return zefbench::elapsedMs([&] { measured.run(); }); }, pass});
+    const zefbench::Comparison vsEstimated{ms[0], ms[2]}, vsMeasured{ms[1], ms[2]};
+    auto median = [&](int i) { return zefbench::statsOf(part[i]).median; };
+
+    std::printf("  baseline: bare FFTW complex transform, %s plan %.2f / %.2f ms, %s plan %.2f / %.2f ms\n",
+                estimated.flag(), ms[0].minimum, ms[0].median, measured.flag(), ms[1].minimum, ms[1].median);
+    zefbench::printComparison("  delay-domain pass, FFTW_ESTIMATE", vsEstimated);
+    zefbench::printComparison("  delay-domain pass, FFTW_MEASURE", vsMeasured);
     std::printf(
-        "    amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f ms; intake (not in the pass) %.2f ms\n",
-        amp, loss, events, read, in);
+        "    medians: amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f ms; intake (not in the pass) "
+        "%.2f ms\n",
+        median(Amplitude), median(Loss), median(Events), median(Read), median(Intake));
+    const std::string size = n == 1 << 20 ? "1M" : n == 1 << 22 ? "4M" : std::to_string(n);
+    zefbench::report(("trace_pass_" + size + "_vs_fft_estimate").c_str(), vsEstimated.ratio(), 5, 8);
+    zefbench::report(("trace_pass_" + size + "_vs_fft_measure").c_str(), vsMeasured.ratio());
+    zefbench::report(("fft_" + size + "_estimate_vs_measure").c_str(), ms[0].median / ms[1].median);
 }
 
 zeftest::SyntheticFibre transmissionFibre(int n, uint32_t seed)
@@ -398,62 +185,63 @@ void windowedTransmissionFrame(int n)
         zeftest::SyntheticFrame const& f = frames[r % 2];
         t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
     };
-    load(1);
-    t.computeAmplitude();
-    t.computeRLandIL();
-    t.findEvents();
-    readOut(t, o);
-    spectral(t, o);
-    groupDelay(t, o);
+    // The whole sequence of frame r.
+    auto sequence = [&](int r) {
+        load(r);
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        readOut(t, o);
+        spectral(t, o);
+        groupDelay(t, o);
+    };
+    sequence(1);
 
     // The whole sequence of one frame, and each part alone on a frame
     // brought to the state before it; interleaved, so that both see the
     // same machine.
     enum { Intake, Window, Amplitude, Loss, Events, Read, Spectral, GroupDelay, Parts };
-    double whole = 1e300;
-    double part[Parts];
-    std::fill(part, part + Parts, 1e300);
+    std::vector<double> part[Parts];
     // The cursor width of widths() in internal ns on a transmission trace.
     UnitConversion transmission;
     transmission.setTraceIsReflection(false);
     const double width_ns = 0.5 / transmission.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
-    for (int r = 0; r < 2 * C_Reps; ++r) {
-        keepFastest(whole, [&] {
-            load(r);
-            t.computeAmplitude();
-            t.computeRLandIL();
-            t.findEvents();
-            readOut(t, o);
-            spectral(t, o);
-            groupDelay(t, o);
-        });
-
-        keepFastest(part[Intake], [&] { load(r + 1); });
-        keepFastest(part[Window], [&] { t.ensureUnwindowed(); });
-        keepFastest(part[Amplitude], [&] { t.computeAmplitude(); });
-        keepFastest(part[Loss], [&] { t.computeRLandIL(); });
-        keepFastest(part[Events], [&] { t.findEvents(); });
-        keepFastest(part[Read], [&] { readOut(t, o); });
-        keepFastest(part[Spectral], [&] { spectral(t, o); });
+    int wholeFrame = 0, partsFrame = 1;
+    // The sum of the parts of one frame.
+    auto parts = [&] {
+        double sum = 0.0;
+        auto timed = [&](int i, auto&& call) {
+            const double ms = zefbench::elapsedMs(call);
+            part[i].push_back(ms);
+            sum += ms;
+        };
+        timed(Intake, [&] { load(partsFrame++); });
+        timed(Window, [&] { t.ensureUnwindowed(); });
+        timed(Amplitude, [&] { t.computeAmplitude(); });
+        timed(Loss, [&] { t.computeRLandIL(); });
+        timed(Events, [&] { t.findEvents(); });
+        timed(Read, [&] { readOut(t, o); });
+        timed(Spectral, [&] { spectral(t, o); });
         // The group delay from the transforms just made.
-        keepFastest(part[GroupDelay], [&] {
+        timed(GroupDelay, [&] {
             o.groupDelay.clear();
             t.computeGroupDelay(2.0, width_ns, o.groupDelay);
         });
-    }
-    double sum = 0.0;
-    for (double p : part)
-        sum += p;
+        return sum;
+    };
+    const std::vector<zefbench::Stats> ms = zefbench::interleaveTimed(
+        2 * C_Reps, {parts, [&] { return zefbench::elapsedMs([&] { sequence(wholeFrame++); }); }});
+    const zefbench::Comparison c{ms[0], ms[1]};
+    auto median = [&](int i) { return zefbench::statsOf(part[i]).median; };
     std::printf("windowed transmission frame, n = %d, spectral (%d points) and group delay shown:\n", n,
                 o.power.size());
-    std::printf("  sum of the parts timed alone (baseline): %8.2f ms\n", sum);
+    zefbench::printComparison("  whole call sequence vs sum of the parts", c);
     std::printf(
-        "    intake %.2f, window removal %.2f, amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f,\n"
-        "    spectral transform %.2f, group delay %.2f ms\n",
-        part[Intake], part[Window], part[Amplitude], part[Loss], part[Events], part[Read], part[Spectral],
-        part[GroupDelay]);
-    std::printf("  whole call sequence:                     %8.2f ms  ratio %.3f (target <= 1.1)\n", whole,
-                whole / sum);
+        "    parts, medians: intake %.2f, window removal %.2f, amplitude %.2f, RL/IL %.2f, events %.2f,\n"
+        "    read-out %.2f, spectral transform %.2f, group delay %.2f ms\n",
+        median(Intake), median(Window), median(Amplitude), median(Loss), median(Events), median(Read),
+        median(Spectral), median(GroupDelay));
+    zefbench::report("trace_windowed_sequence_vs_parts", c.ratio(), 1.1);
 }
 
 // Allocations of one empty task through the pool the RL/IL half uses.
@@ -528,6 +316,8 @@ void steadyFrames(int n)
     for (int i = 0; i < Calls; ++i)
         std::printf(" %s %ld%s", names[i], heap[i] - (i == Loss ? bookkeeping : 0),
                     i + 1 < Calls ? "," : "\n");
+    zefbench::report("trace_steady_fft_plans", double(plans), 0, 0);
+    zefbench::report("trace_steady_operator_new", double(std::max(0L, news - bookkeeping)), 0, 0);
 }
 
 long long vmValue(char const* key)
@@ -589,6 +379,10 @@ void peakMemory(int n)
             std::printf("  peak resident set:  %6.1f bytes per point\n", perPoint(hwm - rss0));
         std::printf("  detached copy:      %6.1f bytes per point (channels; results shared)\n",
                     perPoint(copyBytes));
+        zefbench::report("trace_peak_heap_bytes_per_point", perPoint(peak));
+        if (rssReset && hwm > 0)
+            zefbench::report("trace_peak_rss_bytes_per_point", perPoint(hwm - rss0));
+        zefbench::report("trace_detached_copy_bytes_per_point", perPoint(copyBytes));
     }
 }
 
@@ -633,7 +427,8 @@ int main()
     std::printf("cores: %u hardware threads, thread pool of %d; kernel clone: %s\n",
                 std::thread::hardware_concurrency(), QThreadPool::globalInstance()->maxThreadCount(),
                 ippKernelVariant());
-    std::printf("(times: minimum of %d repetitions)\n\n", C_Reps);
+    zefbench::printLegend(C_Reps);
+    std::printf("\n");
     delayDomainPass(1 << 20);
     delayDomainPass(1 << 22);
     std::printf("\n");
@@ -641,5 +436,5 @@ int main()
     std::printf("\n");
     steadyFrames(1 << 20);
     std::printf("\n%s", memory.c_str());
-    return 0;
+    return zefbench::benchExitCode();
 }

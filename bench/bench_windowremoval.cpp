@@ -1,28 +1,82 @@
 // Window removal of a 1M-point channel pair (records of 2M samples), warm
 // (the second frame of the same length: plans and table built), against two
-// bare FFTW real backward and two real forward transforms of 2M timed in the
-// same run. The first frame's cost is shown separately.
+// bare FFTW real backward and two real forward transforms of 2M, planned as
+// the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE, all timed
+// interleaved in one run. The first frame's cost is shown separately.
 
+#include "BenchFft.h"
 #include "BenchTiming.h"
 #include "OfdrCalculation.h"
 #include "VectorKernels.h"
 
-#include <fftw3.h>
-
 #include <QVector>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace {
 
-const int C_Reps = 7;
+const int C_Reps = 9;
 
 class Frame : public OfdrCalculation {
 public:
     Frame() { m_hammingWindowApplied = true; }
+};
+
+// A backward (c2r) and a forward (r2c) real transform of N, run on both
+// channels; the backward transform consumes its input, refilled untimed.
+class RealPair {
+public:
+    RealPair(int N, unsigned flags, float const* spectrum)
+        : m_half(N / 2 + 1), m_flags(flags), m_c(fftwf_alloc_complex(size_t(m_half))),
+          m_cIn(fftwf_alloc_complex(size_t(m_half))), m_x(fftwf_alloc_real(size_t(N)))
+    {
+        // Both planned before the wisdom is forgotten: they share sub-problems.
+        auto plans = zefbench::planned(flags, [&] {
+            return std::make_pair(fftwf_plan_dft_c2r_1d(N, m_c, m_x, flags),
+                                  fftwf_plan_dft_r2c_1d(N, m_x, m_c, flags));
+        });
+        m_backward = plans.first;
+        m_forward = plans.second;
+        std::memcpy(m_cIn, spectrum, sizeof(float) * 2 * size_t(m_half - 1));
+        m_cIn[m_half - 1][0] = m_cIn[m_half - 1][1] = 0.0f;
+    }
+    ~RealPair()
+    {
+        fftwf_destroy_plan(m_backward);
+        fftwf_destroy_plan(m_forward);
+        fftwf_free(m_c);
+        fftwf_free(m_cIn);
+        fftwf_free(m_x);
+    }
+    RealPair(RealPair const&) = delete;
+    RealPair& operator=(RealPair const&) = delete;
+
+    // Both channels' transforms, in milliseconds.
+    double timeBothChannels()
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch) {
+            std::memcpy(m_c, m_cIn, sizeof(fftwf_complex) * size_t(m_half));
+            sum += zefbench::elapsedMs([&] {
+                fftwf_execute(m_backward);
+                fftwf_execute(m_forward);
+            });
+        }
+        return sum;
+    }
+    char const* flag() const { return zefbench::planFlagName(m_flags); }
+
+private:
+    int m_half;
+    unsigned m_flags;
+    fftwf_complex* m_c;
+    fftwf_complex* m_cIn;
+    float* m_x;
+    fftwf_plan m_backward = nullptr;
+    fftwf_plan m_forward = nullptr;
 };
 
 } // namespace
@@ -40,52 +94,40 @@ int main()
         p[i] = g(rng);
     }
 
-    // First frame: buffers, table and plans are made here.
+    // First frame: buffers, table and plans are made here, before any
+    // yardstick plan.
     Frame f;
     const double first = zefbench::elapsedMs([&] {
         f.setSPData(n, s, p);
         f.ensureUnwindowed();
     });
 
-    double warm = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        f.setSPData(n, s, p); // the windowed pair becomes the only valid one
-        zefbench::keepFastest(warm, [&] { f.ensureUnwindowed(); });
-    }
+    RealPair estimated(N, FFTW_ESTIMATE, s.constData());
+    RealPair measured(N, FFTW_MEASURE, s.constData());
+    estimated.timeBothChannels();
+    measured.timeBothChannels();
 
-    // Baseline: the four transforms alone, on FFTW's own aligned arrays.
-    fftwf_complex* c = fftwf_alloc_complex(n + 1);
-    fftwf_complex* cIn = fftwf_alloc_complex(n + 1);
-    float* x = fftwf_alloc_real(N);
-    fftwf_plan backward = fftwf_plan_dft_c2r_1d(N, c, x, FFTW_ESTIMATE);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, x, c, FFTW_ESTIMATE);
-    std::memcpy(cIn, s.constData(), sizeof(float) * 2 * n);
-    cIn[n][0] = cIn[n][1] = 0.0f;
-    double bare = 1e300;
-    for (int r = 0; r < C_Reps; ++r) {
-        double sum = 0.0;
-        for (int ch = 0; ch < 2; ++ch) {
-            // The backward transform consumes its input: refill it untimed.
-            std::memcpy(c, cIn, sizeof(fftwf_complex) * (n + 1));
-            sum += zefbench::elapsedMs([&] {
-                fftwf_execute(backward);
-                fftwf_execute(forward);
-            });
-        }
-        bare = std::min(bare, sum);
-    }
+    const std::vector<zefbench::Stats> t = zefbench::interleaveTimed(
+        C_Reps, {[&] { return estimated.timeBothChannels(); }, [&] { return measured.timeBothChannels(); },
+                 [&] {
+                     // The windowed pair becomes the only valid one.
+                     f.setSPData(n, s, p);
+                     return zefbench::elapsedMs([&] { f.ensureUnwindowed(); });
+                 }});
+    const zefbench::Comparison warmE{t[0], t[2]}, warmM{t[1], t[2]};
+    const zefbench::Comparison firstE{t[0], {first, first}};
 
     std::printf("kernel clone: %s\n", ippKernelVariant());
-    std::printf("bare FFTW 2 x (c2r + r2c) of 2^21 (baseline): %8.2f ms\n", bare);
-    std::printf("window removal, warm frame of 2^20 points:    %8.2f ms  ratio %.2f (target <= 1.3)\n", warm,
-                warm / bare);
-    std::printf("window removal, first frame (incl. set-up):   %8.2f ms  ratio %.2f\n", first, first / bare);
-    std::printf("(minimum of %d repetitions each)\n", C_Reps);
-
-    fftwf_destroy_plan(backward);
-    fftwf_destroy_plan(forward);
-    fftwf_free(c);
-    fftwf_free(cIn);
-    fftwf_free(x);
-    return 0;
+    zefbench::printLegend(C_Reps);
+    std::printf(
+        "baseline: bare FFTW 2 x (c2r + r2c) of 2^21, %s plans: %.2f / %.2f ms; %s plans: %.2f / %.2f ms\n",
+        estimated.flag(), t[0].minimum, t[0].median, measured.flag(), t[1].minimum, t[1].median);
+    zefbench::printComparison("window removal, warm frame, FFTW_ESTIMATE", warmE);
+    zefbench::printComparison("window removal, warm frame, FFTW_MEASURE", warmM);
+    zefbench::printComparison("window removal, first frame (one run)", firstE);
+    zefbench::report("windowremoval_warm_2e20_vs_fft_estimate", warmE.ratio(), 1.3);
+    zefbench::report("windowremoval_warm_2e20_vs_fft_measure", warmM.ratio());
+    zefbench::report("windowremoval_first_2e20_vs_fft_estimate", firstE.ratio());
+    zefbench::report("fft_real_2e21_estimate_vs_measure", t[0].median / t[1].median);
+    return zefbench::benchExitCode();
 }

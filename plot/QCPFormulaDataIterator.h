@@ -1,0 +1,27 @@
+#pragma once
+// Constant iterator over a float run whose keys follow from start and step:
+// the key is computed, never stored.
+
+#include "QCPIndexIterator.h"
+
+class QCPFormulaDataIterator : public QCPIndexIterator<QCPFormulaDataIterator> {
+public:
+    QCPFormulaDataIterator() : QCPIndexIterator(0) {}
+    QCPFormulaDataIterator(const float* values, int index, double start, double step)
+        : QCPIndexIterator(index), m_values(values), m_start(start), m_step(step)
+    {
+    }
+
+    double key() const { return static_cast<double>(index()) * m_step + m_start; }
+    double value() const { return static_cast<double>(m_values[index()]); }
+
+    // Raw access for the sampling kernels.
+    const float* values() const { return m_values; }
+    double start() const { return m_start; }
+    double step() const { return m_step; }
+
+private:
+    const float* m_values = nullptr;
+    double m_start = 0.0;
+    double m_step = 1.0;
+};
