@@ -12,6 +12,7 @@ PACKAGES=(
   qml-module-qttest qml-module-qtremoteobjects
   locales
   libqcustomplot-dev libfftw3-dev zlib1g-dev
+  libxcb1-dev
   xvfb xauth imagemagick dbus qdbus-qt5 iproute2 util-linux
 )
 

@@ -1,7 +1,7 @@
 // The control kit's QML tests (kit/tst_kit.qml), with the program's QML
 // types and resource trees registered as at start-up.
 #include "GlDriverPin.h"
-#include "LinkQmlTypes.h"
+#include "QmlTypeRegistration.h"
 
 #include <QtQuickTest>
 
@@ -15,8 +15,7 @@ public slots:
     void applicationAvailable()
     {
         zeftest::pinGlDriver();
-        registerLinkQmlTypes();
-        Q_INIT_RESOURCE(qml);
+        registerUserInterfaceQmlTypes();
         QFont font = QGuiApplication::font();
         font.setPointSize(14);
         QGuiApplication::setFont(font);
