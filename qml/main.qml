@@ -37,6 +37,35 @@ ApplicationWindow {
     visible: true
     title: "Tarn " + systemInfo.systemType
 
+    // The product's bar until the tool bar with its buttons takes its place.
+    header: Rectangle {
+        implicitHeight: 40
+        color: "#003A70"
+
+        Image {
+            id: headerLogo
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 200
+            height: parent.height - 4
+            horizontalAlignment: Image.AlignLeft
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+            smooth: true
+            source: "images/TARN_Logo4c_reverse.png"
+        }
+        Text {
+            anchors.left: headerLogo.right
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            text: applicationWindowId.systemTypeText
+            color: "white"
+            font.bold: true
+            font.pixelSize: parent.height - 8
+        }
+    }
+
     BusyIndicator {
         id: busyIndicatorId
         anchors.centerIn: parent

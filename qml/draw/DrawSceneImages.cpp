@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
+#include <QtMath>
 
 #include <cstdio>
 #include <functional>
@@ -292,26 +293,29 @@ void drawIcon(QPainter& p)
     drawSparkle(p, QPointF(24, 24), 19, Qt::white);
 }
 
-// The product's name as a plain wordmark with a small glint on the right.
+// The product's name as a plain wordmark with a small glint on the right,
+// cropped to the lettering so it fills the height it is given.
 QImage wordmark(const QColor& colour)
 {
-    const int width = 400;
-    const int height = 100;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(72);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    QPainterPath text;
+    text.addText(0, 0, font, QStringLiteral("TARN"));
+    const QRectF box = text.boundingRect();
+    const int margin = 6;
+    const qreal glint = 18;
+    text.translate(margin - box.left(), margin + glint - box.top());
+    const int width = qCeil(box.width() + 2 * glint + 2 * margin + 4);
+    const int height = qCeil(box.height() + glint + 2 * margin);
     return paint(
         width, height,
         [&](QPainter& p) {
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setBold(true);
-            font.setPixelSize(72);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-            QPainterPath text;
-            text.addText(0, 0, font, QStringLiteral("TARN"));
-            const QRectF box = text.boundingRect();
-            text.translate(8 - box.left(), (height - box.height()) / 2 - box.top());
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             p.drawPath(text);
-            drawSparkle(p, QPointF(text.boundingRect().right() + 26, 26), 18, colour);
+            drawSparkle(p, QPointF(text.boundingRect().right() + glint + 4, margin + glint), glint, colour);
         },
         width, height);
 }

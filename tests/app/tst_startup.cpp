@@ -43,6 +43,7 @@ class tst_StartUp : public QObject {
 private slots:
     void initTestCase();
     void registeredTypes();
+    void traceGlyphsFromTheUiModel();
     void applicationFontAndIcon();
     void sceneImages();
     void manuals();
@@ -102,6 +103,34 @@ QtObject {
     QCOMPARE(classes,
              (QStringList{"ZEFInterfaceReplica", "ConnectionInterfaceReplica", "UIConfig", "Dictionary",
                           "FileManager", "FileDataModel", "ZEFUI", "ControllerDiscoveryClient"}));
+}
+
+void tst_StartUp::traceGlyphsFromTheUiModel()
+{
+    // The kit reads the model's trace options element by element.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick 2.15
+import ZEFUI 1.0
+import "qrc:/"
+Item {
+    id: applicationWindowId
+    readonly property int defaultFontSize: 14
+    property alias combo: combo
+    ZEFUI { id: zefId }
+    TraceComboBox { id: combo }
+}
+)",
+                      QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("glyphs.qml"))));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto* ui = root->findChild<ZEFUI*>();
+    QVERIFY(ui);
+    QObject* combo = root->property("combo").value<QObject*>();
+    QVariant image;
+    QVERIFY(QMetaObject::invokeMethod(combo, "glyphImage", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, 0)));
+    QCOMPARE(image.toString(), QStringLiteral("images/file.png"));
 }
 
 void tst_StartUp::applicationFontAndIcon()
