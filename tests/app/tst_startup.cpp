@@ -129,7 +129,8 @@ Item {
     QVERIFY(ui);
     QObject* combo = root->property("combo").value<QObject*>();
     QVariant image;
-    QVERIFY(QMetaObject::invokeMethod(combo, "glyphImage", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, 0)));
+    QVERIFY(
+        QMetaObject::invokeMethod(combo, "glyphImage", Q_RETURN_ARG(QVariant, image), Q_ARG(QVariant, 0)));
     QCOMPARE(image.toString(), QStringLiteral("images/file.png"));
 }
 
