@@ -68,20 +68,12 @@ void drawDrawer(QPainter& p)
 
 void drawMeasurement(QPainter& p)
 {
-    // A reflectometry trace: falling backscatter with two reflection peaks.
-    QPainterPath trace;
-    trace.moveTo(4, 14);
-    trace.lineTo(10, 8);
-    trace.lineTo(12, 30);
-    trace.lineTo(20, 32);
-    trace.lineTo(22, 12);
-    trace.lineTo(24, 34);
-    trace.lineTo(32, 36);
-    trace.lineTo(34, 18);
-    trace.lineTo(36, 39);
-    trace.lineTo(44, 41);
-    p.setPen(stroke(Qt::black, 3.5));
-    p.drawPath(trace);
+    // A reflectometry trace: falling backscatter with one reflection peak.
+    p.setPen(stroke(Qt::black, 4));
+    p.drawPolyline(
+        QPolygonF({QPointF(4, 14), QPointF(16, 21), QPointF(20, 5), QPointF(24, 27), QPointF(44, 38)}));
+    p.setPen(stroke(Qt::black, 3));
+    p.drawLine(QPointF(4, 44), QPointF(44, 44));
 }
 
 QPainterPath page(qreal x, qreal y, qreal w, qreal h, qreal fold)
