@@ -231,20 +231,10 @@ void ZEFUI::setRlIlThreshold(int traceIndex, double rlThreshold, double ilThresh
 }
 
 // ---------------------------------------------------------------------------
-// Saving, opening, copying and clearing, the spectral assignments and the
-// plot wiring come with the plot wiring; until then these change nothing.
-
-void ZEFUI::readOFDRFile(QString, bool) {}
-
-void ZEFUI::saveFile(int, QString, bool, bool, bool, bool, bool, bool, double, double, bool) {}
+// The spectral assignments and the plot wiring come with the plot item;
+// until then these change nothing.
 
 void ZEFUI::connectPlot(CustomPlotItem*) {}
-
-void ZEFUI::clearOfdrData(int) {}
-
-void ZEFUI::copyOFDR(int) {}
-
-void ZEFUI::setSystemInfo(ITYPE_SystemInfo) {}
 
 void ZEFUI::refreshSpectralAssignments(bool) {}
 

@@ -286,6 +286,12 @@ private:
     void emitTimeDomain(int slot, double xStart, double xInc, QVector<float> const& amplitude);
     void logMemory() const;
     void closeMeasurementCycle();
+    // A location in the display unit as internal ns of a slot's trace; left
+    // as it is when the slot's factor is too small to divide by.
+    double displayLocationToNs(int slot, double location) const;
+    // The first slot whose trace holds no data; when every slot holds data,
+    // -1 after opening the busy gate and reporting code 75.
+    int takeFreeSlot();
 
     void maybePull();
     void onPullFinished(QRemoteObjectPendingCallWatcher* watcher);

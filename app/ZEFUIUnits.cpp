@@ -178,6 +178,12 @@ void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, do
     refreshPlot();
 }
 
+double ZEFUI::displayLocationToNs(int slot, double location) const
+{
+    return divideByFactor(location, m_unitConversions[slot].unitConversion(
+                                        StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits)));
+}
+
 void ZEFUI::slot_setSpectralCursorLocation(double location)
 {
     const double c =
@@ -189,9 +195,7 @@ void ZEFUI::slot_setSpectralCursorLocation(double location)
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
         if (!m_traces[slot].hasData())
             continue;
-        const double f = m_unitConversions[slot].unitConversion(StringCodes::Unit_ns,
-                                                                StringCodes::E_STRING(m_displayUnits));
-        m_traces[slot].setSpectralCursorLocation(divideByFactor(location, f));
+        m_traces[slot].setSpectralCursorLocation(displayLocationToNs(slot, location));
         processSpectralMeasurement(slot);
     }
     emit sig_setNewSpectralCursorLocation(location);

@@ -3,6 +3,7 @@
 // the bounded retry after invalid frames, stopping, and a controller killed
 // in the middle of a request and started again with low sequence numbers.
 
+#include "LogCapture.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -94,6 +95,8 @@ class tst_ZefuiPull : public QObject {
 
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
     void coalescingAndStaleSequences();
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
@@ -102,6 +105,8 @@ private slots:
 private:
     // Lets the model handle every announcement the replica has seen so far.
     void settle(QSignalSpy& announced, int count);
+
+    zeftest::SuiteLogCapture m_log;
 };
 
 namespace {

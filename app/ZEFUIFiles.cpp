@@ -1,0 +1,217 @@
+// Saving, opening, copying and clearing traces, and the controller's system
+// information.
+
+#include "ReplotBatch.h"
+#include "ZEFUI.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct SavePaths {
+    QString base; // the file name without folder and last suffix
+    QString measurement;
+    QString tsv;
+};
+
+// Our own suffixes are replaced whatever their case; any other suffix stays
+// and gets ours appended.
+SavePaths savePaths(QString const& filePath)
+{
+    const QFileInfo info(filePath);
+    const QString suffix = info.suffix();
+    const bool ours = suffix.compare(QLatin1String("ofdr"), Qt::CaseInsensitive) == 0 ||
+                      suffix.compare(QLatin1String("tsv"), Qt::CaseInsensitive) == 0;
+    SavePaths p;
+    p.base = info.completeBaseName();
+    const QString stem = ours ? info.path() + QLatin1Char('/') + p.base : filePath;
+    p.measurement = stem + QStringLiteral(".ofdr");
+    p.tsv = stem + QStringLiteral(".tsv");
+    return p;
+}
+
+// Runs work on the global pool while this thread handles every event as it
+// comes (no polling). Returns only once work has ended, also when the loop
+// was left early because the application is quitting.
+void runOnPoolHandlingEvents(std::function<void()> const& work)
+{
+    QEventLoop loop;
+    QFuture<void> done = QtConcurrent::run(QThreadPool::globalInstance(), [&loop, &work] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    done.waitForFinished();
+}
+
+} // namespace
+
+int ZEFUI::takeFreeSlot()
+{
+    for (int slot = 0; slot < C_MaxTraces; ++slot) {
+        if (!m_traces[slot].hasData())
+            return slot;
+    }
+    setSystemReady(true);
+    emit sig_error(StringCodes::ErrorClearPlot);
+    return -1;
+}
+
+void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile, bool saveTsvFile,
+                     bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
+                     double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
+{
+    const SavePaths paths = savePaths(filePath);
+    if (!okToOverwrite) {
+        const bool measurementExists = saveMeasurementFile && QFileInfo::exists(paths.measurement);
+        const bool tsvExists = saveTsvFile && QFileInfo::exists(paths.tsv);
+        QString name;
+        if (saveMeasurementFile && saveTsvFile) {
+            if (measurementExists || tsvExists)
+                name = paths.base;
+        } else if (measurementExists) {
+            name = paths.base + QStringLiteral(".ofdr");
+        } else if (tsvExists) {
+            name = paths.base + QStringLiteral(".tsv");
+        }
+        if (!name.isNull()) {
+            emit sig_isOkayToOverwrite(m_dictionary.getString(StringCodes::OkayToOverwriteFile).arg(name));
+            return;
+        }
+    }
+
+    setSystemReady(false);
+    // The job writes from a copy taken now, so frames, clears and copies
+    // reaching the slot go on as usual meanwhile. The results are shared
+    // with the slot's trace until either side changes them.
+    std::unique_ptr<UiOfdrMeasurement> copy;
+    if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex))
+        copy = m_traces[traceIndex].detachedCopy();
+    else if (saveMeasurementFile || saveTsvFile)
+        qWarning() << Q_FUNC_INFO << ": ERROR no such trace slot:"
+                   << "traceIndex=" << traceIndex;
+
+    int measurementResult = 0;
+    int tsvResult = 0;
+    UiOfdrMeasurement* const source = copy.get();
+    runOnPoolHandlingEvents([&] {
+        if (saveMeasurementFile)
+            measurementResult = source ? source->writeToFile(paths.measurement) : -1;
+        if (saveTsvFile)
+            tsvResult = source ? source->saveTsvFile(paths.tsv, isTsvOfdr, isTsvSpectral, isTsvEvents,
+                                                     saveOfdrSegment, ofdrSegmentStart_m, ofdrSegmentEnd_m)
+                               : -1;
+    });
+    // A QObject of this thread: it goes here, not on the pool thread.
+    copy.reset();
+
+    setSystemReady(true);
+    // The operator must not believe a failed trace was kept.
+    if (measurementResult < 0 || tsvResult < 0)
+        emit sig_error(StringCodes::FailedWriteDrive);
+}
+
+void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
+{
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    setSystemReady(false);
+    const int slot = takeFreeSlot();
+    if (slot < 0)
+        return;
+    UiOfdrMeasurement& t = m_traces[slot];
+    if (t.readFromFile(fileName, serverConnected) < 0) {
+        setSystemReady(true);
+        emit sig_error(StringCodes::ErrorReadingOFDRFile);
+        return;
+    }
+
+    const QString type = t.getSystemType();
+    if (!type.isEmpty() && type != m_systemType) {
+        m_systemType = type;
+        emit sig_systemTypeChanged(m_systemType);
+    }
+
+    // A slot whose own filter is off takes the instrument slot's filter.
+    TraceOptions const& own = m_traceOptions[slot];
+    TraceOptions const& instrument = m_traceOptions[0];
+    if (own.applyGaussianFilter)
+        t.setGaussianFilter(true, own.gaussianFilterWidth_ns);
+    else if (instrument.applyGaussianFilter)
+        t.setGaussianFilter(true, instrument.gaussianFilterWidth_ns);
+    else
+        t.setGaussianFilter(false, own.gaussianFilterWidth_ns);
+
+    UnitConversion& converter = m_unitConversions[slot];
+    converter.setTraceIsReflection(t.getTraceOptions().acquisitionType == 0);
+    converter.setTraceGroupIndex(t.getTraceOptions().groupIndex);
+    t.setSpectralCursorLocation(displayLocationToNs(slot, m_spectralCursorLocation));
+
+    processMeasurement(slot);
+    emit sig_setNewSpectralCursorLocation(m_spectralCursorLocation);
+    setSystemReady(true);
+}
+
+void ZEFUI::copyOFDR(int fromIndex)
+{
+    // A free slot keeps the buffers of its last trace: copying it would
+    // bring a cleared trace back.
+    if (!validSlot(fromIndex) || !m_traces[fromIndex].hasData())
+        return;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    const int slot = takeFreeSlot();
+    if (slot < 0)
+        return;
+    UiOfdrMeasurement& source = m_traces[fromIndex];
+    UiOfdrMeasurement& target = m_traces[slot];
+    target.setFileName(source.getFileName());
+    target.setTimeStamp(source.getTimeStamp());
+
+    TraceOptions o = source.getTraceOptions();
+    o.isCopied = true;
+    o.isFromInstrument = false;
+    o.spectralShowLoss = m_traceOptions[fromIndex].spectralShowLoss;
+    o.spectralShowGroupDelay = m_traceOptions[fromIndex].spectralShowGroupDelay;
+    m_traceOptions[slot] = o;
+    target.setTraceOptions(o);
+    target.setSpectralCursorLocation(displayLocationToNs(fromIndex, m_spectralCursorLocation));
+
+    const ITYPE_spData spectra = source.getSPData();
+    processData(slot, spectra, source.getMeasurementSettings(), source.getIType_OfdrData(), false);
+    emit sig_setNewSpectralCursorLocation(m_spectralCursorLocation);
+    emit sig_traceOptionsChanged();
+}
+
+void ZEFUI::clearOfdrData(int traceIndex)
+{
+    if (!validSlot(traceIndex))
+        return;
+    m_traces[traceIndex].removeOfdrData();
+
+    QVector<bool> hasData = m_traceHasData;
+    if (hasData.size() <= traceIndex)
+        hasData.resize(traceIndex + 1);
+    hasData[traceIndex] = false;
+    setTraceHasData(hasData);
+    nameSlot(traceIndex, QString());
+
+    m_traceOptions[traceIndex] = TraceOptions();
+    emit sig_traceOptionsChanged();
+    refreshSpectralAssignments(false);
+}
+
+void ZEFUI::setSystemInfo(ITYPE_SystemInfo systemInfo)
+{
+    for (UiOfdrMeasurement& t : m_traces)
+        t.setSystemInfo(systemInfo);
+    if (systemInfo.filterWidths() != m_filterWidths_m) {
+        m_filterWidths_m = systemInfo.filterWidths();
+        setGaussianFilterWidths_display(m_filterWidths_m);
+    }
+}
