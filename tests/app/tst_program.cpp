@@ -2,6 +2,7 @@
 // switch, driven over the session bus, closed through its window.
 
 #include "GuiServiceClient.h"
+#include "LogCapture.h"
 #include "ProgramProcess.h"
 
 #include <QtTest>
@@ -10,7 +11,13 @@ class tst_Program : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected warning fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
     void startCaptureAndClose();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_Program::startCaptureAndClose()

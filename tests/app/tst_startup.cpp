@@ -35,6 +35,17 @@ QUrl scene(const char* name)
 const QStringList C_TintedImages = {"drawer.png", "measurement.png", "file.png",
                                     "copy.png",   "trashcan.png",    "add-folder-48.png"};
 
+// Start-up without both named objects: only the push connection is tried,
+// and Qt's warning says why it failed.
+void expectOnlyConnectWarning(zeftest::LogCapture& log)
+{
+    const QList<zeftest::LogLine> lines = log.take();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.constFirst().type, QtWarningMsg);
+    QVERIFY2(lines.constFirst().text.startsWith(QLatin1String("QObject::connect")),
+             qPrintable(lines.constFirst().text));
+}
+
 } // namespace
 
 class tst_StartUp : public QObject {
@@ -42,6 +53,9 @@ class tst_StartUp : public QObject {
 
 private slots:
     void initTestCase();
+    // An unexpected warning fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
     void registeredTypes();
     void traceGlyphsFromTheUiModel();
     void applicationFontAndIcon();
@@ -54,6 +68,9 @@ private slots:
     void uncreatableRootEndsTheProgram_data();
     void uncreatableRootEndsTheProgram();
     void pushIsQueued();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_StartUp::initTestCase()
@@ -248,6 +265,7 @@ void tst_StartUp::rootNotAWindow()
     // The two named objects are missing too: Qt says so, the scene runs on.
     zeftest::LogCapture log;
     QVERIFY(startup::loadScene(engine, scene("ItemScene.qml"), {"ZEF_UserInterface", "--qtlib-bellis"}));
+    expectOnlyConnectWarning(log);
     QVERIFY(!client.isRegistered());
     QVERIFY(!engine.rootObjects().isEmpty());
     QCoreApplication::processEvents();
@@ -262,12 +280,7 @@ void tst_StartUp::sceneWithoutUiModel()
     QObject* replica = engine.rootObjects().constFirst()->findChild<QObject*>(QStringLiteral("zefIntfId"));
     QVERIFY(replica);
     QVERIFY(!engine.rootObjects().constFirst()->findChild<ZEFUI*>());
-    // Only the push connection is tried, and fails with Qt's warning.
-    const QList<zeftest::LogLine> lines = log.take();
-    QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.constFirst().type, QtWarningMsg);
-    QVERIFY2(lines.constFirst().text.startsWith(QLatin1String("QObject::connect")),
-             qPrintable(lines.constFirst().text));
+    expectOnlyConnectWarning(log);
     QCoreApplication::processEvents();
 }
 
