@@ -20,29 +20,73 @@ function(zef_add_folder_library target)
   target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-# zef_add_qtest(<name> [SOURCES extra.cpp ...] [LIBS lib ...] [GUI] [TIMEOUT s])
+# zef_add_qtest(<name> [SOURCES extra.cpp ...] [LIBS lib ...] [GUI] [ISOLATED] [TIMEOUT s])
 #
 # One Qt Test executable <name> built from <name>.cpp in the calling folder
 # plus any extra sources, linked with the test support library, and
 # registered with CTest. Tests run with the sanitizer options and LSan
 # suppressions of the test build; GUI tests need the Xvfb display that
 # scripts/test.sh provides, the others run on the offscreen platform.
+#
+# ISOLATED (implies GUI): the test runs under its own `xvfb-run -a` and
+# `dbus-run-session --`. Every test that registers the automation service,
+# starts the program or depends on the focus window or keyboard focus needs
+# it: on the display and bus that all suites share, the fixed service name
+# would collide and parallel windows take the focus from each other.
+#
+# Each test finds its own output folder (images kept on failure and the
+# like) in the environment variable ZEF_TEST_OUTPUT_DIR.
 function(zef_add_qtest name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zeftestsupport ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+  set(mode SHARED_DISPLAY)
+  if(T_ISOLATED)
+    set(mode ISOLATED)
+  elseif(NOT T_GUI)
+    set(mode OFFSCREEN)
+  endif()
+  zef_add_qtest_entry(${name} ${name} ${mode} TIMEOUT "${T_TIMEOUT}")
+endfunction()
+
+# zef_add_qtest_entry(<test name> <program target> OFFSCREEN|SHARED_DISPLAY|ISOLATED|OWN_BUS
+#                     [TIMEOUT s] [ENV VAR=value ...] [UNSET VAR ...])
+#
+# One CTest entry running a test program, for a second run of a program
+# under other settings. OWN_BUS runs it under its own `dbus-run-session --`
+# only (no X server of its own); UNSET removes variables from the
+# environment the test inherits (for example DISPLAY).
+function(zef_add_qtest_entry test target mode)
+  cmake_parse_arguments(E "" "TIMEOUT" "ENV;UNSET" ${ARGN})
+  if(mode STREQUAL "ISOLATED")
+    add_test(NAME ${test}
+             COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"
+                     dbus-run-session -- $<TARGET_FILE:${target}>)
+  elseif(mode STREQUAL "OWN_BUS")
+    add_test(NAME ${test} COMMAND dbus-run-session -- $<TARGET_FILE:${target}>)
+  else()
+    add_test(NAME ${test} COMMAND ${target})
+  endif()
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 300)
   endif()
   set(env
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-      "LSAN_OPTIONS=suppressions=${ZEF_LSAN_SUPPRESSIONS}:print_suppressions=0")
-  if(NOT T_GUI)
+      "LSAN_OPTIONS=suppressions=${ZEF_LSAN_SUPPRESSIONS}:print_suppressions=0"
+      "ZEF_TEST_OUTPUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${test}_output")
+  if(mode STREQUAL "OFFSCREEN")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  list(APPEND env ${E_ENV})
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${E_TIMEOUT} ENVIRONMENT "${env}")
+  if(E_UNSET)
+    set(mods)
+    foreach(var IN LISTS E_UNSET)
+      list(APPEND mods "${var}=unset:")
+    endforeach()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${mods}")
+  endif()
 endfunction()
 
 # zef_add_bench(<name> [SOURCES ...] [LIBS ...]): a benchmark program, never a test.
