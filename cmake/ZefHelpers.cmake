@@ -1,12 +1,17 @@
-# zef_add_folder_library(<target> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# zef_add_folder_library(<target> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                        [EXCLUDE file ...])
 #
 # The library of one source folder: every .cpp and .h directly in the
-# calling folder (new files are picked up at the next build), the folder
-# itself on the public include path.
+# calling folder (new files are picked up at the next build) except the
+# EXCLUDE names (a program's entry, say), the folder itself on the public
+# include path.
 function(zef_add_folder_library target)
-  cmake_parse_arguments(L "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(L "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXTRA_SOURCES;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(name ${L_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
   if(NOT srcs AND NOT L_EXTRA_SOURCES)
     # A folder whose code has not landed yet still gives its target.
     add_library(${target} INTERFACE)

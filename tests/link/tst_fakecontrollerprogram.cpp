@@ -19,6 +19,13 @@ private slots:
     void programRefusesNonLoopback_data();
     void programRefusesNonLoopback();
     void programServesMeasurements();
+    void programTakesControlLines();
+
+private:
+    // Starts the program on address with ports of the system's choice and
+    // attaches the replica; its standard error collects in output.
+    void startAndAttach(QProcess& program, QString const& address, QByteArray& output,
+                        QRemoteObjectNode& node, ZEFInterfaceReplica& replica);
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
@@ -66,32 +73,39 @@ void tst_FakeControllerProgram::programRefusesNonLoopback()
     QVERIFY(program.readAllStandardError().contains("only a loopback address"));
 }
 
-void tst_FakeControllerProgram::programServesMeasurements()
+void tst_FakeControllerProgram::startAndAttach(QProcess& program, QString const& address, QByteArray& output,
+                                               QRemoteObjectNode& node, ZEFInterfaceReplica& replica)
 {
-    QProcess program;
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
-                  {"127.0.0.7", "--instrument-port", "0", "--connection-port", "0", "--discovery-port", "0"});
+                  {address, "--instrument-port", "0", "--connection-port", "0", "--discovery-port", "0"});
     QVERIFY(program.waitForStarted());
-    auto stop = qScopeGuard([&program] {
-        program.terminate();
-        program.waitForFinished(10000);
-    });
 
     // It reports the ports the system chose.
-    QByteArray output;
-    const QRegularExpression ready(
-        "instrument (tcp://127\\.0\\.0\\.7:\\d+) connection (tcp://127\\.0\\.0\\.7:\\d+)");
+    const QString a = QRegularExpression::escape(address);
+    const QRegularExpression ready(QString("instrument (tcp://%1:\\d+) connection (tcp://%1:\\d+)").arg(a));
     QRegularExpressionMatch match;
     QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError(),
                               (match = ready.match(QString::fromUtf8(output))).hasMatch()),
                              30000);
-
-    QRemoteObjectNode node;
-    ZEFInterfaceReplica replica;
     replica.setNode(&node);
     QVERIFY(node.connectToNode(QUrl(match.captured(1))));
     QTRY_COMPARE_WITH_TIMEOUT(replica.state(), QRemoteObjectReplica::Valid, 15000);
+}
+
+void tst_FakeControllerProgram::programServesMeasurements()
+{
+    QProcess program;
+    auto stop = qScopeGuard([&program] {
+        program.terminate();
+        program.waitForFinished(10000);
+    });
+    QByteArray output;
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    startAndAttach(program, "127.0.0.7", output, node, replica);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(replica.serverStatus(), 200);
     QCOMPARE(replica.instrumentConnected(), true);
     QVERIFY(!replica.systemInfo().measurementLengths().isEmpty());
@@ -111,6 +125,43 @@ void tst_FakeControllerProgram::programServesMeasurements()
     QVERIFY(reply.returnValue().valid());
     QCOMPARE(reply.returnValue().sequence(), announced.first().first().toInt());
     QVERIFY(reply.returnValue().spData() == spectra);
+}
+
+void tst_FakeControllerProgram::programTakesControlLines()
+{
+    QProcess program;
+    auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(10000);
+    });
+    QByteArray output;
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    startAndAttach(program, "127.0.0.8", output, node, replica);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Queued frames answer the pull in order; announcements reach the replica.
+    QSignalSpy announced(&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady);
+    program.write("frame 3 1\nframe 4 0\nannounce 4\n");
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 15000);
+    QCOMPARE(announced.first().first().toInt(), 4);
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> first = replica.requestLatestMeasurement();
+    QVERIFY(first.waitForFinished(15000));
+    QCOMPARE(first.returnValue().sequence(), 3);
+    QVERIFY(first.returnValue().valid());
+    QCOMPARE(first.returnValue().spData().numPtsToProcess(), 2048);
+
+    // A held request is answered only after the release, from the queue as it is then.
+    program.write("hold\n");
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> held = replica.requestLatestMeasurement();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += program.readAllStandardError(), output.contains("zef_fake_controller: held")), 15000);
+    QVERIFY(!held.isFinished());
+    program.write("release\n");
+    QVERIFY(held.waitForFinished(15000));
+    QCOMPARE(held.returnValue().sequence(), 4);
+    QVERIFY(!held.returnValue().valid());
 }
 
 QTEST_GUILESS_MAIN(tst_FakeControllerProgram)

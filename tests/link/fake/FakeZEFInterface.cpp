@@ -4,6 +4,7 @@
 #include "StringCodes.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 
 #include <cmath>
 
@@ -162,9 +163,28 @@ void FakeZEFInterface::slot_stopMeasuring()
     setMeasuringContinuous(false);
 }
 
+void FakeZEFInterface::setHoldRequests(bool hold)
+{
+    m_holdRequests = hold;
+}
+
+void FakeZEFInterface::releaseRequests()
+{
+    m_holdRequests = false;
+    emit sig_requestsReleased();
+}
+
 ITYPE_MeasurementFrame FakeZEFInterface::requestLatestMeasurement()
 {
     record("requestLatestMeasurement");
+    if (m_holdRequests) {
+        QEventLoop wait;
+        connect(this, &FakeZEFInterface::sig_requestsReleased, &wait, &QEventLoop::quit);
+        ++m_heldRequests;
+        emit sig_requestHeld();
+        wait.exec();
+        --m_heldRequests;
+    }
     if (!m_frames.isEmpty())
         return m_frames.dequeue();
     return m_lastFrame;

@@ -30,6 +30,13 @@ public:
     // Measure commands then produce frames (push and pull) by themselves.
     void setSimulating(bool simulating);
 
+    // While holding, a requestLatestMeasurement() call waits (in a nested
+    // event loop, announced by sig_requestHeld) until releaseRequests(); it
+    // then answers from the queue as it stands at that moment.
+    void setHoldRequests(bool hold);
+    void releaseRequests();
+    int heldRequests() const { return m_heldRequests; }
+
     // A frame of numPts complex samples a channel with a few reflections.
     static ITYPE_MeasurementFrame syntheticFrame(int sequence, int numPts = 32768);
 
@@ -60,6 +67,8 @@ public:
 
 signals:
     void sig_commandReceived(const QString& method, const QVariantList& arguments);
+    void sig_requestHeld();
+    void sig_requestsReleased();
 
 private:
     void record(const char* method, const QVariantList& arguments = {});
@@ -69,5 +78,7 @@ private:
     ITYPE_MeasurementFrame m_lastFrame;
     int m_sequence = 0;
     bool m_simulating = false;
+    bool m_holdRequests = false;
+    int m_heldRequests = 0;
     QTimer m_continuousTimer;
 };

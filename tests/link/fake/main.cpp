@@ -1,11 +1,43 @@
 // A stand-in controller for whole-program runs on one machine: hosts both
 // remote interfaces on a loopback address at the program's ports, answers
 // discovery there and produces synthetic measurements.
+//
+// Tests steer it through standard input, one command a line:
+//   hold                  hold requestLatestMeasurement calls ("held" is logged)
+//   release               answer the held calls
+//   frame <seq> <valid>   queue a small synthetic frame (valid 1 or 0) for the pull
+//   announce <seq>        announce frame number seq
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+namespace {
+
+void runControlCommand(FakeZEFInterface* instrument, QByteArray const& line)
+{
+    const QList<QByteArray> words = line.simplified().split(' ');
+    const QByteArray command = words.value(0);
+    if (command == "hold") {
+        instrument->setHoldRequests(true);
+    } else if (command == "release") {
+        instrument->releaseRequests();
+    } else if (command == "frame" && words.size() == 3) {
+        ITYPE_MeasurementFrame frame = FakeZEFInterface::syntheticFrame(words[1].toInt(), 2048);
+        frame.setValid(words[2] == "1");
+        instrument->queueFrame(frame);
+    } else if (command == "announce" && words.size() == 2) {
+        emit instrument->sig_ui_measurementFrameReady(words[1].toInt());
+    } else if (!command.isEmpty()) {
+        qWarning().noquote() << "zef_fake_controller: unknown control line" << QString::fromUtf8(line);
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -51,6 +83,26 @@ int main(int argc, char* argv[])
         qCritical().noquote() << "zef_fake_controller: cannot answer discovery on" << address << udpPort;
         return 1;
     }
+
+    QObject::connect(controller.instrument(), &FakeZEFInterface::sig_requestHeld,
+                     [] { qInfo().noquote() << "zef_fake_controller: held"; });
+    QByteArray control;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false); // end of the test's input
+            return;
+        }
+        control.append(buffer, int(n));
+        int end;
+        while ((end = control.indexOf('\n')) >= 0) {
+            const QByteArray line = control.left(end);
+            control.remove(0, end + 1);
+            runControlCommand(controller.instrument(), line);
+        }
+    });
 
     qInfo().noquote() << "zef_fake_controller: instrument" << controller.instrumentUrl().toString()
                       << "connection" << controller.connectionUrl().toString();

@@ -1,0 +1,354 @@
+#pragma once
+// The UI model behind the whole scene: four trace slots with their options,
+// names, has-data flags and colours, the display unit and cursor widths, the
+// busy gate, measurement delivery (push and pull) and the plot feed.
+
+#include "Dictionary.h"
+#include "SpectralTraceTypeEnums.h"
+#include "TraceOptions.h"
+#include "UiOfdrMeasurement.h"
+#include "UnitConversion.h"
+#include "rep_ZEFInterface_merged.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QRemoteObjectPendingCallWatcher>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+#include <atomic>
+#include <optional>
+
+class CustomPlotItem;
+class TarnCustomPlot;
+
+// The plot item's own header takes over once the plot item exists.
+Q_DECLARE_OPAQUE_POINTER(CustomPlotItem*)
+
+class ZEFUI : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(bool isDebug READ isDebug CONSTANT)
+    Q_PROPERTY(bool measurementStopping READ measurementStopping WRITE setMeasurementStopping NOTIFY
+                   sig_measurementStoppingChanged)
+    Q_PROPERTY(bool measuringContinuous READ measuringContinuous WRITE setMeasuringContinuous NOTIFY
+                   sig_measuringContinuousChanged)
+    Q_PROPERTY(int maxTraces READ maxTraces CONSTANT)
+    Q_PROPERTY(bool hasLoadedTraces READ hasLoadedTraces NOTIFY sig_hasLoadedTracesChanged)
+    Q_PROPERTY(bool systemReady READ systemReady WRITE setSystemReady NOTIFY sig_systemReadyChanged)
+    Q_PROPERTY(int lengthPrecision READ lengthPrecision NOTIFY sig_lengthPrecisionChanged)
+    Q_PROPERTY(bool displaySpectralPlot READ displaySpectralPlot WRITE setDisplaySpectralPlot NOTIFY
+                   sig_displaySpectralPlotChanged)
+    Q_PROPERTY(QString systemType READ systemType NOTIFY sig_systemTypeChanged)
+    Q_PROPERTY(SpectralTraceTypeEnums::E_SpectralTraceType spectralY1Trace READ spectralY1Trace NOTIFY
+                   sig_spectralY1TraceChanged)
+    Q_PROPERTY(SpectralTraceTypeEnums::E_SpectralTraceType spectralY2Trace READ spectralY2Trace NOTIFY
+                   sig_spectralY2TraceChanged)
+    Q_PROPERTY(bool showEvents READ showEvents WRITE setShowEvents NOTIFY sig_showEventsChanged)
+    Q_PROPERTY(QVariantList eventList READ eventList NOTIFY sig_eventListChanged)
+    Q_PROPERTY(QStringList gaussianFilterWidths_display READ gaussianFilterWidths_display WRITE
+                   setGaussianFilterWidths_display NOTIFY sig_gaussianFitlerWidths_displayChanged)
+    Q_PROPERTY(QVector<TraceOptions> traceOptions READ traceOptions NOTIFY sig_traceOptionsChanged)
+    Q_PROPERTY(QStringList traceColors READ traceColors WRITE setTraceColors NOTIFY sig_traceColorsChanged)
+    Q_PROPERTY(
+        QStringList secondaryTraceColors READ secondaryTraceColors NOTIFY sig_secondaryTraceColorsChanged)
+    Q_PROPERTY(ITYPE_MeasurementSettings measurementSettings READ measurementSettings WRITE
+                   setMeasurementSettings NOTIFY sig_measurementSettingsChanged)
+    Q_PROPERTY(
+        QVector<bool> traceHasData READ traceHasData WRITE setTraceHasData NOTIFY sig_traceHasDataChanged)
+    Q_PROPERTY(
+        QStringList traceNameList READ traceNameList WRITE setTraceNameList NOTIFY sig_traceNameListChanged)
+    Q_PROPERTY(int displayUnits READ displayUnits WRITE setDisplayUnits NOTIFY sig_displayUnitsChanged)
+    Q_PROPERTY(double rlWidth READ rlWidth WRITE setRlWidth NOTIFY sig_rlWidthChanged)
+    Q_PROPERTY(double ilWidth READ ilWidth WRITE setIlWidth NOTIFY sig_ilWidthChanged)
+    Q_PROPERTY(double spectralCursorWidth READ spectralCursorWidth WRITE setSpectralCursorWidth NOTIFY
+                   sig_spectralCursorWidthChanged)
+
+public:
+    static constexpr int C_MaxTraces = 4;
+
+    // One pushed measurement waiting for the GUI thread.
+    struct PendingMeasurement {
+        int portIndex = 0;
+        ITYPE_spData spData;
+        ITYPE_MeasurementSettings settings;
+        ITYPE_OfdrData ofdrData;
+        bool hasValue = false;
+    };
+
+    explicit ZEFUI(QObject* parent = nullptr);
+    ~ZEFUI() override;
+
+    // Module "ZEFUI" 1.0, type "ZEFUI".
+    static void registerQmlType();
+    // The records the scene reads field by field; safe to call again.
+    static void registerMetaTypes();
+
+    // Doubles of the model are equal when |a - b| x 1e12 is at most the
+    // smaller magnitude: two zeros are equal, zero and a tiny value are not.
+    static bool fuzzyEqual(double a, double b);
+
+    // Property reads.
+    bool isDebug() const { return false; }
+    bool measurementStopping() const { return m_measurementStopping.load(); }
+    bool measuringContinuous() const { return m_measuringContinuous; }
+    int maxTraces() const { return C_MaxTraces; }
+    bool hasLoadedTraces() const;
+    bool systemReady() const { return m_systemReady; }
+    int lengthPrecision() const { return m_lengthPrecision; }
+    bool displaySpectralPlot() const { return m_displaySpectralPlot; }
+    QString systemType() const { return m_systemType; }
+    SpectralTraceTypeEnums::E_SpectralTraceType spectralY1Trace() const { return m_spectralY1Trace; }
+    SpectralTraceTypeEnums::E_SpectralTraceType spectralY2Trace() const { return m_spectralY2Trace; }
+    bool showEvents() const { return m_showEvents; }
+    QVariantList eventList() const { return m_eventList; }
+    QStringList gaussianFilterWidths_display() const { return m_gaussianFilterWidths_display; }
+    QVector<TraceOptions> traceOptions() const { return m_traceOptions; }
+    QStringList traceColors() const { return m_traceColors; }
+    QStringList secondaryTraceColors() const { return m_secondaryTraceColors; }
+    ITYPE_MeasurementSettings measurementSettings() const { return m_measurementSettings; }
+    QVector<bool> traceHasData() const { return m_traceHasData; }
+    QStringList traceNameList() const { return m_traceNameList; }
+    int displayUnits() const { return m_displayUnits; }
+    double rlWidth() const { return m_rlWidth; }
+    double ilWidth() const { return m_ilWidth; }
+    double spectralCursorWidth() const { return m_spectralCursorWidth; }
+    // In the display unit.
+    double spectralCursorLocation() const { return m_spectralCursorLocation; }
+
+    // Plain setters behind the properties: nothing happens for the stored value.
+    void setMeasurementStopping(bool stopping);
+    void setMeasuringContinuous(bool isContinuous);
+    void setSystemReady(bool ready);
+    void setLengthPrecision(int precision);
+    void setShowEvents(bool display);
+    void setMeasurementSettings(ITYPE_MeasurementSettings const& settings);
+    void setTraceHasData(QVector<bool> const& hasData);
+    void setTraceNameList(QStringList const& names);
+
+    // Units, widths and colours.
+    void setDisplayUnits(int const& units);
+    void setRlWidth(double const& width);
+    void setIlWidth(double const& width);
+    void setSpectralCursorWidth(double const& width);
+    // The argument is in metres, whoever calls it.
+    void setGaussianFilterWidths_display(QStringList widths_m);
+    void setTraceColors(QStringList const& colors);
+
+    // Delivery. Not owned; the replica may go away at any time.
+    void setReplica(ZEFInterfaceReplica* replica);
+    ZEFInterfaceReplica* replica() const { return m_replica.data(); }
+    bool isPulling() const { return m_pulling; }
+    int lastPulledSequence() const { return m_lastPulledSequence; }
+    double averageMeasurementTime_ms() const;
+    qint64 lastCycleTime_ms() const { return m_lastCycleTime_ms; }
+    int cycleCount() const { return m_cycleCount; }
+
+    // The plot widgets whose replots are batched over one emission; either
+    // may be null, and either may go away at any time.
+    void setPlotWidgets(TarnCustomPlot* delayPlot, TarnCustomPlot* spectralPlot);
+
+    // Processing chain (GUI thread).
+    void processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_MeasurementSettings const& settings,
+                      ITYPE_OfdrData const& ofdrData);
+    void processData(int const& slot, ITYPE_spData const& spData, ITYPE_MeasurementSettings const& settings,
+                     ITYPE_OfdrData const& ofdrData, bool const& isFromInstrument);
+    void processMeasurement(int const& slot);
+    void processSpectralMeasurement(int const& slot);
+    // Emits a slot's results in their fixed order: loss traces, event list,
+    // spectral level, group delay, delay-domain amplitude, rescale.
+    void newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
+                            QVector<float> const& wavelength, QVector<float> const& rl,
+                            QVector<float> const& il, QVector<float> const& eventLocations,
+                            QVector<int> const& eventTypes, float const& xStart, float const& xInc,
+                            ITYPE_MeasurementSettings const& settings);
+    // The lean path of continuous measuring: the slot's options, flag,
+    // settings and converter stay as they are.
+    void newContinuousMeasurementData(int const& slot, ITYPE_spData const& spData,
+                                      ITYPE_MeasurementSettings const& settings,
+                                      ITYPE_OfdrData const& ofdrData);
+    void newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings const& settings);
+    void emitGroupDelayIfActive(int slot);
+    void refreshSpectralAssignments(bool forceRescale);
+
+    // The memory line's source; /proc/self/status unless a test says otherwise.
+    void setProcStatusPath(QString const& path) { m_procStatusPath = path; }
+    // Second field of the first "VmRSS:" line of a status file; a null
+    // string when the file cannot be read or has no such line.
+    static QString vmRssField(QString const& statusPath);
+
+    UiOfdrMeasurement* trace(int slot);
+    UnitConversion* unitConverter(int slot);
+
+    Q_INVOKABLE int getMatchingFilterWidthIndex(int traceIndex);
+    Q_INVOKABLE void readOFDRFile(QString fileName, bool serverConnected);
+    Q_INVOKABLE void saveFile(int traceIndex, QString filePath, bool saveMeasurementFile, bool saveTsvFile,
+                              bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
+                              double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite);
+    Q_INVOKABLE void connectPlot(CustomPlotItem* plot);
+    Q_INVOKABLE void setIsReflection(int traceIndex, bool isReflection);
+    Q_INVOKABLE double convertUnits(int traceIndex, double value, int fromUnits, int toUnits);
+    Q_INVOKABLE double convertToDisplayUnits(int traceIndex, double value, int fromUnits);
+    Q_INVOKABLE double displayToInternalNs(int traceIndex, double value, int fromDisplayUnits);
+    Q_INVOKABLE double internalNsToDisplay(int traceIndex, double value_ns, int toDisplayUnits);
+    Q_INVOKABLE void refreshPlot();
+    Q_INVOKABLE void refreshTrace(int traceIndex);
+    Q_INVOKABLE void reemitTraceData(int traceIndex);
+    Q_INVOKABLE void clearOfdrData(int traceIndex);
+    Q_INVOKABLE void copyOFDR(int fromIndex);
+    Q_INVOKABLE void updateGroupIndex(int traceIndex, double groupIndex);
+    Q_INVOKABLE void applyGaussianFilter(ITYPE_GaussianFilter gausianFilter);
+    Q_INVOKABLE void applyGaussianFilter(int traceIndex, bool isApplied, double filterWidth_display);
+    Q_INVOKABLE void setEventOptions(int traceIndex, ITYPE_EventOptions eventOptions);
+    Q_INVOKABLE void setEventLocations(int traceIndex, double minEventLocation_ns,
+                                       double maxEventLocation_ns);
+    Q_INVOKABLE void setRlIlThreshold(int traceIndex, double rlThreshold, double ilThreshold);
+    Q_INVOKABLE void setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measurementCursorOptions);
+    Q_INVOKABLE void setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns,
+                                                 double spectralCursorWidth_ns, QString displayUnits);
+    Q_INVOKABLE void setSystemInfo(ITYPE_SystemInfo systemInfo);
+    Q_INVOKABLE void startMeasurementTimer();
+    Q_INVOKABLE void resetMeasurementTiming();
+    Q_INVOKABLE void setDisplaySpectralPlot(bool on);
+    Q_INVOKABLE void setSpectralShowLoss(int traceIndex, bool on);
+    Q_INVOKABLE void setSpectralShowGroupDelay(int traceIndex, bool on);
+    Q_INVOKABLE void setTraceColor(int traceIndex, QString color);
+    Q_INVOKABLE void setSecondaryTraceColor(int traceIndex, QString color, bool isCustom);
+    Q_INVOKABLE QString defaultSecondaryColor(QString primary);
+    Q_INVOKABLE QString dimmedColor(QString hex);
+
+signals:
+    void sig_error(int error);
+    void sig_systemReadyChanged(bool systemReady);
+    void sig_lengthPrecisionChanged(int lengthPrecision);
+    void sig_displaySpectralPlotChanged(bool display);
+    void sig_systemTypeChanged(QString systemType);
+    void sig_spectralY1TraceChanged(SpectralTraceTypeEnums::E_SpectralTraceType trace);
+    void sig_spectralY2TraceChanged(SpectralTraceTypeEnums::E_SpectralTraceType trace);
+    void sig_showEventsChanged(bool display);
+    void sig_eventListChanged(QVariantList eventList);
+    void sig_isOkayToOverwrite(QString prompt);
+    void sig_measurementStoppingChanged(bool stopping);
+    void sig_measuringContinuousChanged(bool isContinuous);
+    void sig_traceOptionsChanged();
+    void sig_traceColorsChanged();
+    void sig_secondaryTraceColorsChanged();
+    void sig_measurementSettingsChanged();
+    void sig_traceHasDataChanged();
+    void sig_traceNameListChanged();
+    void sig_hasLoadedTracesChanged();
+    void sig_displayUnitsChanged(int displayUnits);
+    void sig_displayPlotUnitsChanged(QString displayUnits);
+    void sig_rlWidthChanged(double rlWidth_ns);
+    void sig_ilWidthChanged(double ilWidth);
+    void sig_spectralCursorWidthChanged(double spectralWidth);
+    // Part of the scene's interface; nothing emits it.
+    void sig_readyToSaveFileChanged(bool readyToSaveFile);
+    void sig_gaussianFitlerWidths_displayChanged();
+    void sig_newTimeDomainPlotData(double xStart, double xInc, QVector<float> y, int traceIndex);
+    void sig_newReturnLossInsertionLoss(QVector<float> rl, QVector<float> il, int traceIndex);
+    void sig_newSpectralDomainPlotData(QVector<double> x, QVector<double> y, int traceIndex);
+    void sig_newSpectralGroupDelayData(QVector<float> x, QVector<float> y, int traceIndex);
+    void sig_setNewSpectralCursorLocation(double location);
+    void sig_rescalePlot();
+    void sig_setIsReflection(bool isReflection);
+
+public slots:
+    // Push delivery; may be called from any thread.
+    void slot_newInstrumentMeasurementData(int traceIndex, ITYPE_spData spData,
+                                           ITYPE_MeasurementSettings details, ITYPE_OfdrData ofdrData);
+    // Pull delivery: frame number sequence is available at the controller.
+    void onMeasurementFrameReady(int sequence);
+    void slot_setSpectralCursorLocation(double location);
+
+private slots:
+    void processPendingMeasurement();
+
+private:
+    static bool validSlot(int slot) { return slot >= 0 && slot < C_MaxTraces; }
+
+    // Stores a cursor width (> 0, not fuzzy-equal to the stored one) and hands
+    // it to the four traces; false when nothing changed.
+    bool storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double));
+    void setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on);
+    // The slot's options from its trace, keeping the slot's spectral display flags.
+    void takeTraceOptions(int slot);
+    void handWidthsToTrace(int slot);
+    void nameSlot(int slot, QString const& name);
+    void rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
+                          float xStart, float xInc, QVector<float> const& rl, QVector<float> const& il,
+                          int acquisitionType);
+    void emitSpectralCaches(int slot, QVector<float> const& level, QVector<float> const& wavelength);
+    void emitTimeDomain(int slot, double xStart, double xInc, QVector<float> const& amplitude);
+    void logMemory() const;
+    void closeMeasurementCycle();
+
+    void maybePull();
+    void onPullFinished(QRemoteObjectPendingCallWatcher* watcher);
+    void onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState);
+    void dropPull();
+
+    UnitConversion m_unitConversions[C_MaxTraces];
+    Dictionary m_dictionary;
+    QElapsedTimer m_measurementTimer;
+    qint64 m_lastCycleTime_ms = 0;
+    qint64 m_totalCycleTime_ms = 0;
+    int m_cycleCount = 0;
+    double m_spectralCursorLocation = 0.0;
+    std::atomic<bool> m_scheduled{false};
+    QMutex m_pendingMutex;
+    PendingMeasurement m_pending;
+    QPointer<ZEFInterfaceReplica> m_replica;
+    int m_lastPulledSequence = -1;
+    int m_latestAnnouncedSequence = -1;
+    bool m_pulling = false;
+    UiOfdrMeasurement m_traces[C_MaxTraces];
+    // Read by the push slot, which may run on another thread.
+    std::atomic<bool> m_measurementStopping{false};
+    bool m_measuringContinuous = false;
+    bool m_systemReady = true;
+    int m_lengthPrecision = 6;
+    bool m_displaySpectralPlot = false;
+    QString m_systemType;
+    CustomPlotItem* m_spectralPlotItem = nullptr;
+    bool m_showEvents = false;
+    QVariantList m_eventList;
+    QStringList m_gaussianFilterWidths_display;
+    QStringList m_filterWidths_m;
+    int m_displayUnits = StringCodes::Unit_m;
+    double m_rlWidth = 0.0;
+    double m_ilWidth = 0.0;
+    double m_spectralCursorWidth = 0.0;
+    SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY1Trace = SpectralTraceTypeEnums::AmplitudeLoss;
+    SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY2Trace = SpectralTraceTypeEnums::None;
+    bool m_spectralActive = false;
+    QVector<bool> m_lastLossAssignment;
+    QVector<bool> m_lastGroupDelayAssignment;
+    QStringList m_secondaryTraceColors;
+    QVector<bool> m_secondaryColorCustom;
+    QVector<double> m_spectralXCache;
+    QVector<double> m_spectralYCache;
+    QElapsedTimer m_replotTimer;
+    QVector<TraceOptions> m_traceOptions;
+    QStringList m_traceColors;
+    ITYPE_MeasurementSettings m_measurementSettings;
+    QVector<bool> m_traceHasData;
+    QStringList m_traceNameList;
+
+    // Shared by all slots: a change asks the plots to rescale.
+    int m_lastAcquisitionMode = 0;
+    int m_lastAcquisitionType = 0;
+    QMetaObject::Connection m_replicaState;
+    // The outstanding pull request, dropped when the link leaves Valid.
+    QPointer<QRemoteObjectPendingCallWatcher> m_pullWatcher;
+    // One immediate retry after a failed pull; then wait for a newer sequence.
+    bool m_pullRetried = false;
+    std::optional<int> m_pullBlockedAt;
+    QString m_procStatusPath = QStringLiteral("/proc/self/status");
+    QPointer<TarnCustomPlot> m_delayPlotWidget;
+    QPointer<TarnCustomPlot> m_spectralPlotWidget;
+};

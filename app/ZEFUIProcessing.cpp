@@ -1,0 +1,382 @@
+// Frame processing and the plot feed.
+
+#include "ReplotBatch.h"
+#include "ZEFUI.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QVariantMap>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+void toVectorDouble(QVector<float> const& from, QVector<double>& to)
+{
+    to.resize(from.size());
+    for (int i = 0; i < from.size(); ++i)
+        to[i] = double(from[i]);
+}
+
+// The time stamp without its milliseconds (".123"); shorter texts stay whole.
+QString timeStampName(QString const& timestamp)
+{
+    return timestamp.size() < 4 ? timestamp : timestamp.left(timestamp.size() - 4);
+}
+
+void logInvalidMeasurement(char const* function)
+{
+    qInfo() << function << ": Invalid measurement, Ignored";
+}
+
+} // namespace
+
+void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_MeasurementSettings const& settings,
+                         ITYPE_OfdrData const& ofdrData)
+{
+    if (m_measurementStopping.load())
+        return;
+    // One replot of each plot per frame, whatever reacts to the signals.
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    // The lean path only feeds a slot that already shows the instrument's
+    // trace; anything else (an empty slot, a file, a copy) needs the full
+    // bookkeeping so that the slot is flagged, named and optioned.
+    const bool continuous = m_measuringContinuous && validSlot(portIndex) &&
+                            m_traceHasData.value(portIndex) && m_traceOptions[portIndex].isFromInstrument;
+    if (continuous) {
+        newContinuousMeasurementData(portIndex, spData, settings, ofdrData);
+        return;
+    }
+    if (!validSlot(portIndex) || !UiOfdrMeasurement::isValidFrame(spData, ofdrData, settings, true)) {
+        // Nothing reaches a trace; the busy gate opens again so that the
+        // operator can still measure and stop.
+        newMeasurementData(portIndex, {}, {}, {}, {}, {}, {}, {}, 0.0f, 0.0f, settings);
+        setSystemReady(true);
+        return;
+    }
+    processData(portIndex, spData, settings, ofdrData, true);
+}
+
+void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
+                        ITYPE_MeasurementSettings const& settings, ITYPE_OfdrData const& ofdrData,
+                        bool const& isFromInstrument)
+{
+    if (!validSlot(slot))
+        return;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    QElapsedTimer timer;
+    timer.start();
+    setSystemReady(false);
+    updateGroupIndex(slot, double(settings.groupIndex()));
+    m_traces[slot].setMeasuredData(spData, ofdrData, settings, isFromInstrument);
+    const qint64 s = timer.elapsed();
+    takeTraceOptions(slot);
+    m_unitConversions[slot].setTraceIsReflection(settings.acquisitionType() == 0);
+    processMeasurement(slot);
+    setSystemReady(true);
+    const qint64 t = timer.elapsed();
+    qInfo() << "[PROFILE UI processData] setMeasuredData=" << s
+            << "ms processMeasurement+setReady=" << (t - s) << "ms total=" << t << "ms";
+}
+
+void ZEFUI::takeTraceOptions(int slot)
+{
+    TraceOptions o = m_traces[slot].getTraceOptions();
+    o.spectralShowLoss = m_traceOptions[slot].spectralShowLoss;
+    o.spectralShowGroupDelay = m_traceOptions[slot].spectralShowGroupDelay;
+    m_traceOptions[slot] = o;
+}
+
+void ZEFUI::handWidthsToTrace(int slot)
+{
+    UiOfdrMeasurement& t = m_traces[slot];
+    t.setDisplayUnit(StringCodes::E_STRING(m_displayUnits));
+    t.setRlWidth(m_rlWidth);
+    t.setIlWidth(m_ilWidth);
+    t.setSpectralCursorWidth(m_spectralCursorWidth);
+}
+
+void ZEFUI::processMeasurement(int const& slot)
+{
+    if (!validSlot(slot) || !m_traces[slot].hasData())
+        return;
+    UiOfdrMeasurement& t = m_traces[slot];
+    handWidthsToTrace(slot);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
+    QVector<int> eventTypes;
+    float xStart = 0.0f;
+    float xInc = 0.0f;
+    ITYPE_MeasurementSettings settings;
+    t.computeAmplitude();
+    const qint64 a = timer.elapsed();
+    t.computeRLandIL();
+    const qint64 r = timer.elapsed();
+    t.findEvents();
+    const qint64 e = timer.elapsed();
+    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    const qint64 g = timer.elapsed();
+    if (m_displaySpectralPlot)
+        t.getSpectralData(level, wavelength);
+    const qint64 p = timer.elapsed();
+    qInfo() << "[PROFILE UI] computeAmplitude=" << a << "ms computeRLandIL=" << (r - a)
+            << "ms findEvents=" << (e - r) << "ms getData=" << (g - e) << "ms spectral=" << (p - g)
+            << "ms total=" << p << "ms";
+
+    takeTraceOptions(slot);
+    emit sig_traceOptionsChanged();
+
+    newMeasurementData(slot, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart, xInc,
+                       settings);
+    const qint64 all = timer.elapsed();
+    qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
+            << "ms";
+}
+
+void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
+                               QVector<float> const& wavelength, QVector<float> const& rl,
+                               QVector<float> const& il, QVector<float> const& eventLocations,
+                               QVector<int> const& eventTypes, float const& xStart, float const& xInc,
+                               ITYPE_MeasurementSettings const& settings)
+{
+    m_replotTimer.restart();
+    if (amplitude.isEmpty() || !validSlot(slot)) {
+        logInvalidMeasurement(Q_FUNC_INFO);
+        return;
+    }
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+
+    UnitConversion& converter = m_unitConversions[slot];
+    converter.setTraceIsReflection(settings.acquisitionType() == 0);
+    converter.setTraceGroupIndex(double(settings.groupIndex()));
+
+    const bool rescale = settings.acquisitionMode_ns() != m_lastAcquisitionMode ||
+                         settings.acquisitionType() != m_lastAcquisitionType;
+    m_lastAcquisitionMode = settings.acquisitionMode_ns();
+    m_lastAcquisitionType = settings.acquisitionType();
+
+    newMeasurementSettings(slot, settings);
+
+    QString name = timeStampName(settings.timestamp());
+    if (!m_traces[slot].getFileName().isEmpty())
+        name = QFileInfo(m_traces[slot].getFileName()).baseName();
+    nameSlot(slot, name);
+
+    QVector<bool> hasData = m_traceHasData;
+    if (hasData.size() <= slot)
+        hasData.resize(slot + 1);
+    hasData[slot] = true;
+    setTraceHasData(hasData);
+
+    const double f = converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
+
+    emit sig_newReturnLossInsertionLoss(rl, il, slot);
+    emit sig_eventListChanged(m_eventList);
+    if (m_displaySpectralPlot)
+        emitSpectralCaches(slot, level, wavelength);
+    emitGroupDelayIfActive(slot);
+    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    if (rescale)
+        emit sig_rescalePlot();
+    setSystemReady(true);
+    logMemory();
+}
+
+void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& spData,
+                                         ITYPE_MeasurementSettings const& settings,
+                                         ITYPE_OfdrData const& ofdrData)
+{
+    m_replotTimer.restart();
+    // A frame the trace would reject must not replace the trace on show.
+    if (!validSlot(slot) || !UiOfdrMeasurement::isValidFrame(spData, ofdrData, settings, true)) {
+        logInvalidMeasurement(Q_FUNC_INFO);
+        setSystemReady(true);
+        return;
+    }
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    UiOfdrMeasurement& t = m_traces[slot];
+    t.setOfdrData(ofdrData, true);
+    t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
+    handWidthsToTrace(slot);
+    t.computeAmplitude();
+    t.computeRLandIL();
+    t.findEvents();
+    QVector<float> amplitude, rl, il, eventLocations;
+    QVector<int> eventTypes;
+    float xStart = 0.0f;
+    float xInc = 0.0f;
+    ITYPE_MeasurementSettings traceSettings;
+    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, traceSettings);
+    if (amplitude.isEmpty()) {
+        logInvalidMeasurement(Q_FUNC_INFO);
+        // Stop is offered only while ready: the operator must keep it.
+        setSystemReady(true);
+        return;
+    }
+
+    nameSlot(slot, timeStampName(settings.timestamp()));
+    if (m_displaySpectralPlot) {
+        QVector<float> level, wavelength;
+        t.getSpectralData(level, wavelength);
+        emitSpectralCaches(slot, level, wavelength);
+    }
+    emitGroupDelayIfActive(slot);
+    emit sig_newReturnLossInsertionLoss(rl, il, slot);
+    const double f =
+        m_unitConversions[slot].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
+    emit sig_eventListChanged(m_eventList);
+    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    setSystemReady(true);
+    logMemory();
+}
+
+void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings const& settings)
+{
+    if (!validSlot(slot))
+        return;
+    TraceOptions& o = m_traceOptions[slot];
+    o.isFromInstrument = m_traces[slot].getTraceOptions().isFromInstrument;
+    if (o.isFromInstrument && settings.acquisitionType() != o.acquisitionType) {
+        o.acquisitionType = settings.acquisitionType();
+        emit sig_traceOptionsChanged();
+    }
+    setMeasurementSettings(settings);
+}
+
+void ZEFUI::nameSlot(int slot, QString const& name)
+{
+    QStringList names = m_traceNameList;
+    while (names.size() <= slot)
+        names.append(QString());
+    names[slot] = name;
+    setTraceNameList(names);
+}
+
+void ZEFUI::rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
+                             float xStart, float xInc, QVector<float> const& rl, QVector<float> const& il,
+                             int acquisitionType)
+{
+    m_eventList.clear();
+    const bool reflection = acquisitionType == 0;
+    for (int i = 0; i < eventLocations.size(); ++i) {
+        QVariantMap event;
+        event.insert(QStringLiteral("location"), double(eventLocations[i]) * f);
+        // In double: a zero step or a far location must not overflow the index.
+        const double q = (double(eventLocations[i]) - double(xStart)) / double(xInc);
+        const bool indexed = std::isfinite(q) && q < double(INT_MAX);
+        const int k = indexed ? std::max(0, int(q)) : 0;
+        if (reflection) {
+            event.insert(QStringLiteral("type"),
+                         eventTypes.value(i) == 0 ? QStringLiteral("RL") : QStringLiteral("IL"));
+            if (indexed && k < rl.size() && k < il.size()) {
+                event.insert(QStringLiteral("RL"), double(rl[k]));
+                event.insert(QStringLiteral("IL"), double(il[k]));
+            }
+        } else {
+            event.insert(QStringLiteral("type"), QStringLiteral("IL"));
+            if (indexed && k < rl.size()) {
+                event.insert(QStringLiteral("RL"), 0.0);
+                event.insert(QStringLiteral("IL"), double(rl[k]));
+            }
+        }
+        m_eventList.append(event);
+    }
+}
+
+void ZEFUI::emitSpectralCaches(int slot, QVector<float> const& level, QVector<float> const& wavelength)
+{
+    toVectorDouble(wavelength, m_spectralXCache);
+    toVectorDouble(level, m_spectralYCache);
+    emit sig_newSpectralDomainPlotData(m_spectralXCache, m_spectralYCache, slot);
+}
+
+void ZEFUI::emitTimeDomain(int slot, double xStart, double xInc, QVector<float> const& amplitude)
+{
+    QElapsedTimer timer;
+    timer.start();
+    emit sig_newTimeDomainPlotData(xStart, xInc, amplitude, slot);
+    qInfo().noquote()
+        << QStringLiteral("PERF|replot_us|%1|pts|%2").arg(timer.nsecsElapsed() / 1000).arg(amplitude.size());
+}
+
+void ZEFUI::processSpectralMeasurement(int const& slot)
+{
+    if (!validSlot(slot))
+        return;
+    if (m_traces[slot].hasData()) {
+        QVector<float> level, wavelength;
+        m_traces[slot].getSpectralData(level, wavelength);
+        if (!level.isEmpty() && !wavelength.isEmpty())
+            emitSpectralCaches(slot, level, wavelength);
+    }
+    emitGroupDelayIfActive(slot);
+}
+
+void ZEFUI::emitGroupDelayIfActive(int slot)
+{
+    if (slot < 0 || slot >= m_traceOptions.size() || !validSlot(slot) || !m_displaySpectralPlot ||
+        !m_traceOptions[slot].spectralShowGroupDelay)
+        return;
+    QVector<float> groupDelay, wavelength;
+    m_traces[slot].getSpectralGroupDelay(groupDelay, wavelength);
+    if (!groupDelay.isEmpty() && !wavelength.isEmpty())
+        emit sig_newSpectralGroupDelayData(wavelength, groupDelay, slot + 4);
+}
+
+QString ZEFUI::vmRssField(QString const& statusPath)
+{
+    QFile file(statusPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (line.startsWith(QLatin1String("VmRSS:")))
+            return line.simplified().split(QLatin1Char(' ')).value(1);
+    }
+    return QString();
+}
+
+void ZEFUI::logMemory() const
+{
+    const QString kB = vmRssField(m_procStatusPath);
+    if (!kB.isNull())
+        qInfo().noquote() << QStringLiteral("PERF|VmRSS_kB|") + kB;
+}
+
+void ZEFUI::refreshTrace(int traceIndex)
+{
+    processMeasurement(traceIndex);
+}
+
+void ZEFUI::refreshPlot()
+{
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    for (int slot = 0; slot < C_MaxTraces; ++slot) {
+        if (m_traces[slot].hasData())
+            processMeasurement(slot);
+    }
+}
+
+void ZEFUI::reemitTraceData(int traceIndex)
+{
+    if (!validSlot(traceIndex) || !m_traces[traceIndex].hasData())
+        return;
+    UiOfdrMeasurement& t = m_traces[traceIndex];
+    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
+    QVector<int> eventTypes;
+    float xStart = 0.0f;
+    float xInc = 0.0f;
+    ITYPE_MeasurementSettings settings;
+    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    if (m_displaySpectralPlot)
+        t.getSpectralData(level, wavelength);
+    newMeasurementData(traceIndex, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart,
+                       xInc, settings);
+}

@@ -1,0 +1,291 @@
+// Display units, cursor widths, filter width lists and trace colours.
+
+#include "ReplotBatch.h"
+#include "ZEFUI.h"
+
+#include <QColor>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+bool isDisplayUnit(int units)
+{
+    return units == StringCodes::Unit_ft || units == StringCodes::Unit_in || units == StringCodes::Unit_m ||
+           units == StringCodes::Unit_mm || units == StringCodes::Unit_ns;
+}
+
+// Divides by a conversion factor unless it is too small to divide by.
+double divideByFactor(double value, double factor)
+{
+    return std::abs(factor) <= 1e-12 ? value : value / factor;
+}
+
+} // namespace
+
+void ZEFUI::setDisplayUnits(int const& units)
+{
+    if (units == m_displayUnits || !isDisplayUnit(units))
+        return;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    const double f = m_unitConversions[0].convertDisplayUnits(StringCodes::E_STRING(m_displayUnits),
+                                                              StringCodes::E_STRING(units));
+    m_displayUnits = units;
+    for (UiOfdrMeasurement& t : m_traces)
+        t.setDisplayUnit(StringCodes::E_STRING(units));
+    setRlWidth(f * m_rlWidth);
+    setIlWidth(f * m_ilWidth);
+    setSpectralCursorWidth(f * m_spectralCursorWidth);
+    m_spectralCursorLocation *= f;
+    setGaussianFilterWidths_display(m_filterWidths_m);
+    emit sig_displayUnitsChanged(units);
+    emit sig_displayPlotUnitsChanged(m_dictionary.getString(units));
+
+    bool reprocessed = false;
+    for (int slot = 0; slot < C_MaxTraces; ++slot) {
+        if (m_traces[slot].hasData()) {
+            processMeasurement(slot);
+            reprocessed = true;
+        }
+    }
+    if (reprocessed)
+        emit sig_rescalePlot();
+}
+
+bool ZEFUI::storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double))
+{
+    if (fuzzyEqual(width, stored) || !(width > 0.0))
+        return false;
+    stored = width;
+    for (UiOfdrMeasurement& t : m_traces)
+        (t.*handToTrace)(width);
+    return true;
+}
+
+void ZEFUI::setRlWidth(double const& width)
+{
+    if (storeWidth(m_rlWidth, width, &UiOfdrMeasurement::setRlWidth))
+        emit sig_rlWidthChanged(width);
+}
+
+void ZEFUI::setIlWidth(double const& width)
+{
+    if (storeWidth(m_ilWidth, width, &UiOfdrMeasurement::setIlWidth))
+        emit sig_ilWidthChanged(width);
+}
+
+void ZEFUI::setSpectralCursorWidth(double const& width)
+{
+    if (storeWidth(m_spectralCursorWidth, width, &UiOfdrMeasurement::setSpectralCursorWidth))
+        emit sig_spectralCursorWidthChanged(width);
+}
+
+void ZEFUI::setGaussianFilterWidths_display(QStringList widths_m)
+{
+    const double f =
+        m_unitConversions[0].unitConversion(StringCodes::Unit_m, StringCodes::E_STRING(m_displayUnits));
+    QStringList display;
+    for (QString const& w : widths_m)
+        display.append(QString::number(w.toDouble() * f, 'g', 6));
+    m_gaussianFilterWidths_display = display;
+    emit sig_gaussianFitlerWidths_displayChanged();
+}
+
+int ZEFUI::getMatchingFilterWidthIndex(int traceIndex)
+{
+    if (!validSlot(traceIndex))
+        return -1;
+    const double target = m_traceOptions[traceIndex].gaussianFilterWidth_ns;
+    const double toMetres = m_unitConversions[traceIndex].unitConversion(
+        StringCodes::E_STRING(m_displayUnits), StringCodes::Unit_m);
+    int best = -1;
+    double bestDifference = 0.0;
+    for (int i = 0; i < m_gaussianFilterWidths_display.size(); ++i) {
+        const double difference =
+            std::abs(m_gaussianFilterWidths_display[i].toDouble() * toMetres * 10.0 - target);
+        if (best < 0 || difference < bestDifference) {
+            best = i;
+            bestDifference = difference;
+        }
+        if (difference == 0.0)
+            break;
+    }
+    return best;
+}
+
+void ZEFUI::setIsReflection(int traceIndex, bool isReflection)
+{
+    if (!validSlot(traceIndex))
+        return;
+    m_unitConversions[traceIndex].setTraceIsReflection(isReflection);
+    emit sig_setIsReflection(isReflection);
+}
+
+double ZEFUI::convertUnits(int traceIndex, double value, int fromUnits, int toUnits)
+{
+    if (!validSlot(traceIndex))
+        return value;
+    return value * m_unitConversions[traceIndex].convertDisplayUnits(StringCodes::E_STRING(fromUnits),
+                                                                     StringCodes::E_STRING(toUnits));
+}
+
+double ZEFUI::convertToDisplayUnits(int traceIndex, double value, int fromUnits)
+{
+    return convertUnits(traceIndex, value, fromUnits, m_displayUnits);
+}
+
+double ZEFUI::displayToInternalNs(int traceIndex, double value, int fromDisplayUnits)
+{
+    if (!validSlot(traceIndex))
+        return value;
+    return value / m_unitConversions[traceIndex].unitConversion(StringCodes::Unit_ns,
+                                                                StringCodes::E_STRING(fromDisplayUnits));
+}
+
+double ZEFUI::internalNsToDisplay(int traceIndex, double value_ns, int toDisplayUnits)
+{
+    if (!validSlot(traceIndex))
+        return value_ns;
+    return value_ns * m_unitConversions[traceIndex].unitConversion(StringCodes::Unit_ns,
+                                                                   StringCodes::E_STRING(toDisplayUnits));
+}
+
+void ZEFUI::setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measurementCursorOptions)
+{
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    setDisplayUnits(UnitConversion::getUnitStringCode(measurementCursorOptions.displayUnits()));
+    // The controller's widths are internal ns: a reflection halves them.
+    const double f =
+        m_unitConversions[0].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    setRlWidth(double(measurementCursorOptions.rlWidth_ns()) * f);
+    setIlWidth(double(measurementCursorOptions.ilWidth_ns()) * f);
+    setSpectralCursorWidth(double(measurementCursorOptions.spectralCursorWidth_ns()) * f);
+    refreshPlot();
+}
+
+void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, double spectralCursorWidth_ns,
+                                        QString displayUnits)
+{
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    setDisplayUnits(UnitConversion::getUnitStringCode(displayUnits));
+    // Undoes the scene's own conversion to ns, which had no round trip.
+    const double f =
+        m_unitConversions[0].convertDisplayUnits(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    setRlWidth(rlWidth_ns * f);
+    setIlWidth(ilWidth_ns * f);
+    setSpectralCursorWidth(spectralCursorWidth_ns * f);
+    refreshPlot();
+}
+
+void ZEFUI::slot_setSpectralCursorLocation(double location)
+{
+    const double c =
+        m_unitConversions[0].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    if (fuzzyEqual(divideByFactor(location, c), divideByFactor(m_spectralCursorLocation, c)))
+        return;
+    m_spectralCursorLocation = location;
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+    for (int slot = 0; slot < C_MaxTraces; ++slot) {
+        if (!m_traces[slot].hasData())
+            continue;
+        const double f = m_unitConversions[slot].unitConversion(StringCodes::Unit_ns,
+                                                                StringCodes::E_STRING(m_displayUnits));
+        m_traces[slot].setSpectralCursorLocation(divideByFactor(location, f));
+        processSpectralMeasurement(slot);
+    }
+    emit sig_setNewSpectralCursorLocation(location);
+    // The spectral item's axis rescale follows with the plot wiring.
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+void ZEFUI::setTraceColors(QStringList const& colors)
+{
+    if (colors == m_traceColors)
+        return;
+    m_traceColors = colors;
+    while (m_secondaryTraceColors.size() < colors.size())
+        m_secondaryTraceColors.append(QString());
+    while (m_secondaryColorCustom.size() < colors.size())
+        m_secondaryColorCustom.append(false);
+    bool secondaryChanged = false;
+    for (int i = 0; i < colors.size(); ++i) {
+        if (m_secondaryColorCustom[i])
+            continue;
+        const QString d = defaultSecondaryColor(colors[i]);
+        if (m_secondaryTraceColors[i] != d) {
+            m_secondaryTraceColors[i] = d;
+            secondaryChanged = true;
+        }
+    }
+    // The spectral item's axis colours follow with the plot wiring.
+    emit sig_traceColorsChanged();
+    if (secondaryChanged)
+        emit sig_secondaryTraceColorsChanged();
+}
+
+void ZEFUI::setTraceColor(int traceIndex, QString color)
+{
+    if (traceIndex < 0 || traceIndex >= m_traceColors.size() || m_traceColors[traceIndex] == color)
+        return;
+    m_traceColors[traceIndex] = color;
+    bool secondaryChanged = false;
+    if (!m_secondaryColorCustom.value(traceIndex) && traceIndex < m_secondaryTraceColors.size()) {
+        const QString d = defaultSecondaryColor(color);
+        secondaryChanged = m_secondaryTraceColors[traceIndex] != d;
+        m_secondaryTraceColors[traceIndex] = d;
+    }
+    emit sig_traceColorsChanged();
+    if (secondaryChanged)
+        emit sig_secondaryTraceColorsChanged();
+}
+
+void ZEFUI::setSecondaryTraceColor(int traceIndex, QString color, bool isCustom)
+{
+    if (traceIndex < 0 || traceIndex >= m_secondaryTraceColors.size())
+        return;
+    while (m_secondaryColorCustom.size() <= traceIndex)
+        m_secondaryColorCustom.append(false);
+    if (m_secondaryTraceColors[traceIndex] == color && m_secondaryColorCustom[traceIndex] == isCustom)
+        return;
+    m_secondaryTraceColors[traceIndex] = color;
+    m_secondaryColorCustom[traceIndex] = isCustom;
+    emit sig_secondaryTraceColorsChanged();
+}
+
+QString ZEFUI::defaultSecondaryColor(QString primary)
+{
+    const QColor c(primary);
+    if (!c.isValid())
+        return primary;
+    static const QHash<QString, QString> table{
+        {QColor("blue").name(), QStringLiteral("#6a3d9a")},
+        {QColor("red").name(), QStringLiteral("#17becf")},
+        {QColor("darkgreen").name(), QStringLiteral("#e377c2")},
+        {QColor("darkorange").name(), QStringLiteral("#bcbd22")},
+    };
+    const auto hit = table.constFind(c.name().toLower());
+    if (hit != table.constEnd())
+        return hit.value();
+    double r = (255 - c.red()) / 255.0;
+    double g = (255 - c.green()) / 255.0;
+    double b = (255 - c.blue()) / 255.0;
+    const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (luma > 0.6) {
+        const double k = 0.6 / luma;
+        r *= k;
+        g *= k;
+        b *= k;
+    }
+    return QColor::fromRgbF(r, g, b, c.alphaF()).name();
+}
+
+QString ZEFUI::dimmedColor(QString hex)
+{
+    const QColor c(hex);
+    if (!c.isValid())
+        return hex;
+    return QColor::fromHsvF(c.hsvHueF(), c.hsvSaturationF(), c.valueF() * 0.65, c.alphaF()).name();
+}

@@ -1,0 +1,724 @@
+#include "QCPBackendGraph.h"
+
+#include "CheckedCast.h"
+#include "QCPLineSampler.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+// qMax(1, qRound(q)) for a positive q, defined for every q: a quotient
+// beyond int (a flat interval divides by zero) keeps every point, which is
+// what the library's conversion gives on this platform.
+int keepEvery(double q)
+{
+    const double r = q + 0.5;
+    return r >= 1.0 && r < 2147483648.0 ? static_cast<int>(r) : 1;
+}
+
+template <class Container> constexpr bool isLibraryContainer()
+{
+    return std::is_same<Container, QCPGraphDataContainer>::value;
+}
+
+} // namespace
+
+QCPBackendGraph::QCPBackendGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    : QCPGraph(keyAxis, valueAxis), m_data32(new QCPDataContainer32), m_data32NS(new QCPDataContainer32NS),
+      m_data64(new QCPDataContainer64)
+{
+}
+
+QCPBackendGraph::~QCPBackendGraph() = default;
+
+QCPBackendGraph* QCPBackendGraph::create(QCustomPlot* plot, QCPAxis* keyAxis, QCPAxis* valueAxis)
+{
+    if (!plot)
+        return nullptr;
+    if (!keyAxis)
+        keyAxis = plot->xAxis;
+    if (!valueAxis)
+        valueAxis = plot->yAxis;
+    // The library would only print a debug line for these and go on.
+    if (!keyAxis || !valueAxis || keyAxis->parentPlot() != plot || valueAxis->parentPlot() != plot ||
+        keyAxis->orientation() == valueAxis->orientation())
+        return nullptr;
+    auto* graph = new QCPBackendGraph(keyAxis, valueAxis);
+    graph->setName(QLatin1String("Graph ") + QString::number(plot->graphCount()));
+    return graph;
+}
+
+// ---- store switching and data ------------------------------------------------
+
+void QCPBackendGraph::set32BitBackend(bool on)
+{
+    m_32BitBackend = on;
+    if (!on) {
+        m_data32->clear();
+        return;
+    }
+    mDataContainer->clear();
+    m_data32NS->clear();
+    m_32BitNSBackend = false;
+    m_data64->clear();
+    m_64BitBackend = false;
+}
+
+void QCPBackendGraph::set32BitNSBackend(bool on)
+{
+    m_32BitNSBackend = on;
+    if (!on) {
+        m_data32NS->clear();
+        return;
+    }
+    mDataContainer->clear();
+    m_data32->clear();
+    m_32BitBackend = false;
+    m_data64->clear();
+    m_64BitBackend = false;
+}
+
+void QCPBackendGraph::set64BitBackend(bool on)
+{
+    m_64BitBackend = on;
+    if (!on) {
+        m_data64->clear();
+        return;
+    }
+    mDataContainer->clear();
+    m_data32->clear();
+    m_32BitBackend = false;
+    m_data32NS->clear();
+    m_32BitNSBackend = false;
+}
+
+namespace {
+
+// Start-and-step data in the library's 16-byte points, already sorted as
+// handed in (a negative step leaves them descending).
+template <typename T>
+QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector<T>& values)
+{
+    const int n = values.size();
+    const T* v = values.constData();
+    QVector<QCPGraphData> points(n);
+    QCPGraphData* p = points.data();
+    for (int i = 0; i < n; ++i)
+        p[i] = QCPGraphData(static_cast<double>(i) * step + start, static_cast<double>(v[i]));
+    return points;
+}
+
+} // namespace
+
+void QCPBackendGraph::setData(double start, double step, const QVector<float>& values)
+{
+    if (m_32BitBackend) {
+        mDataContainer->clear();
+        m_data32->setFormulaData(start, step, values);
+        return;
+    }
+    m_data32->clear();
+    mDataContainer->clear();
+    mDataContainer->set(expandFormulaData(start, step, values), true);
+}
+
+void QCPBackendGraph::setData(double start, double step, const QVector<double>& values)
+{
+    if (m_64BitBackend) {
+        mDataContainer->clear();
+        m_data64->setFormulaData(start, step, values);
+        return;
+    }
+    m_data64->clear();
+    mDataContainer->clear();
+    mDataContainer->set(expandFormulaData(start, step, values), true);
+}
+
+void QCPBackendGraph::setData(const QVector<float>& keys, const QVector<float>& values, bool alreadySorted)
+{
+    if (!m_32BitNSBackend) {
+        qInfo() << Q_FUNC_INFO
+                << ": auto-switching to Backend32Nonsequential for arbitrary float key/value data.";
+        set32BitNSBackend(true);
+    }
+    m_data32NS->setData(keys, values, alreadySorted);
+}
+
+void QCPBackendGraph::setData(const QVector<double>& keys, const QVector<double>& values, bool alreadySorted)
+{
+    if (m_32BitBackend || m_32BitNSBackend || m_64BitBackend) {
+        qInfo() << Q_FUNC_INFO
+                << ": auto-switching to Backend64Nonsequential for arbitrary double key/value data.";
+        if (m_32BitBackend)
+            set32BitBackend(false);
+        if (m_32BitNSBackend)
+            set32BitNSBackend(false);
+        if (m_64BitBackend)
+            set64BitBackend(false);
+    }
+    mDataContainer->clear();
+    // The library logs a debug line on unequal lengths: truncate first.
+    const int n = std::min(keys.size(), values.size());
+    if (keys.size() == values.size())
+        QCPGraph::addData(keys, values, alreadySorted);
+    else
+        QCPGraph::addData(keys.mid(0, n), values.mid(0, n), alreadySorted);
+}
+
+// ---- active store --------------------------------------------------------------
+
+template <class Visit> auto QCPBackendGraph::visitActive(Visit&& visit) const
+{
+    if (m_32BitBackend)
+        return visit(*m_data32);
+    if (m_32BitNSBackend)
+        return visit(*m_data32NS);
+    if (m_64BitBackend)
+        return visit(*m_data64);
+    return visit(static_cast<const QCPGraphDataContainer&>(*mDataContainer));
+}
+
+bool QCPBackendGraph::anyStoreActive() const
+{
+    return m_32BitBackend || m_32BitNSBackend || m_64BitBackend;
+}
+
+bool QCPBackendGraph::activeStoreIsEmpty() const
+{
+    return visitActive([](const auto& data) { return data.isEmpty(); });
+}
+
+// ---- one-dimensional data interface --------------------------------------------
+// Out-of-range indices give zeros without the library's debug line, on every
+// container.
+
+int QCPBackendGraph::dataCount() const
+{
+    return visitActive([](const auto& data) { return data.size(); });
+}
+
+double QCPBackendGraph::dataMainKey(int index) const
+{
+    return visitActive([index](const auto& data) {
+        return index >= 0 && index < data.size() ? (data.constBegin() + index)->key : 0.0;
+    });
+}
+
+double QCPBackendGraph::dataSortKey(int index) const
+{
+    return dataMainKey(index);
+}
+
+double QCPBackendGraph::dataMainValue(int index) const
+{
+    return visitActive([index](const auto& data) {
+        return index >= 0 && index < data.size() ? (data.constBegin() + index)->value : 0.0;
+    });
+}
+
+QCPRange QCPBackendGraph::dataValueRange(int index) const
+{
+    if (index < 0 || index >= dataCount())
+        return QCPRange(0, 0);
+    const double v = dataMainValue(index);
+    return QCPRange(v, v);
+}
+
+QPointF QCPBackendGraph::dataPixelPosition(int index) const
+{
+    if (index < 0 || index >= dataCount())
+        return QPointF(0, 0);
+    return coordsToPixels(dataMainKey(index), dataMainValue(index));
+}
+
+int QCPBackendGraph::findBegin(double sortKey, bool expandedRange) const
+{
+    return visitActive([&](const auto& data) {
+        return static_cast<int>(data.findBegin(sortKey, expandedRange) - data.constBegin());
+    });
+}
+
+int QCPBackendGraph::findEnd(double sortKey, bool expandedRange) const
+{
+    return visitActive([&](const auto& data) {
+        return static_cast<int>(data.findEnd(sortKey, expandedRange) - data.constBegin());
+    });
+}
+
+QCPRange QCPBackendGraph::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const
+{
+    if (m_32BitBackend)
+        return m_data32->keyRange(foundRange, inSignDomain);
+    if (m_32BitNSBackend)
+        return m_data32NS->keyRange(foundRange, inSignDomain);
+    if (m_64BitBackend)
+        return m_data64->keyRange(foundRange, inSignDomain);
+    return QCPGraph::getKeyRange(foundRange, inSignDomain);
+}
+
+QCPRange QCPBackendGraph::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                                        const QCPRange& inKeyRange) const
+{
+    if (m_32BitBackend)
+        return m_data32->valueRange(foundRange, inSignDomain, inKeyRange);
+    if (m_32BitNSBackend)
+        return m_data32NS->valueRange(foundRange, inSignDomain, inKeyRange);
+    if (m_64BitBackend)
+        return m_data64->valueRange(foundRange, inSignDomain, inKeyRange);
+    return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+}
+
+// ---- drawing -------------------------------------------------------------------
+
+void QCPBackendGraph::draw(QCPPainter* painter)
+{
+    if (!mKeyAxis || !mValueAxis)
+        return;
+    if (mKeyAxis.data()->range().size() <= 0 || activeStoreIsEmpty())
+        return;
+    if (mLineStyle == lsNone && mScatterStyle.isNone())
+        return;
+
+    const bool ownMode = m_compositionMode != QPainter::CompositionMode_SourceOver;
+    const QPainter::CompositionMode savedMode = painter->compositionMode();
+    if (ownMode)
+        painter->setCompositionMode(m_compositionMode);
+
+    QVector<QPointF> lines;
+    QVector<QPointF> scatters;
+    QList<QCPDataRange> selectedSegments;
+    QList<QCPDataRange> unselectedSegments;
+    getDataSegments(selectedSegments, unselectedSegments);
+    const QList<QCPDataRange> allSegments = unselectedSegments + selectedSegments;
+    for (int i = 0; i < allSegments.size(); ++i) {
+        const bool isSelectedSegment = i >= unselectedSegments.size();
+        // An unselected segment's line reaches the neighbouring selected points.
+        const QCPDataRange lineDataRange =
+            isSelectedSegment ? allSegments.at(i) : allSegments.at(i).adjusted(-1, 1);
+        getLines(&lines, lineDataRange);
+
+        if (isSelectedSegment && mSelectionDecorator)
+            mSelectionDecorator->applyBrush(painter);
+        else
+            painter->setBrush(mBrush);
+        painter->setPen(Qt::NoPen);
+        drawFill(painter, &lines);
+
+        if (mLineStyle != lsNone) {
+            if (isSelectedSegment && mSelectionDecorator)
+                mSelectionDecorator->applyPen(painter);
+            else
+                painter->setPen(mPen);
+            painter->setBrush(Qt::NoBrush);
+            if (mLineStyle == lsImpulse)
+                drawImpulsePlot(painter, lines);
+            else
+                drawLinePlot(painter, lines);
+        }
+
+        QCPScatterStyle finalScatterStyle = mScatterStyle;
+        if (isSelectedSegment && mSelectionDecorator)
+            finalScatterStyle = mSelectionDecorator->getFinalScatterStyle(mScatterStyle);
+        if (!finalScatterStyle.isNone()) {
+            getScatters(&scatters, allSegments.at(i));
+            drawScatterPlot(painter, scatters, finalScatterStyle);
+        }
+    }
+
+    if (mSelectionDecorator)
+        mSelectionDecorator->drawDecoration(painter, selection());
+    if (ownMode)
+        painter->setCompositionMode(savedMode);
+}
+
+void QCPBackendGraph::getLines(QVector<QPointF>* lines, const QCPDataRange& dataRange) const
+{
+    visitActive([&](const auto& data) { getLinesT(data, lines, dataRange); });
+}
+
+void QCPBackendGraph::getScatters(QVector<QPointF>* scatters, const QCPDataRange& dataRange) const
+{
+    visitActive([&](const auto& data) { getScattersT(data, scatters, dataRange); });
+}
+
+template <class Container>
+void QCPBackendGraph::getVisibleDataBoundsT(const Container& data, typename Container::const_iterator& begin,
+                                            typename Container::const_iterator& end,
+                                            const QCPDataRange& rangeRestriction) const
+{
+    if (rangeRestriction.isEmpty()) {
+        end = data.constEnd();
+        begin = end;
+        return;
+    }
+    const QCPAxis* keyAxis = mKeyAxis.data();
+    if (!keyAxis || !mValueAxis)
+        return;
+    begin = data.findBegin(keyAxis->range().lower, true);
+    end = data.findEnd(keyAxis->range().upper, true);
+    data.limitIteratorsToDataRange(begin, end, rangeRestriction);
+}
+
+template <class Container>
+void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
+                                const QCPDataRange& dataRange) const
+{
+    if (!lines)
+        return;
+    typename Container::const_iterator begin = data.constEnd();
+    typename Container::const_iterator end = begin;
+    getVisibleDataBoundsT(data, begin, end, dataRange);
+    if (begin == end) {
+        lines->clear();
+        return;
+    }
+
+    QVector<QCPGraphData> lineData;
+    if (mLineStyle != lsNone)
+        getOptimizedLineDataT(data, &lineData, begin, end);
+    // Key pixels ascending in lineData simplify everything after.
+    if (mKeyAxis->rangeReversed() != (mKeyAxis->orientation() == Qt::Vertical))
+        std::reverse(lineData.begin(), lineData.end());
+
+    switch (mLineStyle) {
+    case lsNone:
+        lines->clear();
+        break;
+    case lsLine:
+        *lines = dataToLines(lineData);
+        break;
+    case lsStepLeft:
+        *lines = dataToStepLeftLines(lineData);
+        break;
+    case lsStepRight:
+        *lines = dataToStepRightLines(lineData);
+        break;
+    case lsStepCenter:
+        *lines = dataToStepCenterLines(lineData);
+        break;
+    case lsImpulse:
+        *lines = dataToImpulseLines(lineData);
+        break;
+    }
+}
+
+template <class Container>
+void QCPBackendGraph::getScattersT(const Container& data, QVector<QPointF>* scatters,
+                                   const QCPDataRange& dataRange) const
+{
+    if (!scatters)
+        return;
+    const QCPAxis* keyAxis = mKeyAxis.data();
+    const QCPAxis* valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis) {
+        scatters->clear();
+        return;
+    }
+    typename Container::const_iterator begin = data.constEnd();
+    typename Container::const_iterator end = begin;
+    getVisibleDataBoundsT(data, begin, end, dataRange);
+    if (begin == end) {
+        scatters->clear();
+        return;
+    }
+
+    QVector<QCPGraphData> points;
+    getOptimizedScatterDataT(data, &points, begin, end);
+    if (keyAxis->rangeReversed() != (keyAxis->orientation() == Qt::Vertical))
+        std::reverse(points.begin(), points.end());
+
+    // A NaN value leaves its position unset (0, 0), as in the library.
+    scatters->resize(points.size());
+    QPointF* out = scatters->data();
+    const bool vertical = keyAxis->orientation() == Qt::Vertical;
+    for (int i = 0; i < points.size(); ++i) {
+        const QCPGraphData& p = points.at(i);
+        if (qIsNaN(p.value))
+            continue;
+        const double k = keyAxis->coordToPixel(p.key);
+        const double v = valueAxis->coordToPixel(p.value);
+        if (vertical) {
+            out[i].setX(v);
+            out[i].setY(k);
+        } else {
+            out[i].setX(k);
+            out[i].setY(v);
+        }
+    }
+}
+
+template <class Container>
+void QCPBackendGraph::getOptimizedLineDataT(const Container& data, QVector<QCPGraphData>* lineData,
+                                            const typename Container::const_iterator& begin,
+                                            const typename Container::const_iterator& end) const
+{
+    if constexpr (isLibraryContainer<Container>()) {
+        Q_UNUSED(data)
+        getOptimizedLineData(lineData, begin, end);
+    } else {
+        if (!lineData || !mKeyAxis || !mValueAxis || begin == end)
+            return;
+        const QCPLineSampler sampler(mKeyAxis.data(), mAdaptiveSampling);
+        sampler.sample(data, begin, end, *lineData);
+    }
+}
+
+template <class Container>
+void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QCPGraphData>* scatterData,
+                                               typename Container::const_iterator begin,
+                                               typename Container::const_iterator end) const
+{
+    if constexpr (isLibraryContainer<Container>()) {
+        Q_UNUSED(data)
+        getOptimizedScatterData(scatterData, begin, end);
+    } else {
+        if (!scatterData)
+            return;
+        QCPAxis* keyAxis = mKeyAxis.data();
+        QCPAxis* valueAxis = mValueAxis.data();
+        if (!keyAxis || !valueAxis)
+            return;
+
+        using It = typename Container::const_iterator;
+        const int scatterModulo = mScatterSkip + 1;
+        const bool doScatterSkip = mScatterSkip > 0;
+        int beginIndex = static_cast<int>(begin - data.constBegin());
+        const int endIndex = static_cast<int>(end - data.constBegin());
+        // Skipping keeps points whose index from the first point is a multiple of skip + 1.
+        while (doScatterSkip && begin != end && beginIndex % scatterModulo != 0) {
+            ++beginIndex;
+            ++begin;
+        }
+        if (begin == end)
+            return;
+        // Steps to the next kept point without passing limit.
+        auto advance = [&](It& it, int& itIndex, const It& limit, int limitIndex) {
+            if (!doScatterSkip) {
+                ++it;
+                ++itIndex;
+                return;
+            }
+            itIndex += scatterModulo;
+            if (itIndex < limitIndex) {
+                it += scatterModulo;
+            } else {
+                it = limit;
+                itIndex = limitIndex;
+            }
+        };
+
+        const int dataCount = static_cast<int>(end - begin);
+        int maxCount = std::numeric_limits<int>::max();
+        if (mAdaptiveSampling) {
+            const double span =
+                qAbs(keyAxis->coordToPixel(begin->key) - keyAxis->coordToPixel((end - 1)->key));
+            maxCount = 2 * mathlib::checkedToInt(span, 0, 0, std::numeric_limits<int>::max() / 2 - 1) + 2;
+        }
+        if (!(mAdaptiveSampling && dataCount >= maxCount)) {
+            It it = begin;
+            int itIndex = beginIndex;
+            scatterData->reserve(dataCount);
+            while (it != end) {
+                scatterData->append(*it);
+                advance(it, itIndex, end, endIndex);
+            }
+            return;
+        }
+
+        const double valueMaxRange = valueAxis->range().upper;
+        const double valueMinRange = valueAxis->range().lower;
+        auto inValueRange = [&](double v) { return v > valueMinRange && v < valueMaxRange; };
+        It it = begin;
+        int itIndex = beginIndex;
+        double minValue = it->value;
+        double maxValue = it->value;
+        It minValueIt = it;
+        It maxValueIt = it;
+        It currentIntervalStart = it;
+        const int reversedFactor = keyAxis->pixelOrientation();
+        const int reversedRound = reversedFactor == -1 ? 1 : 0;
+        double currentIntervalStartKey =
+            keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(begin->key) + reversedRound));
+        auto pixelWidthAt = [&](double key) {
+            return qAbs(key - keyAxis->pixelToCoord(keyAxis->coordToPixel(key) + 1.0 * reversedFactor));
+        };
+        double keyEpsilon = pixelWidthAt(currentIntervalStartKey);
+        const bool keyEpsilonVariable = keyAxis->scaleType() == QCPAxis::stLogarithmic;
+        int intervalDataCount = 1;
+
+        // Keeps the interval's extremes and about one point per four value pixels.
+        auto flushInterval = [&](const It& intervalEnd, int intervalEndIndex) {
+            if (intervalDataCount >= 2) {
+                const double valuePixelSpan =
+                    qAbs(valueAxis->coordToPixel(minValue) - valueAxis->coordToPixel(maxValue));
+                const int dataModulo = keepEvery(intervalDataCount / (valuePixelSpan / 4.0));
+                It intervalIt = currentIntervalStart;
+                int intervalItIndex = static_cast<int>(intervalIt - data.constBegin());
+                int c = 0;
+                while (intervalIt != intervalEnd) {
+                    const double v = intervalIt->value;
+                    if ((c % dataModulo == 0 || intervalIt == minValueIt || intervalIt == maxValueIt) &&
+                        inValueRange(v))
+                        scatterData->append(*intervalIt);
+                    ++c;
+                    advance(intervalIt, intervalItIndex, intervalEnd, intervalEndIndex);
+                }
+            } else if (inValueRange(currentIntervalStart->value)) {
+                scatterData->append(*currentIntervalStart);
+            }
+        };
+
+        advance(it, itIndex, end, endIndex);
+        while (it != end) {
+            const double key = it->key;
+            const double value = it->value;
+            if (key < currentIntervalStartKey + keyEpsilon) {
+                if (value < minValue && inValueRange(value)) {
+                    minValue = value;
+                    minValueIt = it;
+                } else if (value > maxValue && inValueRange(value)) {
+                    maxValue = value;
+                    maxValueIt = it;
+                }
+                ++intervalDataCount;
+            } else {
+                flushInterval(it, itIndex);
+                // The extremes' positions carry over as in the library; the
+                // interval's first point is kept anyway.
+                minValue = value;
+                maxValue = value;
+                currentIntervalStart = it;
+                currentIntervalStartKey =
+                    keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(key) + reversedRound));
+                if (keyEpsilonVariable)
+                    keyEpsilon = pixelWidthAt(currentIntervalStartKey);
+                intervalDataCount = 1;
+            }
+            advance(it, itIndex, end, endIndex);
+        }
+        flushInterval(it, itIndex);
+    }
+}
+
+// ---- selection -----------------------------------------------------------------
+
+double QCPBackendGraph::selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const
+{
+    return visitActive([&](const auto& data) { return selectTestT(data, pos, onlySelectable, details); });
+}
+
+template <class Container>
+double QCPBackendGraph::selectTestT(const Container& data, const QPointF& pos, bool onlySelectable,
+                                    QVariant* details) const
+{
+    if ((onlySelectable && mSelectable == QCP::stNone) || data.isEmpty())
+        return -1;
+    if (!mKeyAxis || !mValueAxis)
+        return -1;
+    if (!mKeyAxis.data()->axisRect()->rect().contains(pos.toPoint()) &&
+        !mParentPlot->interactions().testFlag(QCP::iSelectPlottablesBeyondAxisRect))
+        return -1;
+    typename Container::const_iterator closest = data.constEnd();
+    const double result = pointDistanceT(data, pos, closest);
+    if (details) {
+        const int pointIndex = static_cast<int>(closest - data.constBegin());
+        details->setValue(QCPDataSelection(QCPDataRange(pointIndex, pointIndex + 1)));
+    }
+    return result;
+}
+
+template <class Container>
+double QCPBackendGraph::pointDistanceT(const Container& data, const QPointF& pixelPoint,
+                                       typename Container::const_iterator& closestData) const
+{
+    closestData = data.constEnd();
+    if (data.isEmpty())
+        return -1.0;
+    if (mLineStyle == lsNone && mScatterStyle.isNone())
+        return -1.0;
+
+    double minDistSqr = std::numeric_limits<double>::max();
+    // Candidate keys: the selection tolerance around pos in both pixel directions.
+    const double tolerance = mParentPlot->selectionTolerance();
+    double posKeyMin;
+    double posKeyMax;
+    double dummy;
+    pixelsToCoords(pixelPoint - QPointF(tolerance, tolerance), posKeyMin, dummy);
+    pixelsToCoords(pixelPoint + QPointF(tolerance, tolerance), posKeyMax, dummy);
+    if (posKeyMin > posKeyMax)
+        qSwap(posKeyMin, posKeyMax);
+    const typename Container::const_iterator begin = data.findBegin(posKeyMin, true);
+    const typename Container::const_iterator end = data.findEnd(posKeyMax, true);
+    for (typename Container::const_iterator it = begin; it != end; ++it) {
+        const double distSqr = QCPVector2D(coordsToPixels(it->key, it->value) - pixelPoint).lengthSquared();
+        if (distSqr < minDistSqr) {
+            minDistSqr = distSqr;
+            closestData = it;
+        }
+    }
+
+    // The whole line counts: with sharp spikes a segment far off in key may
+    // pass closest to pos.
+    if (mLineStyle != lsNone) {
+        QVector<QPointF> lineData;
+        getLinesT(data, &lineData, QCPDataRange(0, data.size()));
+        const QCPVector2D p(pixelPoint);
+        const int step = mLineStyle == lsImpulse ? 2 : 1;
+        for (int i = 0; i < lineData.size() - 1; i += step) {
+            const double distSqr = p.distanceSquaredToLine(lineData.at(i), lineData.at(i + 1));
+            if (distSqr < minDistSqr)
+                minDistSqr = distSqr;
+        }
+    }
+    return qSqrt(minDistSqr);
+}
+
+QCPDataSelection QCPBackendGraph::selectTestRect(const QRectF& rect, bool onlySelectable) const
+{
+    if (!anyStoreActive())
+        return QCPGraph::selectTestRect(rect, onlySelectable);
+    return visitActive([&](const auto& data) { return selectTestRectT(data, rect, onlySelectable); });
+}
+
+template <class Container>
+QCPDataSelection QCPBackendGraph::selectTestRectT(const Container& data, const QRectF& rect,
+                                                  bool onlySelectable) const
+{
+    QCPDataSelection result;
+    if ((onlySelectable && mSelectable == QCP::stNone) || data.isEmpty())
+        return result;
+    if (!mKeyAxis || !mValueAxis)
+        return result;
+
+    double key1;
+    double value1;
+    double key2;
+    double value2;
+    pixelsToCoords(rect.topLeft(), key1, value1);
+    pixelsToCoords(rect.bottomRight(), key2, value2);
+    const QCPRange keyRange(key1, key2); // QCPRange orders its bounds
+    const QCPRange valueRange(value1, value2);
+    const typename Container::const_iterator begin = data.findBegin(keyRange.lower, false);
+    const typename Container::const_iterator end = data.findEnd(keyRange.upper, false);
+    const typename Container::const_iterator first = data.constBegin();
+
+    int segmentBegin = -1; // -1: not inside a run of points in the rectangle
+    for (typename Container::const_iterator it = begin; it != end; ++it) {
+        const bool inside = valueRange.contains(it->value) && keyRange.contains(it->key);
+        if (segmentBegin == -1) {
+            if (inside)
+                segmentBegin = static_cast<int>(it - first);
+        } else if (!inside) {
+            result.addDataRange(QCPDataRange(segmentBegin, static_cast<int>(it - first)), false);
+            segmentBegin = -1;
+        }
+    }
+    if (segmentBegin != -1)
+        result.addDataRange(QCPDataRange(segmentBegin, static_cast<int>(end - first)), false);
+    result.simplify();
+    return result;
+}

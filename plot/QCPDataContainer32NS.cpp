@@ -1,0 +1,154 @@
+#include "QCPDataContainer32NS.h"
+
+#include "QCPStoreMath.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A total order for the sort: NaN keys after every other key, so the sort
+// terminates and stays in bounds whatever the keys hold.
+inline bool keyLess(float a, float b)
+{
+    if (std::isnan(a))
+        return false;
+    return std::isnan(b) || a < b;
+}
+
+// First index in 0..n whose key is not less than (upper: greater than)
+// sortKey; a NaN sortKey acts as minus infinity. NaN keys compare as larger
+// than every key, as they are sorted.
+int lowerIndex(const float* keys, int n, double sortKey)
+{
+    if (std::isnan(sortKey))
+        return 0;
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (static_cast<double>(keys[mid]) < sortKey)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int upperIndex(const float* keys, int n, double sortKey)
+{
+    if (std::isnan(sortKey))
+        return 0;
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (!(sortKey < static_cast<double>(keys[mid])) && !std::isnan(keys[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+void QCPDataContainer32NS::clear()
+{
+    m_keys.resize(0); // keeps the capacity
+    m_values.resize(0);
+}
+
+void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, bool alreadySorted)
+{
+    if (keys.size() != values.size()) {
+        qWarning() << Q_FUNC_INFO << ": keys and values have different sizes:" << keys.size() << "vs"
+                   << values.size() << "— truncating to smaller.";
+        const int n = std::min(keys.size(), values.size());
+        keys.resize(n);
+        values.resize(n);
+    }
+    const int n = keys.size();
+    const float* k = keys.constData();
+    if (alreadySorted || n < 2 || std::is_sorted(k, k + n, keyLess)) {
+        m_keys = keys;
+        m_values = values;
+        return;
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [k](int a, int b) { return keyLess(k[a], k[b]); });
+    const float* v = values.constData();
+    QVector<float> sortedKeys(n);
+    QVector<float> sortedValues(n);
+    float* sk = sortedKeys.data();
+    float* sv = sortedValues.data();
+    for (int i = 0; i < n; ++i) {
+        sk[i] = k[order[static_cast<size_t>(i)]];
+        sv[i] = v[order[static_cast<size_t>(i)]];
+    }
+    m_keys = sortedKeys;
+    m_values = sortedValues;
+}
+
+QCPDataContainer32NS::const_iterator QCPDataContainer32NS::findBegin(double sortKey, bool expandedRange) const
+{
+    if (isEmpty())
+        return constBegin();
+    const int l = lowerIndex(m_keys.constData(), size(), sortKey);
+    return iteratorAt(expandedRange && l > 0 ? l - 1 : l);
+}
+
+QCPDataContainer32NS::const_iterator QCPDataContainer32NS::findEnd(double sortKey, bool expandedRange) const
+{
+    if (isEmpty())
+        return constEnd();
+    const int u = upperIndex(m_keys.constData(), size(), sortKey);
+    return iteratorAt(expandedRange && u < size() ? u + 1 : u);
+}
+
+QCPRange QCPDataContainer32NS::keyRange(bool& foundRange, QCP::SignDomain signDomain) const
+{
+    // NaN keys have no place in the key order (they are sorted last): the
+    // range ends at the last key that has one.
+    const float* k = m_keys.constData();
+    int last = size() - 1;
+    while (last >= 0 && std::isnan(k[last]))
+        --last;
+    if (last < 0 || std::isnan(k[0])) {
+        foundRange = false;
+        return QCPRange();
+    }
+    return qcpstore::clipToSignDomain(k[0], k[last], signDomain, foundRange);
+}
+
+QCPRange QCPDataContainer32NS::valueRange(bool& foundRange, QCP::SignDomain signDomain,
+                                          const QCPRange& inKeyRange) const
+{
+    if (isEmpty()) {
+        foundRange = false;
+        return QCPRange();
+    }
+    int begin = 0;
+    int end = size();
+    if (inKeyRange != QCPRange()) {
+        begin = findBegin(inKeyRange.lower, false).index();
+        end = findEnd(inKeyRange.upper, false).index();
+    }
+    const float* v = m_values.constData();
+    return qcpstore::finiteValueRange(v + begin, v + std::max(begin, end), signDomain, foundRange);
+}
+
+void QCPDataContainer32NS::limitIteratorsToDataRange(const_iterator& begin, const_iterator& end,
+                                                     const QCPDataRange& dataRange) const
+{
+    QCPDataRange iteratorRange(begin.index(), end.index());
+    iteratorRange = iteratorRange.bounded(dataRange.bounded(this->dataRange()));
+    begin = iteratorAt(iteratorRange.begin());
+    end = iteratorAt(iteratorRange.end());
+}

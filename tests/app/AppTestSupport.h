@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the UI model's tests: small synthetic frames (a fibre of n
+// points at 0.01 ns a point with reflections at 2 and 8 ns and a 2 dB loss
+// at 5 ns) and the information lines of a log.
+
+#include "LogCapture.h"
+#include "SyntheticFrame.h"
+
+#include <QStringList>
+
+namespace zeftest {
+
+inline SyntheticFrame smallFrame(QString const& timestamp = QStringLiteral("01/02/2024 03:04:05.678"),
+                                 int n = 2048, int mode = 200, int type = 0, uint32_t seed = 1)
+{
+    SyntheticFibre f;
+    f.n = n;
+    f.scanRange_GHz = 100.0f;
+    f.beforeFrontPanel_pts = 100;
+    f.spikes = {{2.0, -40.0}, {8.0, -45.0}};
+    f.losses = {{5.0, 2.0}};
+    f.fibreEnd_ns = 15.0;
+    f.timestamp = timestamp;
+    f.acquisitionMode_ns = mode;
+    f.acquisitionType = type;
+    f.seed = seed;
+    return makeSyntheticFrame(f);
+}
+
+inline QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
+{
+    QStringList out;
+    for (LogLine const& l : lines) {
+        if (l.type == QtInfoMsg && l.text.startsWith(prefix))
+            out << l.text;
+    }
+    return out;
+}
+
+} // namespace zeftest

@@ -1,0 +1,274 @@
+// Pull delivery against the standalone fake controller over loopback, one
+// 127.0.0.N per test: coalescing while a request is held, stale sequences,
+// the bounded retry after invalid frames, stopping, and a controller killed
+// in the middle of a request and started again with low sequence numbers.
+
+#include "MeasurementDelivery.h"
+#include "SignalRecorder.h"
+#include "ZEFUI.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRemoteObjectNode>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// The fake controller program, steered through its standard input.
+class FakeProgram {
+public:
+    explicit FakeProgram(QString address) : m_address(std::move(address)) {}
+    ~FakeProgram() { kill(); }
+
+    bool start(quint16 instrumentPort)
+    {
+        m_log.clear();
+        m_process.reset(new QProcess);
+        m_process->start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
+                         {m_address, "--instrument-port", QString::number(instrumentPort),
+                          "--connection-port", "0", "--discovery-port", "0"});
+        if (!m_process->waitForStarted(30000))
+            return false;
+        const QRegularExpression ready("instrument (tcp://[0-9.]+:\\d+) connection");
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000) {
+            read();
+            const QRegularExpressionMatch m = ready.match(QString::fromUtf8(m_log));
+            if (m.hasMatch()) {
+                m_url = QUrl(m.captured(1));
+                return true;
+            }
+            m_process->waitForReadyRead(1000);
+        }
+        return false;
+    }
+
+    void kill()
+    {
+        if (!m_process)
+            return;
+        m_process->kill();
+        m_process->waitForFinished(10000);
+        m_process.reset();
+    }
+
+    void send(QByteArray const& line) { m_process->write(line + '\n'); }
+
+    int count(QByteArray const& text)
+    {
+        read();
+        return m_log.count(text);
+    }
+    int requests() { return count("command: requestLatestMeasurement()"); }
+    int held() { return count("zef_fake_controller: held"); }
+
+    QUrl url() const { return m_url; }
+
+private:
+    void read()
+    {
+        if (m_process)
+            m_log += m_process->readAllStandardError();
+    }
+
+    QString m_address;
+    QScopedPointer<QProcess> m_process;
+    QByteArray m_log;
+    QUrl m_url;
+};
+
+quint16 freePort(QString const& address)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(address), 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+class tst_ZefuiPull : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zeftest::registerSignalArgumentTypes(); }
+    void coalescingAndStaleSequences();
+    void boundedRetryAfterInvalidFrames();
+    void stoppingRequestsNothing();
+    void controllerRestartsMidRequest();
+
+private:
+    // Lets the model handle every announcement the replica has seen so far.
+    void settle(QSignalSpy& announced, int count);
+};
+
+namespace {
+
+// A UI model wired to the program as start-up wires it, with a recorder of
+// its signals and a spy on the replica's announcements.
+struct PulledModel {
+    explicit PulledModel(QString const& address) : program(address), port(freePort(address)) {}
+
+    bool start()
+    {
+        if (port == 0 || !program.start(port))
+            return false;
+        replica.setNode(&node);
+        if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (replica.state() != QRemoteObjectReplica::Valid && timer.elapsed() < 15000)
+            QTest::qWait(20);
+        return replica.state() == QRemoteObjectReplica::Valid;
+    }
+    int processed() const { return recorder.count("sig_newTimeDomainPlotData"); }
+
+    FakeProgram program;
+    quint16 port;
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    ZEFUI ui;
+    zeftest::SignalRecorder recorder{&ui};
+    QSignalSpy announced{&replica, &ZEFInterfaceReplica::sig_ui_measurementFrameReady};
+};
+
+} // namespace
+
+void tst_ZefuiPull::settle(QSignalSpy& announced, int count)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), count, 15000);
+    // The model's connection is queued behind the replica's signal.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void tst_ZefuiPull::coalescingAndStaleSequences()
+{
+    PulledModel m("127.0.0.21");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    program.send("hold");
+    program.send("announce 1");
+    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(ui.isPulling());
+    // Two more while the request is held: no second request.
+    program.send("announce 2");
+    program.send("announce 3");
+    settle(m.announced, 3);
+    // The held request answers with 2, which is older than the announced 3.
+    program.send("frame 2 1");
+    program.send("frame 3 1");
+    program.send("release");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), 3);
+
+    // Announcements at or below the last pulled frame request nothing.
+    program.send("announce 3");
+    program.send("announce 1");
+    settle(m.announced, 5);
+    QVERIFY(!ui.isPulling());
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), 3);
+}
+
+void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
+{
+    PulledModel m("127.0.0.22");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    // An invalid frame, then one immediate retry, also invalid: then quiet.
+    program.send("frame 5 0");
+    program.send("frame 6 0");
+    program.send("frame 7 0");
+    program.send("announce 7");
+    QTRY_COMPARE_WITH_TIMEOUT(program.requests(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), -1);
+
+    // The same sequence again changes nothing.
+    program.send("announce 7");
+    settle(m.announced, 2);
+    QVERIFY(!ui.isPulling());
+    QCOMPARE(program.requests(), 2);
+
+    // A newer one asks again, with its own single retry.
+    program.send("announce 8");
+    QTRY_COMPARE_WITH_TIMEOUT(program.requests(), 4, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 4);
+
+    // A valid frame ends it.
+    program.send("frame 9 1");
+    program.send("announce 9");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+    QCOMPARE(ui.lastPulledSequence(), 9);
+    QCOMPARE(program.requests(), 5);
+    QVERIFY(!ui.isPulling());
+}
+
+void tst_ZefuiPull::stoppingRequestsNothing()
+{
+    PulledModel m("127.0.0.23");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    ui.setMeasurementStopping(true);
+    program.send("announce 1");
+    settle(m.announced, 1);
+    QVERIFY(!ui.isPulling());
+    QCOMPARE(program.requests(), 0);
+
+    ui.setMeasurementStopping(false);
+    program.send("frame 2 1");
+    program.send("announce 2");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 1);
+    QCOMPARE(ui.lastPulledSequence(), 2);
+}
+
+void tst_ZefuiPull::controllerRestartsMidRequest()
+{
+    PulledModel m("127.0.0.24");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    program.send("frame 50 1");
+    program.send("announce 50");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+    QCOMPARE(ui.lastPulledSequence(), 50);
+
+    program.send("hold");
+    program.send("announce 51");
+    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(ui.isPulling());
+
+    // Killed while the request is held: the request is dropped with the link.
+    program.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(m.replica.state() != QRemoteObjectReplica::Valid, 15000);
+    QVERIFY(!ui.isPulling());
+
+    // Restarted on the same port, numbering from 1 again.
+    QVERIFY(program.start(m.port));
+    QTRY_COMPARE_WITH_TIMEOUT(m.replica.state(), QRemoteObjectReplica::Valid, 30000);
+    program.send("frame 1 1");
+    program.send("announce 1");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    QCOMPARE(ui.lastPulledSequence(), 1);
+    QVERIFY(!ui.isPulling());
+}
+
+QTEST_GUILESS_MAIN(tst_ZefuiPull)
+#include "tst_zefuipull.moc"
