@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace datalib {
@@ -65,11 +66,10 @@ QByteArray complexPayload(Ipp32fcCppVector const& vector)
     return payload;
 }
 
-void appendComplexPayload(QByteArray const& bytes, Ipp32fcCppVector& out)
+// Whole samples of a piece of payload, appended to out.
+void appendComplexPayload(char const* in, int bytes, Ipp32fcCppVector& out)
 {
-    const int samples = bytes.size() / 8;
-    out.reserve(out.size() + samples);
-    char const* in = bytes.constData();
+    const int samples = bytes / 8;
     for (int i = 0; i < samples; ++i, in += 8) {
         const quint32 reBits = qFromBigEndian<quint32>(in);
         const quint32 imBits = qFromBigEndian<quint32>(in + 4);
@@ -80,17 +80,35 @@ void appendComplexPayload(QByteArray const& bytes, Ipp32fcCppVector& out)
     }
 }
 
-void appendDoublePayload(QByteArray const& bytes, QVector<double>& out)
+void appendDoublePayload(char const* in, int bytes, QVector<double>& out)
 {
-    const int values = bytes.size() / 8;
-    out.reserve(out.size() + values);
-    char const* in = bytes.constData();
+    const int values = bytes / 8;
     for (int i = 0; i < values; ++i, in += 8) {
         const quint64 bits = qFromBigEndian<quint64>(in);
         double v = 0;
         std::memcpy(&v, &bits, 8);
         out.append(v);
     }
+}
+
+// Appends the samples of a compressed block to out, inflated piece by piece
+// straight into the vector; on a bad block out keeps only what it held.
+template <typename Vector>
+void appendCompressed(QByteArray const& block, qint64 maxBytes, Vector& out,
+                      void (*append)(char const*, int, Vector&))
+{
+    const int before = out.size();
+    // Room for what the block claims, but never for more than deflate can
+    // give from its size (at most 1032 bytes per byte): a forged prefix on a
+    // short block reserves nothing large.
+    const qint64 claimed = conversions::json::claimedBytes(block);
+    const qint64 reachable = qint64(block.size()) * 1032 + 8;
+    if (claimed >= 0 && claimed <= maxBytes)
+        out.reserve(before + int(std::min(claimed, reachable) / 8));
+    const bool ok = conversions::json::inflateInPieces(
+        block, maxBytes, [&](char const* piece, int bytes) { append(piece, bytes, out); });
+    if (!ok)
+        out.resize(before);
 }
 
 // What the record's count allows the uncompressed payload to be.
@@ -215,24 +233,41 @@ Ipp32fcCppVector Ipp32fcCpp::fromArray(Ipp32fc const* source, unsigned long n, b
 namespace conversions {
 namespace json {
 
-QByteArray boundedUncompress(QByteArray const& block, qint64 maxBytes)
+qint64 claimedBytes(QByteArray const& block)
 {
-    if (block.size() < 4)
-        return {};
-    const quint32 claimed = qFromBigEndian<quint32>(block.constData());
-    if (qint64(claimed) > maxBytes)
-        return {};
-    QByteArray out(int(claimed), Qt::Uninitialized);
-    uLongf outLen = claimed;
-    uLong inLen = static_cast<uLong>(block.size() - 4);
-    Bytef dummy = 0;
-    // Inflates into exactly the claimed size: a stream that would produce more fails.
-    const int res = uncompress2(claimed ? reinterpret_cast<Bytef*>(out.data()) : &dummy, &outLen,
-                                reinterpret_cast<Bytef const*>(block.constData() + 4), &inLen);
-    if (res != Z_OK)
-        return {};
-    out.resize(int(outLen));
-    return out;
+    return block.size() < 4 ? -1 : qint64(qFromBigEndian<quint32>(block.constData()));
+}
+
+bool inflateInPieces(QByteArray const& block, qint64 maxBytes,
+                     std::function<void(char const*, int)> const& take)
+{
+    const qint64 claimed = claimedBytes(block);
+    if (claimed < 0 || claimed > maxBytes)
+        return false;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData() + 4));
+    zs.avail_in = static_cast<uInt>(block.size() - 4);
+    // A multiple of 8, so that only the last piece can end inside a sample.
+    constexpr int C_PieceBytes = 1 << 16;
+    std::unique_ptr<Bytef[]> piece(new Bytef[C_PieceBytes]);
+    qint64 total = 0;
+    int res = Z_OK;
+    while (res == Z_OK) {
+        zs.next_out = piece.get();
+        zs.avail_out = C_PieceBytes;
+        while (res == Z_OK && zs.avail_out > 0)
+            res = inflate(&zs, Z_NO_FLUSH);
+        const int produced = C_PieceBytes - int(zs.avail_out);
+        total += produced;
+        // More than the block claims, truncated or corrupt: the whole block fails.
+        if (total > claimed || (res != Z_OK && res != Z_STREAM_END))
+            break;
+        take(reinterpret_cast<char const*>(piece.get()), produced);
+    }
+    inflateEnd(&zs);
+    return res == Z_STREAM_END && total <= claimed;
 }
 
 QJsonValue toQJsonValueWithBinary(Ipp32fcCppVector const& vector, BinMap& map, Format format, std::string key)
@@ -311,7 +346,7 @@ Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
         const keys::String text = member(data["values"])->toValue<keys::String>();
         count = member(data["count"])->toValue<int>(&countRead);
         const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
-        appendComplexPayload(boundedUncompress(block, payloadLimit(count)), out);
+        appendCompressed(block, payloadLimit(count), out, appendComplexPayload);
     } else if (header.recordRev == QLatin1String("1XL")) {
         const BinMap map = node.binMap();
         const keys::String key = member(data["binMapFileId"])->toValue<keys::String>();
@@ -321,7 +356,7 @@ Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
             return 129;
         }
         count = member(data["count"])->toValue<int>(&countRead);
-        appendComplexPayload(boundedUncompress(*map.m_blobs.at(key), payloadLimit(count)), out);
+        appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, appendComplexPayload);
     } else {
         qWarning().noquote()
             << QStringLiteral("Unexpected record revision: %1").arg(logSafe(header.recordRev));
@@ -480,7 +515,7 @@ bool loadDoubleVector(Json const& node, QVector<double>& out)
         count = member(data["count"])->toValue<int>(&countRead);
         if (isText) {
             const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
-            appendDoublePayload(conversions::json::boundedUncompress(block, payloadLimit(count)), out);
+            appendCompressed(block, payloadLimit(count), out, appendDoublePayload);
         }
     } else if (header.recordRev == QLatin1String("1XL")) {
         bool isText = false;
@@ -494,8 +529,7 @@ bool loadDoubleVector(Json const& node, QVector<double>& out)
                 return false;
             }
             count = member(data["count"])->toValue<int>(&countRead);
-            appendDoublePayload(
-                conversions::json::boundedUncompress(*map.m_blobs.at(key), payloadLimit(count)), out);
+            appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, appendDoublePayload);
         } else {
             count = member(data["count"])->toValue<int>(&countRead);
         }

@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QVector>
 
+#include <functional>
 #include <string>
 
 namespace datalib {
@@ -68,10 +69,17 @@ template <> QJsonValue toQJsonValue<Ipp32fcCpp>(QVector<Ipp32fcCpp> const& vecto
 // 136 (count and data disagree) or the code of a failing sample.
 Error loadJson(Json const& node, Ipp32fcCppVector& out);
 
-// The uncompressed bytes of a qCompress block, or nothing when the block is
-// malformed, claims more than maxBytes (nothing is inflated then) or inflates
-// to more than it claims.
-QByteArray boundedUncompress(QByteArray const& block, qint64 maxBytes);
+// The uncompressed size a qCompress block claims in its prefix; -1 for a
+// block too short to hold one.
+qint64 claimedBytes(QByteArray const& block);
+
+// Inflates a qCompress block through a small fixed buffer, handing each
+// piece to take (every piece but the last a multiple of 8 bytes). False when
+// the block is malformed or truncated, claims more than maxBytes (nothing is
+// inflated then) or inflates to more than it claims; pieces handed on before
+// such a failure was found are then to be discarded.
+bool inflateInPieces(QByteArray const& block, qint64 maxBytes,
+                     std::function<void(char const*, int)> const& take);
 
 } // namespace json
 } // namespace conversions

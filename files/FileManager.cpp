@@ -53,7 +53,11 @@ FileManager::FileManager(Environment environment, QObject* parent)
     m_dateFormat = m_dictionary.getString(StringCodes::DateTimeFormat);
 }
 
-FileManager::~FileManager() = default;
+FileManager::~FileManager()
+{
+    // The transfer worker posts to this object until its queue is empty.
+    m_transferWorker.waitForFinished();
+}
 
 void FileManager::registerQmlType()
 {
@@ -208,12 +212,6 @@ void FileManager::setShowFilesAndDirectories(bool show)
 void FileManager::setShowMountedDrives(bool show)
 {
     setDisplayFlag(m_showMountedDrives, show, &FileManager::sig_setShowMountedDrives);
-}
-
-void FileManager::setInstallSensorMode(bool)
-{
-    // Sensor installation is not part of this back-end yet: a write changes
-    // nothing and the flag reads false.
 }
 
 void FileManager::setTestDataMode(bool mode)
@@ -371,7 +369,8 @@ FileDataModel* FileManager::getSelectedDataModel()
 
 S_FILE FileManager::populateFile(const QFileInfo& entry, bool clipHandling) const
 {
-    Q_UNUSED(clipHandling) // only test-data rows tell clips apart
+    if (m_testDataMode && !entry.isDir())
+        return populateTestDataFile(entry, clipHandling);
     S_FILE row;
     row.fileType = entry.isDir() ? 0 : 1;
     row.path = entry.path();
@@ -423,10 +422,7 @@ void FileManager::updateSelectedFiles(const QVariantList& filePaths)
 
 void FileManager::runPoolOperation(const std::function<void(const ErrorReporter&)>& work)
 {
-    const ErrorReporter report = [this](int code, const QString& argument) {
-        QMetaObject::invokeMethod(
-            this, [this, code, argument] { emit sig_errorOccurred(code, argument); }, Qt::QueuedConnection);
-    };
+    const ErrorReporter report = [this](int code, const QString& argument) { reportQueued(code, argument); };
     QEventLoop loop;
     QFuture<void> done = QtConcurrent::run(QThreadPool::globalInstance(), [&loop, &work, &report] {
         work(report);

@@ -3,10 +3,13 @@
 #include "Dictionary.h"
 #include "FileDataModel.h"
 #include "S_FILE.h"
+#include "S_TEST_FILE.h"
+#include "rep_ZEFInterface_merged.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,8 +17,13 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+class QEventLoop;
+class QJsonObject;
 
 // Back-end of the file browser: the current directory, its listing with name
 // filters and sorting, the directory pane, the selection with a proposed file
@@ -75,6 +83,14 @@ public:
         // Root paths of the mounted volumes.
         std::function<QStringList()> mountedVolumeRoots;
         std::function<bool(const QString& rootPath)> isWritableRoot;
+        // Archiver packing and unpacking transferred folders, and how long
+        // one run may take before it is killed.
+        QString tarProgram = QStringLiteral("tar");
+        int tarTimeoutMs = 30000;
+        // Mounts an update image given as its only argument.
+        QString mounterProgram = QStringLiteral("/usr/bin/gnome-disk-image-mounter");
+        // Runs one queued TSV job; none writes anything yet.
+        std::function<void(int index, const S_TEST_FILE& job)> tsvJobRunner;
 
         static Environment fromSystem();
     };
@@ -103,7 +119,7 @@ public:
     bool showFileExtensions() const { return m_showFileExtensions; }
     bool showFilesAndDirectories() const { return m_showFilesAndDirectories; }
     bool showMountedDrives() const { return m_showMountedDrives; }
-    bool installSensorMode() const { return false; }
+    bool installSensorMode() const { return m_installSensorMode; }
     bool testDataMode() const { return m_testDataMode; }
     bool tsvGenerationMode() const { return m_tsvGenerationMode; }
     bool tsvTransferMode() const { return m_tsvTransferMode; }
@@ -162,6 +178,38 @@ public:
     Q_INVOKABLE bool checkForExternalDrive();
     Q_INVOKABLE bool writeToUSB(const QVariantList& filePaths);
     Q_INVOKABLE void setActive(bool active);
+    Q_INVOKABLE bool validateSensorSerialNumber(const QString& sensorSn) const;
+    Q_INVOKABLE void refreshFromServer(const QString& currentDirectory, bool isExternalDrive);
+    Q_INVOKABLE void deleteFilesAndDirectories(const QList<QString>& fileUrls);
+    Q_INVOKABLE void showClipFiles(const QString& parentFile, bool show);
+    Q_INVOKABLE void generateTSVFiles(const QStringList& testFileNames, const QString& destinationDirectory,
+                                      const QString& tsvFileName, bool gageAndSegments, bool full,
+                                      const QStringList& channels, int startIndex, int endIndex);
+    Q_INVOKABLE void pauseGenerateTSV();
+    Q_INVOKABLE void cancelGenerateTSV();
+    Q_INVOKABLE void moveTestDataFiles(const QStringList& testFileNames);
+    Q_INVOKABLE void sendFilesAndDirectories(const QList<QString>& fileUrls, const QList<int>& fileTypes);
+    Q_INVOKABLE void getFilesAndDirectories(const QList<QString>& fileUrls);
+    Q_INVOKABLE int compareVersions(const QString& version, const QString& currentVersion) const;
+    Q_INVOKABLE void updateSoftware();
+    Q_INVOKABLE void updateSoftware(const QString& isoFileName);
+    Q_INVOKABLE void updateSoftwareFromISO(const QString& isoFile);
+
+    // "test name" of a test-data file's header record; empty when unreadable.
+    static QString getTestName(const QString& path);
+    // Whether file (as a path text) lies anywhere below directory. Linked
+    // folders are not entered.
+    static bool doesDirectoryContainFile(const QString& directory, const QString& file);
+    // A queued TSV job read from a test-data file; a fresh job when the file
+    // is no test-data file.
+    static S_TEST_FILE populateTSVFileInfo(const QString& path);
+
+public slots:
+    void slot_sendTestDataFiles(const QString& currentDirectory, const QStringList& directories,
+                                const QList<ITYPE_file>& testFiles);
+    void slot_sendTestData(const QString& fileNamePath, const QByteArray& testData);
+    void slot_sendDirectory(const QString& directoryName, const QByteArray& directoryTarFile);
+    void slot_progressStatus(int fileIndex, int val);
 
 signals:
     void sig_id(QString id);
@@ -238,6 +286,51 @@ private:
     // The current directory as deleting it would remove it: the containing
     // folder resolved, the last component kept (a link stays a link).
     QString removalPath() const;
+    // --- test data ---
+    // The first line of a file as a JSON object; false when unreadable or no
+    // object.
+    static bool readHeaderRecord(const QString& path, QJsonObject& record);
+    // "record type", or "_record type" when that is empty.
+    static QString recordType(const QJsonObject& record);
+    // The sensors' channels in decimal, each once, in first-seen order.
+    static QStringList channelsOf(const QJsonObject& record);
+    S_FILE populateTestDataFile(const QFileInfo& entry, bool clipHandling) const;
+    // Renames without ever replacing what is at to, an empty folder
+    // included. Answers 0 or the error number.
+    static int renameNoReplace(const QString& from, const QString& to);
+    static bool moveEntry(const QString& from, const QString& to, bool isFolder, QString* reason);
+    // Removes a folder with everything in it; a link goes as a link.
+    static void removeTree(const QString& path);
+    // B of a header file name B + "_hdr.dat"; empty for any other name.
+    static QString headerBase(const QString& fileName);
+    // Names of the clips of B in folder, matched literally, in name order.
+    static QStringList clipFilesOf(const QString& folder, const QString& base);
+    // Deletes one test-data file and, for a header, its own companions.
+    void deleteTestDataFile(const QString& fileName);
+    // Reports the open set (51) and answers true when it is among paths or
+    // below one of folders.
+    bool openFileGuard(const QStringList& paths, const QStringList& folders);
+    void reportOpenFile();
+    static void moveTestDataFilesExec(const QString& directory, const QStringList& testFileNames,
+                                      const ErrorReporter& report);
+    static void getFilesAndDirectoriesExec(const QString& directory, const QList<QString>& fileUrls,
+                                           const ErrorReporter& report);
+
+    // --- transfers ---
+    void transferTestData(const QString& path);
+    void transferDirectory(const QString& path);
+    // One received file message, on the transfer worker.
+    void sendTestData(const QString& directory, const QString& fileNamePath, const QByteArray& testData);
+    void drainTransferQueue();
+    void reportQueued(int code, const QString& argument);
+    bool receiveDirectory(const QString& directory, const QString& name, const QByteArray& archive);
+    // Runs the archiver with arguments in folder; true when it exited with 0
+    // within the limit.
+    bool runTar(const QStringList& arguments, const QString& folder) const;
+
+    // --- TSV jobs ---
+    void generateTSV(int index);
+
     bool setFlag(bool& flag, bool value);
     void setDisplayFlag(bool& flag, bool value, void (FileManager::*notify)(bool));
     void setModeFlag(bool& flag, bool value, void (FileManager::*notify)(bool));
@@ -262,6 +355,7 @@ private:
     bool m_showFileExtensions = true;
     bool m_showFilesAndDirectories = false;
     bool m_showMountedDrives = false;
+    bool m_installSensorMode = false;
     bool m_testDataMode = false;
     bool m_tsvGenerationMode = false;
     bool m_tsvTransferMode = false;
@@ -278,4 +372,23 @@ private:
     QStringList m_sizeUnits;
     QString m_dateFormat;
     QString m_usbPath;
+    QVector<S_TEST_FILE> m_tsvJobs;
+    static constexpr int C_MaxTsvJobs = 5;
+
+    // Received file messages wait here for the one worker that writes them,
+    // in arrival order, each with the folder current when it arrived.
+    struct TransferMessage {
+        quint64 sequence;
+        QString directory;
+        QString name;
+        QByteArray bytes;
+    };
+    std::mutex m_transferMutex;
+    QVector<TransferMessage> m_transferQueue;
+    bool m_transferWorkerRunning = false;
+    QFuture<void> m_transferWorker;
+    quint64 m_transferEnqueued = 0;
+    quint64 m_transferHandled = 0; // GUI thread
+    QVector<QPair<quint64, QEventLoop*>> m_transferWaiters;
+    std::atomic<bool> m_transferFailed{false};
 };

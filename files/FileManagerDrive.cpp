@@ -158,6 +158,8 @@ void FileManager::deleteDirectory()
     }
     if (!allowDeleteDirectory())
         return;
+    if (m_testDataMode && openFileGuard({}, {m_currentDir.path()}))
+        return;
     const QString parent = QFileInfo(m_currentDir.absolutePath()).path();
     const QString target = removalPath();
     // A linked folder goes as a link: what it points to stays. Qt's removal

@@ -240,8 +240,16 @@ bool ControllerDiscoveryClient::merge(const ControllerInfoStruct& info)
     }
     if (first >= 0)
         return true;
-    if (m_controllers.size() >= C_MaxDiscoveredControllers)
-        return false;
+    // New controllers are appended. Full: a controller that answers now is
+    // likelier to be there than the one heard from longest ago, which may be
+    // gone or a flood's leftover.
+    if (m_controllers.size() >= C_MaxDiscoveredControllers) {
+        int oldest = 0;
+        for (int i = 1; i < m_controllers.size(); ++i)
+            if (m_controllers.at(i).lastSeen_ms < m_controllers.at(oldest).lastSeen_ms)
+                oldest = i;
+        m_controllers.removeAt(oldest);
+    }
     m_controllers.append(info);
     return true;
 }

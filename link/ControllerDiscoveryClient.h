@@ -31,7 +31,9 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr quint16 C_DiscoveryPort = 55555;
-    // Replies are outside input: never hold more entries than this.
+    // Replies are outside input: never hold more entries than this. A new
+    // controller finding the list full is appended in place of the entry
+    // heard from longest ago.
     static constexpr int C_MaxDiscoveredControllers = 256;
     static constexpr int C_DefaultInterval_ms = 1000;
     static constexpr int C_MinStaleLimit_ms = 5000;

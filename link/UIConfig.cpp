@@ -24,6 +24,10 @@
 #include <QUrl>
 #include <QtQml/qqml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const QString UIConfig::C_ClientVersion = QStringLiteral("3.2.2");
 const QString UIConfig::C_ClientRC = QStringLiteral("RC2");
 
@@ -40,6 +44,8 @@ const QString C_LocalControllerSwitch = QStringLiteral("-l");
 const QString C_DataPlaybackSwitch = QStringLiteral("--data-playback");
 const QString C_DataSaveSwitch = QStringLiteral("--data-save");
 const QString C_KillControllerSwitch = QStringLiteral("-k");
+// The settings are one short JSON line; anything near this is not ours.
+constexpr qint64 C_MaxSettingsLineBytes = 1 << 20;
 
 // Keeps the machine id on the machine: the controller only ever sees a
 // hash of it that no other application can reproduce.
@@ -200,14 +206,25 @@ void UIConfig::readIniFile()
 {
     m_connectToController = false;
 
-    QFile file(m_settingsFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read, and only its first line up to a bound: a
+    // FIFO would block the start for good and a link to a device would read
+    // without end. Opening without blocking lets the type be checked on the
+    // descriptor itself.
+    QFile file;
+    const int fd =
+        ::open(QFile::encodeName(m_settingsFilePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0 && !file.isOpen())
+            ::close(fd);
         emit sig_error(StringCodes::FailedOpenFile, m_settingsFilePath);
         return;
     }
+    const QByteArray line = file.readLine(C_MaxSettingsLineBytes + 1);
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readLine(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (line.size() >= C_MaxSettingsLineBytes || parseError.error != QJsonParseError::NoError) {
         emit sig_error(StringCodes::FailedOpenFile, m_settingsFilePath);
         return;
     }

@@ -1,7 +1,7 @@
 #include "QCPBackendGraph.h"
 
-#include "CheckedCast.h"
 #include "QCPLineSampler.h"
+#include "QCPStoreMath.h"
 
 #include <QDebug>
 
@@ -56,44 +56,51 @@ QCPBackendGraph* QCPBackendGraph::create(QCustomPlot* plot, QCPAxis* keyAxis, QC
 
 void QCPBackendGraph::set32BitBackend(bool on)
 {
-    m_32BitBackend = on;
-    if (!on) {
-        m_data32->clear();
-        return;
-    }
-    mDataContainer->clear();
-    m_data32NS->clear();
-    m_32BitNSBackend = false;
-    m_data64->clear();
-    m_64BitBackend = false;
+    switchStore(Store32, on);
 }
 
 void QCPBackendGraph::set32BitNSBackend(bool on)
 {
-    m_32BitNSBackend = on;
-    if (!on) {
-        m_data32NS->clear();
-        return;
-    }
-    mDataContainer->clear();
-    m_data32->clear();
-    m_32BitBackend = false;
-    m_data64->clear();
-    m_64BitBackend = false;
+    switchStore(Store32NS, on);
 }
 
 void QCPBackendGraph::set64BitBackend(bool on)
 {
-    m_64BitBackend = on;
+    switchStore(Store64, on);
+}
+
+// Off empties only this store; on also empties the library container and the
+// other stores and switches them off (this store keeps its points).
+void QCPBackendGraph::switchStore(Store store, bool on)
+{
+    bool* const flags[] = {&m_32BitBackend, &m_32BitNSBackend, &m_64BitBackend};
+    *flags[store] = on;
     if (!on) {
-        m_data64->clear();
+        clearStore(store);
         return;
     }
     mDataContainer->clear();
-    m_data32->clear();
-    m_32BitBackend = false;
-    m_data32NS->clear();
-    m_32BitNSBackend = false;
+    for (Store other : {Store32, Store32NS, Store64}) {
+        if (other == store)
+            continue;
+        clearStore(other);
+        *flags[other] = false;
+    }
+}
+
+void QCPBackendGraph::clearStore(Store store)
+{
+    switch (store) {
+    case Store32:
+        m_data32->clear();
+        break;
+    case Store32NS:
+        m_data32NS->clear();
+        break;
+    case Store64:
+        m_data64->clear();
+        break;
+    }
 }
 
 namespace {
@@ -114,28 +121,29 @@ QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector
 
 } // namespace
 
-void QCPBackendGraph::setData(double start, double step, const QVector<float>& values)
+// The matching store takes the run by sharing; without it the run becomes
+// library points. No flag changes either way.
+template <class Formula, typename T>
+void QCPBackendGraph::setRun(bool storeOn, Formula& store, double start, double step,
+                             const QVector<T>& values)
 {
-    if (m_32BitBackend) {
-        mDataContainer->clear();
-        m_data32->setFormulaData(start, step, values);
+    mDataContainer->clear();
+    if (storeOn) {
+        store.setFormulaData(start, step, values);
         return;
     }
-    m_data32->clear();
-    mDataContainer->clear();
+    store.clear();
     mDataContainer->set(expandFormulaData(start, step, values), true);
+}
+
+void QCPBackendGraph::setData(double start, double step, const QVector<float>& values)
+{
+    setRun(m_32BitBackend, *m_data32, start, step, values);
 }
 
 void QCPBackendGraph::setData(double start, double step, const QVector<double>& values)
 {
-    if (m_64BitBackend) {
-        mDataContainer->clear();
-        m_data64->setFormulaData(start, step, values);
-        return;
-    }
-    m_data64->clear();
-    mDataContainer->clear();
-    mDataContainer->set(expandFormulaData(start, step, values), true);
+    setRun(m_64BitBackend, *m_data64, start, step, values);
 }
 
 void QCPBackendGraph::setData(const QVector<float>& keys, const QVector<float>& values, bool alreadySorted)
@@ -516,7 +524,9 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
         if (mAdaptiveSampling) {
             const double span =
                 qAbs(keyAxis->coordToPixel(begin->key) - keyAxis->coordToPixel((end - 1)->key));
-            maxCount = 2 * mathlib::checkedToInt(span, 0, 0, std::numeric_limits<int>::max() / 2 - 1) + 2;
+            // The library's 2 * int(span) + 2 wraps around in int arithmetic.
+            maxCount = static_cast<int>(
+                static_cast<quint32>(2 * static_cast<qint64>(qcpstore::libraryInt(span)) + 2));
         }
         if (!(mAdaptiveSampling && dataCount >= maxCount)) {
             It it = begin;
@@ -542,7 +552,7 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0;
         double currentIntervalStartKey =
-            keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(begin->key) + reversedRound));
+            keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(begin->key) + reversedRound));
         auto pixelWidthAt = [&](double key) {
             return qAbs(key - keyAxis->pixelToCoord(keyAxis->coordToPixel(key) + 1.0 * reversedFactor));
         };
@@ -593,7 +603,7 @@ void QCPBackendGraph::getOptimizedScatterDataT(const Container& data, QVector<QC
                 maxValue = value;
                 currentIntervalStart = it;
                 currentIntervalStartKey =
-                    keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(key) + reversedRound));
+                    keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(key) + reversedRound));
                 if (keyEpsilonVariable)
                     keyEpsilon = pixelWidthAt(currentIntervalStartKey);
                 intervalDataCount = 1;
@@ -722,3 +732,32 @@ QCPDataSelection QCPBackendGraph::selectTestRectT(const Container& data, const Q
     result.simplify();
     return result;
 }
+
+// ---- one instance per store and one for the library container ------------------
+
+#define ZEF_INSTANTIATE_GRAPH_BODIES(Container)                                                              \
+    template void QCPBackendGraph::getVisibleDataBoundsT<Container>(                                         \
+        const Container&, Container::const_iterator&, Container::const_iterator&, const QCPDataRange&)       \
+        const;                                                                                               \
+    template void QCPBackendGraph::getLinesT<Container>(const Container&, QVector<QPointF>*,                 \
+                                                        const QCPDataRange&) const;                          \
+    template void QCPBackendGraph::getScattersT<Container>(const Container&, QVector<QPointF>*,              \
+                                                           const QCPDataRange&) const;                       \
+    template void QCPBackendGraph::getOptimizedLineDataT<Container>(                                         \
+        const Container&, QVector<QCPGraphData>*, const Container::const_iterator&,                          \
+        const Container::const_iterator&) const;                                                             \
+    template void QCPBackendGraph::getOptimizedScatterDataT<Container>(                                      \
+        const Container&, QVector<QCPGraphData>*, Container::const_iterator, Container::const_iterator)      \
+        const;                                                                                               \
+    template double QCPBackendGraph::pointDistanceT<Container>(const Container&, const QPointF&,             \
+                                                               Container::const_iterator&) const;            \
+    template double QCPBackendGraph::selectTestT<Container>(const Container&, const QPointF&, bool,          \
+                                                            QVariant*) const;                                \
+    template QCPDataSelection QCPBackendGraph::selectTestRectT<Container>(const Container&, const QRectF&,   \
+                                                                          bool) const;
+
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer32)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer32NS)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPDataContainer64)
+ZEF_INSTANTIATE_GRAPH_BODIES(QCPGraphDataContainer)
+#undef ZEF_INSTANTIATE_GRAPH_BODIES

@@ -101,6 +101,11 @@ protected:
     QCPDataSelection selectTestRectT(const Container& data, const QRectF& rect, bool onlySelectable) const;
 
 private:
+    enum Store { Store32, Store32NS, Store64 };
+    void switchStore(Store store, bool on);
+    void clearStore(Store store);
+    template <class Formula, typename T>
+    void setRun(bool storeOn, Formula& store, double start, double step, const QVector<T>& values);
     // Calls visit with the active store, or the library container when none is on.
     template <class Visit> auto visitActive(Visit&& visit) const;
     bool anyStoreActive() const;

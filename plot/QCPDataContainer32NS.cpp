@@ -21,10 +21,10 @@ inline bool keyLess(float a, float b)
     return std::isnan(b) || a < b;
 }
 
-// First index in 0..n whose key is not less than (upper: greater than)
-// sortKey; a NaN sortKey acts as minus infinity. NaN keys compare as larger
-// than every key, as they are sorted.
-int lowerIndex(const float* keys, int n, double sortKey)
+// The first index in 0..n whose key does not go before sortKey, by binary
+// search; a NaN sortKey acts as minus infinity. With upper the keys equal to
+// sortKey go before it too. NaN keys never go before: they are sorted last.
+int searchIndex(const float* keys, int n, double sortKey, bool upper)
 {
     if (std::isnan(sortKey))
         return 0;
@@ -32,23 +32,8 @@ int lowerIndex(const float* keys, int n, double sortKey)
     int hi = n;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (static_cast<double>(keys[mid]) < sortKey)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-int upperIndex(const float* keys, int n, double sortKey)
-{
-    if (std::isnan(sortKey))
-        return 0;
-    int lo = 0;
-    int hi = n;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (!(sortKey < static_cast<double>(keys[mid])) && !std::isnan(keys[mid]))
+        const double key = static_cast<double>(keys[mid]);
+        if (key < sortKey || (upper && key == sortKey))
             lo = mid + 1;
         else
             hi = mid;
@@ -60,8 +45,8 @@ int upperIndex(const float* keys, int n, double sortKey)
 
 void QCPDataContainer32NS::clear()
 {
-    m_keys.resize(0); // keeps the capacity
-    m_values.resize(0);
+    qcpstore::release(m_keys);
+    qcpstore::release(m_values);
 }
 
 void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, bool alreadySorted)
@@ -70,8 +55,8 @@ void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, b
         qWarning() << Q_FUNC_INFO << ": keys and values have different sizes:" << keys.size() << "vs"
                    << values.size() << "— truncating to smaller.";
         const int n = std::min(keys.size(), values.size());
-        keys.resize(n);
-        values.resize(n);
+        keys = keys.mid(0, n);
+        values = values.mid(0, n);
     }
     const int n = keys.size();
     const float* k = keys.constData();
@@ -100,7 +85,7 @@ QCPDataContainer32NS::const_iterator QCPDataContainer32NS::findBegin(double sort
 {
     if (isEmpty())
         return constBegin();
-    const int l = lowerIndex(m_keys.constData(), size(), sortKey);
+    const int l = searchIndex(m_keys.constData(), size(), sortKey, false);
     return iteratorAt(expandedRange && l > 0 ? l - 1 : l);
 }
 
@@ -108,7 +93,7 @@ QCPDataContainer32NS::const_iterator QCPDataContainer32NS::findEnd(double sortKe
 {
     if (isEmpty())
         return constEnd();
-    const int u = upperIndex(m_keys.constData(), size(), sortKey);
+    const int u = searchIndex(m_keys.constData(), size(), sortKey, true);
     return iteratorAt(expandedRange && u < size() ? u + 1 : u);
 }
 
@@ -130,25 +115,11 @@ QCPRange QCPDataContainer32NS::keyRange(bool& foundRange, QCP::SignDomain signDo
 QCPRange QCPDataContainer32NS::valueRange(bool& foundRange, QCP::SignDomain signDomain,
                                           const QCPRange& inKeyRange) const
 {
-    if (isEmpty()) {
-        foundRange = false;
-        return QCPRange();
-    }
     int begin = 0;
     int end = size();
     if (inKeyRange != QCPRange()) {
         begin = findBegin(inKeyRange.lower, false).index();
         end = findEnd(inKeyRange.upper, false).index();
     }
-    const float* v = m_values.constData();
-    return qcpstore::finiteValueRange(v + begin, v + std::max(begin, end), signDomain, foundRange);
-}
-
-void QCPDataContainer32NS::limitIteratorsToDataRange(const_iterator& begin, const_iterator& end,
-                                                     const QCPDataRange& dataRange) const
-{
-    QCPDataRange iteratorRange(begin.index(), end.index());
-    iteratorRange = iteratorRange.bounded(dataRange.bounded(this->dataRange()));
-    begin = iteratorAt(iteratorRange.begin());
-    end = iteratorAt(iteratorRange.end());
+    return qcpstore::finiteValueRange(m_values.constData(), begin, end, signDomain, foundRange);
 }

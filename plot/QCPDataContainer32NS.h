@@ -3,6 +3,7 @@
 // order: 8 bytes a point. Both vectors always have the same length.
 
 #include "QCPFloat32DataIterator.h"
+#include "QCPStoreMath.h"
 
 #include <QVector>
 
@@ -30,7 +31,10 @@ public:
     QCPRange valueRange(bool& foundRange, QCP::SignDomain signDomain = QCP::sdBoth,
                         const QCPRange& inKeyRange = QCPRange()) const;
     void limitIteratorsToDataRange(const_iterator& begin, const_iterator& end,
-                                   const QCPDataRange& dataRange) const;
+                                   const QCPDataRange& dataRange) const
+    {
+        qcpstore::limitToDataRange(begin, end, dataRange, size());
+    }
 
     // Shares both vectors unless they must be truncated to a common length or
     // sorted; with alreadySorted the key order is trusted, not checked.

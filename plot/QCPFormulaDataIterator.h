@@ -2,69 +2,18 @@
 // Constant iterator over a float run whose keys follow from start and step:
 // the key is computed, never stored.
 
-#include "QCPDataPointProxy.h"
+#include "QCPIndexIterator.h"
 
-#include <cstddef>
-#include <iterator>
-
-class QCPFormulaDataIterator {
+class QCPFormulaDataIterator : public QCPIndexIterator<QCPFormulaDataIterator> {
 public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = QCPGraphData;
-    using difference_type = std::ptrdiff_t;
-    using pointer = QCPDataPointProxy;
-    using reference = QCPGraphData;
-
-    QCPFormulaDataIterator() = default;
+    QCPFormulaDataIterator() : QCPIndexIterator(0) {}
     QCPFormulaDataIterator(const float* values, int index, double start, double step)
-        : m_values(values), m_index(index), m_start(start), m_step(step)
+        : QCPIndexIterator(index), m_values(values), m_start(start), m_step(step)
     {
     }
 
-    int index() const { return m_index; }
-    double key() const { return static_cast<double>(m_index) * m_step + m_start; }
-    double value() const { return static_cast<double>(m_values[m_index]); }
-    QCPGraphData operator*() const { return QCPGraphData(key(), value()); }
-    QCPDataPointProxy operator->() const { return QCPDataPointProxy{**this}; }
-
-    QCPFormulaDataIterator& operator++()
-    {
-        ++m_index;
-        return *this;
-    }
-    QCPFormulaDataIterator operator++(int)
-    {
-        QCPFormulaDataIterator old = *this;
-        ++m_index;
-        return old;
-    }
-    QCPFormulaDataIterator& operator--()
-    {
-        --m_index;
-        return *this;
-    }
-    QCPFormulaDataIterator operator--(int)
-    {
-        QCPFormulaDataIterator old = *this;
-        --m_index;
-        return old;
-    }
-    QCPFormulaDataIterator& operator+=(int n)
-    {
-        m_index += n;
-        return *this;
-    }
-    QCPFormulaDataIterator& operator-=(int n)
-    {
-        m_index -= n;
-        return *this;
-    }
-    QCPFormulaDataIterator operator+(int n) const { return QCPFormulaDataIterator(*this) += n; }
-    QCPFormulaDataIterator operator-(int n) const { return QCPFormulaDataIterator(*this) -= n; }
-    int operator-(const QCPFormulaDataIterator& o) const { return m_index - o.m_index; }
-    bool operator==(const QCPFormulaDataIterator& o) const { return m_index == o.m_index; }
-    bool operator!=(const QCPFormulaDataIterator& o) const { return m_index != o.m_index; }
-    bool operator<(const QCPFormulaDataIterator& o) const { return m_index < o.m_index; }
+    double key() const { return static_cast<double>(index()) * m_step + m_start; }
+    double value() const { return static_cast<double>(m_values[index()]); }
 
     // Raw access for the sampling kernels.
     const float* values() const { return m_values; }
@@ -73,7 +22,6 @@ public:
 
 private:
     const float* m_values = nullptr;
-    int m_index = 0;
     double m_start = 0.0;
     double m_step = 1.0;
 };

@@ -2,42 +2,65 @@
 
 #include <emmintrin.h>
 
+namespace {
+
 // _mm_min_ps(x, m) is x < m ? x : m: a NaN x keeps m, exactly the running
 // comparison, so lane-wise reductions give the sequential result.
+struct FloatLanes {
+    using Vec = __m128;
+    static constexpr int width = 4;
+    static Vec load(const float* p) { return _mm_loadu_ps(p); }
+    static Vec splat(float x) { return _mm_set1_ps(x); }
+    static Vec min(Vec x, Vec m) { return _mm_min_ps(x, m); }
+    static Vec max(Vec x, Vec m) { return _mm_max_ps(x, m); }
+    static void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
+};
 
-void QCPLineSampler::minMax(const float* v, int n, double& minValue, double& maxValue)
+struct DoubleLanes {
+    using Vec = __m128d;
+    static constexpr int width = 2;
+    static Vec load(const double* p) { return _mm_loadu_pd(p); }
+    static Vec splat(double x) { return _mm_set1_pd(x); }
+    static Vec min(Vec x, Vec m) { return _mm_min_pd(x, m); }
+    static Vec max(Vec x, Vec m) { return _mm_max_pd(x, m); }
+    static void store(double* p, Vec v) { _mm_storeu_pd(p, v); }
+};
+
+template <class Lanes, typename T> void laneMinMax(const T* v, int n, double& minValue, double& maxValue)
 {
-    float mn = v[0];
-    float mx = v[0];
+    T mn = v[0];
+    T mx = v[0];
     if (std::isnan(mn)) {
         minValue = maxValue = static_cast<double>(mn);
         return;
     }
     int i = 1;
-    if (n - i >= 16) {
-        __m128 min0 = _mm_set1_ps(mn);
-        __m128 min1 = min0;
-        __m128 max0 = min0;
-        __m128 max1 = min0;
-        for (; i + 8 <= n; i += 8) {
-            const __m128 a = _mm_loadu_ps(v + i);
-            const __m128 b = _mm_loadu_ps(v + i + 4);
-            min0 = _mm_min_ps(a, min0);
-            min1 = _mm_min_ps(b, min1);
-            max0 = _mm_max_ps(a, max0);
-            max1 = _mm_max_ps(b, max1);
+    constexpr int w = Lanes::width;
+    if (n - i >= 4 * w) {
+        // Two accumulators of each kind hide the instructions' latency.
+        typename Lanes::Vec min0 = Lanes::splat(mn);
+        typename Lanes::Vec min1 = min0;
+        typename Lanes::Vec max0 = min0;
+        typename Lanes::Vec max1 = min0;
+        for (; i + 2 * w <= n; i += 2 * w) {
+            const typename Lanes::Vec a = Lanes::load(v + i);
+            const typename Lanes::Vec b = Lanes::load(v + i + w);
+            min0 = Lanes::min(a, min0);
+            min1 = Lanes::min(b, min1);
+            max0 = Lanes::max(a, max0);
+            max1 = Lanes::max(b, max1);
         }
-        alignas(16) float lo[4];
-        alignas(16) float hi[4];
-        _mm_store_ps(lo, _mm_min_ps(min0, min1));
-        _mm_store_ps(hi, _mm_max_ps(max0, max1));
-        for (int k = 0; k < 4; ++k) {
+        T lo[w];
+        T hi[w];
+        Lanes::store(lo, Lanes::min(min0, min1));
+        Lanes::store(hi, Lanes::max(max0, max1));
+        for (int k = 0; k < w; ++k) {
             mn = lo[k] < mn ? lo[k] : mn;
             mx = hi[k] > mx ? hi[k] : mx;
         }
     }
     for (; i < n; ++i) {
-        const float x = v[i];
+        const T x = v[i];
         mn = x < mn ? x : mn;
         mx = x > mx ? x : mx;
     }
@@ -45,42 +68,14 @@ void QCPLineSampler::minMax(const float* v, int n, double& minValue, double& max
     maxValue = static_cast<double>(mx);
 }
 
+} // namespace
+
+void QCPLineSampler::minMax(const float* v, int n, double& minValue, double& maxValue)
+{
+    laneMinMax<FloatLanes>(v, n, minValue, maxValue);
+}
+
 void QCPLineSampler::minMax(const double* v, int n, double& minValue, double& maxValue)
 {
-    double mn = v[0];
-    double mx = v[0];
-    if (std::isnan(mn)) {
-        minValue = maxValue = mn;
-        return;
-    }
-    int i = 1;
-    if (n - i >= 16) {
-        __m128d min0 = _mm_set1_pd(mn);
-        __m128d min1 = min0;
-        __m128d max0 = min0;
-        __m128d max1 = min0;
-        for (; i + 4 <= n; i += 4) {
-            const __m128d a = _mm_loadu_pd(v + i);
-            const __m128d b = _mm_loadu_pd(v + i + 2);
-            min0 = _mm_min_pd(a, min0);
-            min1 = _mm_min_pd(b, min1);
-            max0 = _mm_max_pd(a, max0);
-            max1 = _mm_max_pd(b, max1);
-        }
-        alignas(16) double lo[2];
-        alignas(16) double hi[2];
-        _mm_store_pd(lo, _mm_min_pd(min0, min1));
-        _mm_store_pd(hi, _mm_max_pd(max0, max1));
-        for (int k = 0; k < 2; ++k) {
-            mn = lo[k] < mn ? lo[k] : mn;
-            mx = hi[k] > mx ? hi[k] : mx;
-        }
-    }
-    for (; i < n; ++i) {
-        const double x = v[i];
-        mn = x < mn ? x : mn;
-        mx = x > mx ? x : mx;
-    }
-    minValue = mn;
-    maxValue = mx;
+    laneMinMax<DoubleLanes>(v, n, minValue, maxValue);
 }

@@ -10,6 +10,7 @@
 #include "QCPDataContainer32.h"
 #include "QCPDataContainer32NS.h"
 #include "QCPDataContainer64.h"
+#include "QCPStoreMath.h"
 
 #include <QVector>
 
@@ -134,7 +135,7 @@ private:
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0; // floor, or ceil on a reversed axis
         auto pixelStartKey = [&](double key) {
-            return keyAxis->pixelToCoord(mathlib::checkedToInt(keyAxis->coordToPixel(key) + reversedRound));
+            return keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(key) + reversedRound));
         };
         auto pixelWidthAt = [&](double key) {
             return qAbs(key - keyAxis->pixelToCoord(keyAxis->coordToPixel(key) + 1.0 * reversedFactor));
@@ -143,7 +144,8 @@ private:
         double intervalStartKey = pixelStartKey(keys.at(begin));
         double lastIntervalEndKey = intervalStartKey;
         double keyEpsilon = pixelWidthAt(intervalStartKey);
-        out.reserve(out.size() + qMin(count, 2 * maxCount + 8)); // four points a pixel at most
+        // Four points a pixel at most.
+        out.reserve(out.size() + static_cast<int>(qMin<qint64>(count, 2 * qint64(maxCount) + 8)));
 
         int s = begin;
         for (;;) {

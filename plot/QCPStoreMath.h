@@ -3,6 +3,8 @@
 
 #include "CheckedCast.h"
 
+#include <QVector>
+
 #include <qcustomplot.h>
 
 #include <cfloat>
@@ -28,6 +30,16 @@ inline int clampedIndex(double index, int n)
     return mathlib::checkedCast<int>(index, 0, 0, n);
 }
 
+// int(value) as the library's plain conversion gives it on this platform,
+// without the undefined behaviour: a NaN or a value beyond int becomes
+// INT_MIN (the processor's "integer indefinite"), so drawing over the stores
+// matches the library's even for points far outside the view.
+inline int libraryInt(double value)
+{
+    return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value)
+                                                         : std::numeric_limits<int>::min();
+}
+
 // The key range clipped to a sign domain, not narrowed to the keys inside it.
 inline QCPRange clipToSignDomain(double lower, double upper, QCP::SignDomain signDomain, bool& foundRange)
 {
@@ -50,15 +62,15 @@ inline QCPRange clipToSignDomain(double lower, double upper, QCP::SignDomain sig
     return foundRange ? QCPRange(lower, upper) : QCPRange();
 }
 
-// Minimum and maximum of the finite values in [begin, end) that lie in the
-// sign domain.
+// Minimum and maximum of the finite values among values[begin..end) that lie
+// in the sign domain; none (an empty store included) gives foundRange false.
 template <typename T>
-QCPRange finiteValueRange(const T* begin, const T* end, QCP::SignDomain signDomain, bool& foundRange)
+QCPRange finiteValueRange(const T* values, int begin, int end, QCP::SignDomain signDomain, bool& foundRange)
 {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
-    for (const T* p = begin; p < end; ++p) {
-        const double v = static_cast<double>(*p);
+    for (int i = begin; i < end; ++i) {
+        const double v = static_cast<double>(values[i]);
         if (!std::isfinite(v))
             continue;
         if (signDomain == QCP::sdPositive && !(v > 0))
@@ -70,6 +82,29 @@ QCPRange finiteValueRange(const T* begin, const T* end, QCP::SignDomain signDoma
     }
     foundRange = lo <= hi;
     return foundRange ? QCPRange(lo, hi) : QCPRange();
+}
+
+// Empties v. An unshared vector keeps its capacity; a shared one (the
+// caller's trace) is only let go: Qt's clear() and resize(0) would first copy
+// it, or allocate its whole capacity anew.
+template <typename T> void release(QVector<T>& v)
+{
+    if (v.isDetached())
+        v.resize(0);
+    else
+        v = QVector<T>();
+}
+
+// Narrows begin and end to the index range they span intersected with
+// dataRange, itself bounded to the store's 0..size (the library's bounding:
+// an empty intersection leaves begin equal to end).
+template <class Iterator>
+void limitToDataRange(Iterator& begin, Iterator& end, const QCPDataRange& dataRange, int size)
+{
+    QCPDataRange iteratorRange(begin.index(), end.index());
+    iteratorRange = iteratorRange.bounded(dataRange.bounded(QCPDataRange(0, size)));
+    begin += iteratorRange.begin() - begin.index();
+    end += iteratorRange.end() - end.index();
 }
 
 } // namespace qcpstore

@@ -48,6 +48,29 @@ QColor TarnCustomPlot::plotColor(int graphIndex)
     return QColor(colors[((graphIndex % 8) + 8) % 8]);
 }
 
+void TarnCustomPlot::composeBuffers(QImage& image)
+{
+    // At the buffers' pixel ratio, so a high-density screen keeps its detail.
+    const double ratio = bufferDevicePixelRatio();
+    const QSize size = viewport().size() * ratio;
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(ratio);
+    // The viewport covers the whole image: an opaque solid background is one fill.
+    const bool solidBackground = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque();
+    image.fill(solidBackground ? mBackgroundBrush.color() : QColor(Qt::transparent));
+    QCPPainter painter(&image);
+    if (!painter.isActive())
+        return;
+    if (mBackgroundBrush.style() != Qt::NoBrush && !solidBackground)
+        painter.fillRect(mViewport, mBackgroundBrush);
+    drawBackground(&painter);
+    for (QSharedPointer<QCPAbstractPaintBuffer> const& buffer : mPaintBuffers)
+        buffer->draw(&painter);
+}
+
 // ---------------------------------------------------------------- set-up
 
 void TarnCustomPlot::initializePlot(QString title, QString xLabel, QString yLabel, QString y2Label)
@@ -140,16 +163,23 @@ void TarnCustomPlot::applyBackend(QCPBackendGraph* graph, Backend backend)
 
 void TarnCustomPlot::initializePlotConnections()
 {
+    connectSelectionMouseAndReplot();
+    const auto unique = Qt::UniqueConnection;
+    connect(this, &QCustomPlot::legendDoubleClick, this, &TarnCustomPlot::legendDoubleClick, unique);
+    connect(this, &QCustomPlot::axisDoubleClick, this, &TarnCustomPlot::axisDoubleClick, unique);
+}
+
+void TarnCustomPlot::connectSelectionMouseAndReplot()
+{
     // Every set-up runs this; unique connections keep one of each, since a
-    // slot connected twice would run twice per event.
+    // slot connected twice would run twice per event. The slots are reached
+    // through the virtual table, so a subclass's overrides receive them.
     const auto unique = Qt::UniqueConnection;
     connect(this, &QCustomPlot::selectionChangedByUser, this, &TarnCustomPlot::selectionChanged, unique);
     connect(this, &QCustomPlot::mousePress, this, &TarnCustomPlot::mousePress, unique);
     connect(this, &QCustomPlot::mouseRelease, this, &TarnCustomPlot::mouseRelease, unique);
     connect(this, &QCustomPlot::mouseMove, this, &TarnCustomPlot::mouseMove, unique);
     connect(this, &QCustomPlot::mouseWheel, this, &TarnCustomPlot::mouseWheel, unique);
-    connect(this, &QCustomPlot::legendDoubleClick, this, &TarnCustomPlot::legendDoubleClick, unique);
-    connect(this, &QCustomPlot::axisDoubleClick, this, &TarnCustomPlot::axisDoubleClick, unique);
     connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
@@ -645,8 +675,19 @@ void TarnCustomPlot::mousePress(QMouseEvent* event)
         m_cursorDragging = true;
         return;
     }
-    rect->setRangeDragAxes(QList<QCPAxis*>{xAxis}, QList<QCPAxis*>{yAxis, yAxis2});
-    rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    moveAllAxes(false);
+}
+
+void TarnCustomPlot::moveAllAxes(bool zoom)
+{
+    QCPAxisRect* rect = axisRect();
+    if (zoom) {
+        rect->setRangeZoomAxes(QList<QCPAxis*>{xAxis}, QList<QCPAxis*>{yAxis, yAxis2});
+        rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    } else {
+        rect->setRangeDragAxes(QList<QCPAxis*>{xAxis}, QList<QCPAxis*>{yAxis, yAxis2});
+        rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    }
 }
 
 double TarnCustomPlot::eventPositionFor(QMouseEvent* event, int cursorIndex) const
@@ -675,14 +716,11 @@ void TarnCustomPlot::mouseRelease(QMouseEvent* event)
 
 void TarnCustomPlot::mouseWheel(QWheelEvent*)
 {
-    if (restrictToSelectedAxisLine(true))
-        return;
-    QCPAxisRect* rect = axisRect();
-    rect->setRangeZoomAxes(QList<QCPAxis*>{xAxis}, QList<QCPAxis*>{yAxis, yAxis2});
-    rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    if (!restrictToSelectedAxisLine(true))
+        moveAllAxes(true);
 }
 
-void TarnCustomPlot::selectionChanged()
+void TarnCustomPlot::selectWholeAxes()
 {
     if (xAxis->selectedParts() != QCPAxis::spNone || xAxis2->selectedParts() != QCPAxis::spNone) {
         xAxis->setSelectedParts(C_AllAxisParts);
@@ -692,6 +730,22 @@ void TarnCustomPlot::selectionChanged()
         if (y->selectedParts() != QCPAxis::spNone)
             y->setSelectedParts(C_AllAxisParts);
     }
+}
+
+void TarnCustomPlot::toggleGraphByLegend(QCPGraph* graph)
+{
+    if (graph->name().startsWith(m_checkMark)) {
+        graph->setName(graph->name().mid(2));
+        graph->setVisible(false);
+    } else {
+        graph->setName(m_checkMark + QLatin1Char(' ') + graph->name());
+        graph->setVisible(true);
+    }
+}
+
+void TarnCustomPlot::selectionChanged()
+{
+    selectWholeAxes();
     if (!m_legendMaximized)
         return;
 
@@ -705,13 +759,7 @@ void TarnCustomPlot::selectionChanged()
         if (!item)
             continue;
         if (item->selected()) {
-            if (g->name().startsWith(m_checkMark)) {
-                g->setName(g->name().mid(2));
-                g->setVisible(false);
-            } else {
-                g->setName(m_checkMark + QLatin1Char(' ') + g->name());
-                g->setVisible(true);
-            }
+            toggleGraphByLegend(g);
             item->setSelected(false);
         }
         if (multiAxis && g->visible())

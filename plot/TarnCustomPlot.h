@@ -6,10 +6,11 @@
 // Threads: the data and replot entry points lock m_mutex and always replot
 // on the GUI thread; a request from another thread is carried over by a
 // queued signal and later requests merge into that one replot. Replots the
-// library starts by itself (drag, wheel, selection, queued replots) and the
-// plot item's paint take no lock, so data written through the entry points
-// from another thread could race with them: the program writes plot data on
-// the GUI thread only.
+// library starts by itself (drag, wheel, selection, queued replots) take no
+// lock, so data written through the entry points from another thread could
+// race with them: the program writes plot data on the GUI thread only. The
+// plot item's paint never touches the widget: it draws the composition made
+// on the GUI thread after the last replot (composeBuffers).
 //
 // m_mutex is not recursive: nothing connected directly to beforeReplot,
 // afterReplot or sig_replotComplete may call an entry point of the same plot.
@@ -94,6 +95,9 @@ public:
 
 protected:
     virtual void initializePlotConnections();
+    // The connections every plot class makes: selection, press, release,
+    // move and wheel, and the queued replot request.
+    void connectSelectionMouseAndReplot();
     virtual void setupCursor(CustomPlotCursor& cursor);
     virtual bool isMouseCloseToACursor(QMouseEvent* event, int& cursorIndex, int tolerance);
     virtual datalib::Error _replot_locked(QCustomPlot::RefreshPriority refreshPriority,
@@ -172,6 +176,12 @@ public:
     // The default colours of the multi-graph set-ups, graph i taking entry i % 8.
     static QColor plotColor(int graphIndex);
 
+    // Draws what the widget's own paint event shows (background brush and
+    // pixmap, then every paint buffer of the last replot) into image, sized
+    // to the viewport at the buffers' pixel ratio. Only between replots, on
+    // the GUI thread.
+    void composeBuffers(QImage& image);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -190,6 +200,12 @@ protected:
     // Chooses which axes a drag or wheel turn moves; false when no axis line
     // is selected.
     bool restrictToSelectedAxisLine(bool zoom);
+    // A drag or wheel turn moves the bottom x and both y axes, in both directions.
+    void moveAllAxes(bool zoom);
+    // A click on any part of an axis selects all its parts, both x axes together.
+    void selectWholeAxes();
+    // Hides a check-marked graph and drops the mark, or shows an unmarked one with it.
+    void toggleGraphByLegend(QCPGraph* graph);
     bool anyAxisLineSelected() const;
     // The event position, rounded to whole pixels, on the bottom x or left y axis.
     double eventPositionFor(QMouseEvent* event, int cursorIndex) const;

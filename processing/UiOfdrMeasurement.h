@@ -16,6 +16,14 @@
 
 #include <memory>
 
+namespace datalib {
+class Json;
+}
+namespace measurementfile {
+struct Header;
+struct Channels;
+} // namespace measurementfile
+
 class UiOfdrMeasurement : public QObject, public OfdrCalculation {
     Q_OBJECT
 
@@ -131,6 +139,13 @@ protected:
     void rejectFrame(char const* function, QString const& fault);
     // The unit converter follows the trace's group index and type.
     void syncUnitConversion();
+
+    // Steps of readFromFile: the header into the members (0, -2, -3), its
+    // checks before any channel is read (0, -2), and the hand-over of the
+    // loaded channels, clipped to what they hold (the read's code, or -2).
+    int readFileHeader(datalib::Json const& root, measurementfile::Header& header);
+    int checkFileHeader(measurementfile::Header& header);
+    int takeFileChannels(measurementfile::Header const& header, measurementfile::Channels& channels);
 
     QString m_fileName;
     QString m_timeStamp;

@@ -4,9 +4,11 @@
 // file (versions 8 to 10) and records (11 on).
 //
 // The header is outside input: every count and index read from it is checked
-// or clipped before it reaches the buffers, and a file with a nonzero
-// processing start is rebased to start 0 (leading samples dropped, indices
-// moved with it), which is the only layout the processing handles.
+// or clipped before it reaches the buffers, the trace is as long as the
+// samples the file holds (never as long as a header merely claims), and a
+// file with a nonzero processing start is rebased to start 0 (leading
+// samples dropped, indices moved with it), which is the only layout the
+// processing handles. A file without any channel sample is refused.
 
 #include "UiOfdrMeasurement.h"
 
@@ -23,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -32,6 +33,60 @@ namespace {
 const char* const C_WrittenFileType = "Tarn Photonic Analyzer File";
 constexpr int C_WrittenFileVersion = 14;
 constexpr double C_DefaultFileGroupIndex = 1.4808;
+
+// Every key of the file, spelt once for the writer and the reader.
+namespace key {
+const QString FileType = QStringLiteral("file type");
+const QString SerialNumber = QStringLiteral("system serial number");
+const QString SoftwareVersion = QStringLiteral("software version");
+const QString SystemType = QStringLiteral("system type");
+const QString FileVersion = QStringLiteral("file version");
+const QString Date = QStringLiteral("date");
+const QString MeasurementLength_m = QStringLiteral("Measurement length (m)");
+const QString FocusLength_m = QStringLiteral("Focus length (m)");
+const QString XInc_m = QStringLiteral("x inc (m)");
+const QString XStart_m = QStringLiteral("x start (m)");
+const QString XInc_ns = QStringLiteral("x inc (ns)");
+const QString XStart_ns = QStringLiteral("x start (ns)");
+const QString SpSize = QStringLiteral("SP size");
+const QString UpScan = QStringLiteral("up scan");
+const QString FrontPanelIndex = QStringLiteral("front panel index");
+const QString StartIndex = QStringLiteral("start index");
+const QString EndIndex = QStringLiteral("end index");
+const QString GroupIndex = QStringLiteral("group index");
+const QString MeasurementType = QStringLiteral("measurement type");
+const QString ScaleFactor = QStringLiteral("scale factor");
+const QString Gen7Gains = QStringLiteral("Gen7 gains");
+// Gain sets: the prefix, a blank and s1, p1, s2 or p2 (older files: s, p).
+const QString Gains = QStringLiteral("gain");
+const QString ScatterGains = QStringLiteral("internal scatter gain");
+const QString TransmissionGains = QStringLiteral("transmission calibration gain");
+const QString ScatterCorrection = QStringLiteral("internal scatter correction");
+const QString TransmissionCorrection = QStringLiteral("transmission calibration correction");
+const QString ReflectionIL_dB = QStringLiteral("transmission correction: reflection IL (dB)");
+const QString TransmissionIL_dB = QStringLiteral("transmission correction: transmission IL (dB)");
+const QString ProcessingStart = QStringLiteral("processing start index");
+const QString PointsToProcess = QStringLiteral("number of points to process");
+const QString ScanRange_GHz = QStringLiteral("scan range GHz");
+const QString CenterFrequency_GHz = QStringLiteral("center frequency GHz");
+const QString HammingApplied = QStringLiteral("hamming window applied");
+const QString HammingA0 = QStringLiteral("hamming a0");
+const QString HammingCorrection = QStringLiteral("hamming correction");
+const QString S = QStringLiteral("s");
+const QString P = QStringLiteral("p");
+// Versions 7 and below.
+const QString SReal = QStringLiteral("s real");
+const QString SImag = QStringLiteral("s imag");
+const QString PReal = QStringLiteral("p real");
+const QString PImag = QStringLiteral("p imag");
+
+QString gain(QString const& prefix, char const* part)
+{
+    return prefix + QLatin1Char(' ') + QLatin1String(part);
+}
+} // namespace key
+
+const char* const C_ReadSignature = "int UiOfdrMeasurement::readFromFile(const QString&, bool)";
 
 const QStringList& acceptedFileTypes()
 {
@@ -91,50 +146,47 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
 
     using datalib::Json;
     Json root;
-    root["file type"] = Json(C_WrittenFileType);
-    root["system serial number"] = Json(m_serialNumber);
-    root["software version"] = Json(m_softwareVersion);
-    root["system type"] = Json(m_systemType);
-    root["file version"] = Json(C_WrittenFileVersion);
-    root["date"] = Json(m_timeStamp);
-    root["Measurement length (m)"] = Json(mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * 0.1));
-    root["Focus length (m)"] = Json(m_focusLength_ns * f);
-    root["x inc (m)"] = Json(f * m_xInc_ns * 0.5);
-    root["x start (m)"] = Json(f * m_xStart_ns * 0.5);
-    root["x inc (ns)"] = Json(0.5 * m_xInc_ns);
-    root["x start (ns)"] = Json(0.5 * m_xStart_ns);
-    root["SP size"] = Json(m_numPtsToProcess);
-    root["up scan"] = Json(m_upScan);
-    root["front panel index"] = Json(clampToInt(qint64(m_frontPanelIndex) - m_procStartIndex));
-    root["start index"] = Json(clampToInt(qint64(m_displayStartIndex) - m_procStartIndex));
-    root["end index"] = Json(clampToInt(qint64(m_displayEndIndex) - m_procStartIndex));
-    root["group index"] = Json(m_groupIndex);
-    root["measurement type"] = Json(reflection ? "reflection" : "transmission");
-    root["scale factor"] = Json(reflection ? 1 : 2);
-    root["Gen7 gains"] = Json(m_gain.interpretAsGen7Gains);
-    root["gain s1"] = Json(m_gain.s1);
-    root["gain p1"] = Json(m_gain.p1);
-    root["gain s2"] = Json(m_gain.s2);
-    root["gain p2"] = Json(m_gain.p2);
-    root["internal scatter correction"] = Json(m_internalScatterCorrectionFactor);
-    root["transmission calibration correction"] = Json(m_linearTransmissionCorrectionFactor);
-    root["internal scatter gain s1"] = Json(m_gainUsedForScatterCorrection.s1);
-    root["internal scatter gain p1"] = Json(m_gainUsedForScatterCorrection.p1);
-    root["internal scatter gain s2"] = Json(m_gainUsedForScatterCorrection.s2);
-    root["internal scatter gain p2"] = Json(m_gainUsedForScatterCorrection.p2);
-    root["transmission calibration gain s1"] = Json(m_gainUsedForTransmissionCorrection.s1);
-    root["transmission calibration gain p1"] = Json(m_gainUsedForTransmissionCorrection.p1);
-    root["transmission calibration gain s2"] = Json(m_gainUsedForTransmissionCorrection.s2);
-    root["transmission calibration gain p2"] = Json(m_gainUsedForTransmissionCorrection.p2);
-    root["transmission correction: reflection IL (dB)"] = Json(m_transmissionCorrectionReflIL);
-    root["transmission correction: transmission IL (dB)"] = Json(m_transmissionCorrectionTransIL);
-    root["processing start index"] = Json(0);
-    root["number of points to process"] = Json(m_numPtsToProcess);
-    root["scan range GHz"] = Json(m_scanRange_GHz);
-    root["center frequency GHz"] = Json(m_centerFrequency_GHz);
-    root["hamming window applied"] = Json(m_hammingWindowApplied);
-    root["hamming a0"] = Json(m_hammingA0);
-    root["hamming correction"] = Json(m_hammingCorrection);
+    const auto gains = [&root](QString const& prefix, GainSettings const& g) {
+        root[key::gain(prefix, "s1")] = Json(g.s1);
+        root[key::gain(prefix, "p1")] = Json(g.p1);
+        root[key::gain(prefix, "s2")] = Json(g.s2);
+        root[key::gain(prefix, "p2")] = Json(g.p2);
+    };
+    root[key::FileType] = Json(C_WrittenFileType);
+    root[key::SerialNumber] = Json(m_serialNumber);
+    root[key::SoftwareVersion] = Json(m_softwareVersion);
+    root[key::SystemType] = Json(m_systemType);
+    root[key::FileVersion] = Json(C_WrittenFileVersion);
+    root[key::Date] = Json(m_timeStamp);
+    root[key::MeasurementLength_m] = Json(mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * 0.1));
+    root[key::FocusLength_m] = Json(m_focusLength_ns * f);
+    root[key::XInc_m] = Json(f * m_xInc_ns * 0.5);
+    root[key::XStart_m] = Json(f * m_xStart_ns * 0.5);
+    root[key::XInc_ns] = Json(0.5 * m_xInc_ns);
+    root[key::XStart_ns] = Json(0.5 * m_xStart_ns);
+    root[key::SpSize] = Json(m_numPtsToProcess);
+    root[key::UpScan] = Json(m_upScan);
+    root[key::FrontPanelIndex] = Json(clampToInt(qint64(m_frontPanelIndex) - m_procStartIndex));
+    root[key::StartIndex] = Json(clampToInt(qint64(m_displayStartIndex) - m_procStartIndex));
+    root[key::EndIndex] = Json(clampToInt(qint64(m_displayEndIndex) - m_procStartIndex));
+    root[key::GroupIndex] = Json(m_groupIndex);
+    root[key::MeasurementType] = Json(reflection ? "reflection" : "transmission");
+    root[key::ScaleFactor] = Json(reflection ? 1 : 2);
+    root[key::Gen7Gains] = Json(m_gain.interpretAsGen7Gains);
+    gains(key::Gains, m_gain);
+    root[key::ScatterCorrection] = Json(m_internalScatterCorrectionFactor);
+    root[key::TransmissionCorrection] = Json(m_linearTransmissionCorrectionFactor);
+    gains(key::ScatterGains, m_gainUsedForScatterCorrection);
+    gains(key::TransmissionGains, m_gainUsedForTransmissionCorrection);
+    root[key::ReflectionIL_dB] = Json(m_transmissionCorrectionReflIL);
+    root[key::TransmissionIL_dB] = Json(m_transmissionCorrectionTransIL);
+    root[key::ProcessingStart] = Json(0);
+    root[key::PointsToProcess] = Json(m_numPtsToProcess);
+    root[key::ScanRange_GHz] = Json(m_scanRange_GHz);
+    root[key::CenterFrequency_GHz] = Json(m_centerFrequency_GHz);
+    root[key::HammingApplied] = Json(m_hammingWindowApplied);
+    root[key::HammingA0] = Json(m_hammingA0);
+    root[key::HammingCorrection] = Json(m_hammingCorrection);
 
     // The channels as they arrived: the windowed pair when the instrument
     // applied its window. They start at the processing start, like the
@@ -153,8 +205,8 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
         bool pOk = false;
         if (pairValid && inside && s && p) {
             const unsigned long n = static_cast<unsigned long>(m_numPtsToProcess);
-            root["s"] = Json(datalib::Ipp32fcCpp::fromArray(s + m_procStartIndex, n, &sOk));
-            root["p"] = Json(datalib::Ipp32fcCpp::fromArray(p + m_procStartIndex, n, &pOk));
+            root[key::S] = Json(datalib::Ipp32fcCpp::fromArray(s + m_procStartIndex, n, &sOk));
+            root[key::P] = Json(datalib::Ipp32fcCpp::fromArray(p + m_procStartIndex, n, &pOk));
         }
         if (sOk && pOk) {
             filelib::JsonFile file(path, false);
@@ -173,9 +225,95 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
     return -1;
 }
 
+namespace measurementfile {
+
+// What the reader needs of the header beyond the members it sets.
+struct Header {
+    int version = 0;
+    int spSize = 0;    // "SP size" as stored
+    int procStart = 0; // checked: inside [0, spSize)
+    int points = 0;    // "number of points to process" as stored
+    int frontPanel = 0;
+    int displayStart = 0;
+    int displayEnd = 0;
+};
+
+// Samples [procStart, min("SP size", stored)) of each channel, and how many
+// each channel stored from sample 0.
+struct Channels {
+    QVector<Ipp32fc> s;
+    QVector<Ipp32fc> p;
+    qint64 sStored = 0;
+    qint64 pStored = 0;
+};
+
+} // namespace measurementfile
+
+namespace {
+
+using measurementfile::Channels;
+using measurementfile::Header;
+
+// How many samples from procStart a channel that stores `stored` gives.
+int usable(Header const& h, qint64 stored)
+{
+    return int(std::min<qint64>(std::max<qint64>(stored - h.procStart, 0), h.spSize - h.procStart));
+}
+
+// Version 7 and below: arrays of numbers; a part the file lacks is zero.
+void loadArrays(datalib::Json const& root, Header const& h, QString const& reKey, QString const& imKey,
+                QVector<Ipp32fc>& out, qint64& stored)
+{
+    const QVector<double> re = root.toValue<QVector<double>>(reKey, nullptr);
+    const QVector<double> im = root.toValue<QVector<double>>(imKey, nullptr);
+    stored = std::min(re.size(), im.size());
+    out.resize(usable(h, std::max(re.size(), im.size())));
+    for (int k = 0; k < out.size(); ++k) {
+        const int i = h.procStart + k;
+        out[k].re = i < re.size() ? mathlib::checkedToFloat(re[i]) : 0.0f;
+        out[k].im = i < im.size() ? mathlib::checkedToFloat(im[i]) : 0.0f;
+    }
+}
+
+// Versions 8 to 10: little-endian (re, im) float pairs, S then P, "SP size"
+// each; read as far as the file goes, never further.
+void loadSideBlock(QFile& side, Header const& h, qint64 blockStart, QVector<Ipp32fc>& out, qint64& stored)
+{
+    const qint64 from = blockStart + qint64(h.procStart) * 8;
+    const qint64 available = std::max<qint64>(side.size() - from, 0) / 8;
+    out.resize(usable(h, h.procStart + available));
+    qint64 got = 0;
+    if (!out.isEmpty() && side.seek(from))
+        got = std::max<qint64>(side.read(reinterpret_cast<char*>(out.data()), qint64(out.size()) * 8), 0) / 8;
+    out.resize(int(got));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    for (Ipp32fc& x : out) {
+        x.re = qFromLittleEndian(x.re);
+        x.im = qFromLittleEndian(x.im);
+    }
+#endif
+    stored = h.procStart + got;
+}
+
+// Version 11 on: a complex-vector record; a record that cannot be read
+// gives no sample.
+void loadRecord(datalib::Json const& root, Header const& h, QString const& channel, QVector<Ipp32fc>& out,
+                qint64& stored)
+{
+    const datalib::Ipp32fcCppVector record = root.toValue<datalib::Ipp32fcCppVector>(channel, nullptr);
+    stored = record.size();
+    out.resize(usable(h, stored));
+    for (int k = 0; k < out.size(); ++k) {
+        datalib::Ipp32fcCpp const& sample = record[h.procStart + k];
+        out[k].re = sample.re;
+        out[k].im = sample.im;
+    }
+}
+
+} // namespace
+
 int UiOfdrMeasurement::readFromFile(QString const& path, bool)
 {
-    char const* const signature = Q_FUNC_INFO;
     // Set once the trace has been touched: from then on every failure leaves
     // the slot free and without channel data.
     bool touched = false;
@@ -218,264 +356,247 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
             return fail(-2);
         }
         datalib::Json const& root = *rootPtr;
-        const int fileSpSize = root.toValueWithDefault<int>("SP size", 0, nullptr);
-        if (fileSpSize <= 0) {
-            criticalHeader(Q_FUNC_INFO);
-            return fail(-2);
-        }
-        if (fileSpSize > C_MaxFileSpSize) {
-            qWarning() << Q_FUNC_INFO << ": ERROR \"SP size\" above the largest trace a file may hold:"
-                       << "spSize=" << fileSpSize << "max=" << C_MaxFileSpSize;
-            criticalHeader(Q_FUNC_INFO);
-            return fail(-2);
-        }
 
-        if (!acceptedFileTypes().contains(root.toValue<QString>("file type", nullptr))) {
-            qWarning().noquote() << QString::fromLatin1(Q_FUNC_INFO) +
-                                        QStringLiteral(
-                                            " - File is not a Tarn Photonic Analyzer measurement file");
-            return fail(-3);
-        }
+        Header header;
+        int result = readFileHeader(root, header);
+        if (result == 0)
+            result = checkFileHeader(header);
+        if (result != 0)
+            return fail(result);
 
-        // ---- scalar keys; a member without its key keeps its value where noted
-        const int version = root.toValueWithDefault<int>("file version", 0, nullptr);
-
-        if (root.contains("measurement type"))
-            m_traceOptions.acquisitionType =
-                root.toValue<QString>("measurement type", nullptr) == QLatin1String("reflection") ? 0 : 1;
-
-        double groupIndex = root.toValueWithDefault<double>("group index", C_DefaultFileGroupIndex, nullptr);
-        const float groupIndexF = mathlib::checkedToFloat(groupIndex);
-        if (!(std::isfinite(groupIndexF) && groupIndexF > 0.0f)) {
-            qWarning() << Q_FUNC_INFO << ": WARNING group index not usable, default taken:"
-                       << "groupIndex=" << groupIndex << "default=" << C_DefaultFileGroupIndex;
-            groupIndex = C_DefaultFileGroupIndex;
-        }
-        m_groupIndex = mathlib::checkedToFloat(groupIndex);
-        m_traceOptions.groupIndex = m_groupIndex;
-        syncUnitConversion();
-        const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
-
-        int frontPanel = m_frontPanelIndex;
-        int displayStart = m_displayStartIndex;
-        int displayEnd = m_displayEndIndex;
-        root.toValue<int>("front panel index", frontPanel);
-        root.toValue<int>("start index", displayStart);
-        root.toValue<int>("end index", displayEnd);
-
-        root.toValueWithDefault<float>("scan range GHz", 5000.0f, m_scanRange_GHz);
-        root.toValueWithDefault<float>("center frequency GHz", 193828.0f, m_centerFrequency_GHz);
-
-        const bool gen7 = root.toValueWithDefault<bool>("Gen7 gains", false, nullptr);
-        m_gain.interpretAsGen7Gains = gen7;
-        m_gainUsedForScatterCorrection.interpretAsGen7Gains = gen7;
-
-        // Older files name the first gains without the digit; that name
-        // counts only when the new one is absent.
-        const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
-            const auto keepFirst = [&root](QString const& key, QString const& oldKey, uint16_t& out) {
-                root.toValue<unsigned short>(root.contains(key) ? key : oldKey, out);
-            };
-            keepFirst(prefix + QStringLiteral(" s1"), prefix + QStringLiteral(" s"), gains.s1);
-            keepFirst(prefix + QStringLiteral(" p1"), prefix + QStringLiteral(" p"), gains.p1);
-            root.toValueWithDefault<unsigned short>(prefix + QStringLiteral(" s2"), 0, gains.s2);
-            root.toValueWithDefault<unsigned short>(prefix + QStringLiteral(" p2"), 0, gains.p2);
-        };
-        readGains(QStringLiteral("gain"), m_gain);
-        readGains(QStringLiteral("internal scatter gain"), m_gainUsedForScatterCorrection);
-        {
-            GainSettings const& sc = m_gainUsedForScatterCorrection;
-            GainSettings& tc = m_gainUsedForTransmissionCorrection;
-            root.toValueWithDefault<unsigned short>("transmission calibration gain s1", sc.s1, tc.s1);
-            root.toValueWithDefault<unsigned short>("transmission calibration gain p1", sc.p1, tc.p1);
-            root.toValueWithDefault<unsigned short>("transmission calibration gain s2", sc.s2, tc.s2);
-            root.toValueWithDefault<unsigned short>("transmission calibration gain p2", sc.p2, tc.p2);
-        }
-
-        root.toValue<float>("internal scatter correction", m_internalScatterCorrectionFactor);
-        root.toValueWithDefault<float>("transmission calibration correction",
-                                       m_internalScatterCorrectionFactor,
-                                       m_linearTransmissionCorrectionFactor);
-        root.toValueWithDefault<float>("transmission correction: reflection IL (dB)", 1.0f,
-                                       m_transmissionCorrectionReflIL);
-        root.toValueWithDefault<float>("transmission correction: transmission IL (dB)", 1.0f,
-                                       m_transmissionCorrectionTransIL);
-        root.toValueWithDefault<bool>("up scan", true, m_upScan);
-        root.toValue<QString>("date", m_timeStamp);
-        root.toValue<QString>("system type", m_systemType);
-
-        const double length_m = root.toValueWithDefault<double>("Measurement length (m)", 20.0, nullptr);
-        m_traceOptions.acquisitionLength_ns = mathlib::checkedToInt(10.0 * length_m);
-        const double focus_m = root.toValueWithDefault<double>("Focus length (m)", 0.0, nullptr);
-        m_focusLength_ns = mathlib::checkedToFloat(g * focus_m);
-        m_traceOptions.focusLength_ns = m_focusLength_ns;
-
-        // Both forms of the step and the start absent: no step (the scan
-        // range supplies it below), and the start from the indices.
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        const double xInc = root.toValueWithDefault<double>(
-            "x inc (ns)", g * root.toValueWithDefault<double>("x inc (m)", nan, nullptr), nullptr);
-        const double xStart = root.toValueWithDefault<double>(
-            "x start (ns)", g * root.toValueWithDefault<double>("x start (m)", nan, nullptr), nullptr);
-        m_xInc_ns = 2.0 * xInc;
-        m_xStart_ns = 2.0 * xStart;
-        if (m_scanRange_GHz > 0.0f && std::isfinite(m_scanRange_GHz))
-            m_xInc_ns = std::round(1.0 / double(m_scanRange_GHz) * 1e8) / 1e8;
-
-        root.toValueWithDefault<bool>("hamming window applied", false, m_hammingWindowApplied);
-        root.toValueWithDefault<double>("hamming a0", 0.54, m_hammingA0);
-        root.toValueWithDefault<double>("hamming correction", 0.54, m_hammingCorrection);
-
-        const int procStart = root.toValueWithDefault<int>("processing start index", 0, nullptr);
-        const int filePoints =
-            root.toValueWithDefault<int>("number of points to process", fileSpSize, nullptr);
-
-        // ---- make the header consistent, or refuse it
-        if (!(std::isfinite(m_xInc_ns) && m_xInc_ns > 0.0)) {
-            qWarning() << Q_FUNC_INFO << ": ERROR no usable delay step:"
-                       << "xInc_ns=" << m_xInc_ns << "scanRange_GHz=" << m_scanRange_GHz;
-            criticalHeader(Q_FUNC_INFO);
-            return fail(-2);
-        }
-        if (procStart < 0 || procStart >= fileSpSize) {
-            qWarning() << Q_FUNC_INFO << ": ERROR processing start outside the data:"
-                       << "procStartIndex=" << procStart << "spSize=" << fileSpSize;
-            criticalHeader(Q_FUNC_INFO);
-            return fail(-2);
-        }
-        const int spSize = fileSpSize - procStart;
-        const int points = std::min(filePoints, spSize);
-        if (points <= 0) {
-            qWarning() << Q_FUNC_INFO << ": ERROR no point to process:"
-                       << "numPtsToProcess=" << filePoints << "procStartIndex=" << procStart
-                       << "spSize=" << fileSpSize;
-            criticalHeader(Q_FUNC_INFO);
-            return fail(-2);
-        }
-
-        // The start is the delay of the display start sample.
-        if (!std::isfinite(m_xStart_ns))
-            m_xStart_ns = (double(displayStart) - double(frontPanel)) * m_xInc_ns;
-
-        const qint64 rebasedStart = qint64(displayStart) - procStart;
-        const qint64 start = std::min<qint64>(std::max<qint64>(rebasedStart, 0), points);
-        const qint64 rebasedEnd = qint64(displayEnd) - procStart;
-        const qint64 end = std::min<qint64>(std::max<qint64>(rebasedEnd, start), points);
-        if (points != filePoints || start != rebasedStart || end != rebasedEnd) {
-            qWarning() << Q_FUNC_INFO << ": WARNING file header ranges clipped to the data:"
-                       << "spSize=" << fileSpSize << "procStartIndex=" << procStart
-                       << "numPtsToProcess=" << filePoints << "->" << points << "startIndex=" << displayStart
-                       << "->" << start << "endIndex=" << displayEnd << "->" << end;
-        }
-        m_xStart_ns += double(start - rebasedStart) * m_xInc_ns;
-
-        // ---- the channels
-        const bool applied = m_hammingWindowApplied;
-        QFile side(sideFileName(path));
-        if (version >= 8 && version <= 10 && !side.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << QStringLiteral("Unable to open file for reading: ") + side.fileName();
-            return fail(-1);
-        }
-
-        m_windowedValid = false;
-        m_unwindowedValid = false;
-        if (spSize > m_allocatedPoints) {
-            freeMemory();
-            m_allocatedPoints = spSize;
-            try {
-                allocateMemory();
-            } catch (std::bad_alloc const&) {
-                freeMemory();
-                m_allocatedPoints = 0;
-                throw;
+        Channels channels;
+        if (header.version <= 7) {
+            loadArrays(root, header, key::SReal, key::SImag, channels.s, channels.sStored);
+            loadArrays(root, header, key::PReal, key::PImag, channels.p, channels.pStored);
+        } else if (header.version <= 10) {
+            QFile side(sideFileName(path));
+            if (!side.open(QIODevice::ReadOnly)) {
+                qWarning().noquote() << QStringLiteral("Unable to open file for reading: ") + side.fileName();
+                return fail(-1);
             }
-        }
-        Ipp32fc* const sDst = applied ? m_sWindowed.get() : m_sUnwindowed.get();
-        Ipp32fc* const pDst = applied ? m_pWindowed.get() : m_pUnwindowed.get();
-
-        // Samples [procStart, fileSpSize) of each channel; what the file lacks
-        // is zero, never what the buffer held before.
-        const auto shortChannel = [&](char const* channel, qint64 have) {
-            qWarning() << signature << ": WARNING channel data shorter than \"SP size\", rest zero-filled:"
-                       << "channel=" << channel << "samples=" << have << "spSize=" << fileSpSize;
-        };
-        const auto zeroFrom = [spSize](Ipp32fc* dst, qint64 from) {
-            if (from < spSize)
-                std::memset(static_cast<void*>(dst + from), 0, size_t(spSize - from) * sizeof(Ipp32fc));
-        };
-
-        if (version <= 7) {
-            const auto loadArrays = [&](char const* channel, QString const& reKey, QString const& imKey,
-                                        Ipp32fc* dst) {
-                const QVector<double> re = root.toValue<QVector<double>>(reKey, nullptr);
-                const QVector<double> im = root.toValue<QVector<double>>(imKey, nullptr);
-                for (int k = 0; k < spSize; ++k) {
-                    const int i = procStart + k;
-                    dst[k].re = i < re.size() ? mathlib::checkedToFloat(re[i]) : 0.0f;
-                    dst[k].im = i < im.size() ? mathlib::checkedToFloat(im[i]) : 0.0f;
-                }
-                const qint64 have = std::min(re.size(), im.size());
-                if (have < fileSpSize)
-                    shortChannel(channel, have);
-            };
-            loadArrays("s", QStringLiteral("s real"), QStringLiteral("s imag"), sDst);
-            loadArrays("p", QStringLiteral("p real"), QStringLiteral("p imag"), pDst);
-        } else if (version <= 10) {
-            // Little-endian (re, im) float pairs, S then P, fileSpSize each.
-            const auto loadBlock = [&](char const* channel, qint64 blockStart, Ipp32fc* dst) {
-                qint64 got = 0;
-                if (side.seek(blockStart + qint64(procStart) * 8)) {
-                    got = side.read(reinterpret_cast<char*>(dst), qint64(spSize) * 8);
-                    got = std::max<qint64>(got, 0) / 8;
-                }
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-                for (qint64 k = 0; k < got; ++k) {
-                    dst[k].re = qFromLittleEndian(dst[k].re);
-                    dst[k].im = qFromLittleEndian(dst[k].im);
-                }
-#endif
-                zeroFrom(dst, got);
-                if (got < spSize)
-                    shortChannel(channel, procStart + got);
-            };
-            loadBlock("s", 0, sDst);
-            loadBlock("p", qint64(fileSpSize) * 8, pDst);
-            side.close();
+            loadSideBlock(side, header, 0, channels.s, channels.sStored);
+            loadSideBlock(side, header, qint64(header.spSize) * 8, channels.p, channels.pStored);
         } else {
-            const auto loadRecord = [&](char const* channel, Ipp32fc* dst) {
-                const datalib::Ipp32fcCppVector record =
-                    root.toValue<datalib::Ipp32fcCppVector>(channel, nullptr);
-                const qint64 have = std::min<qint64>(std::max(record.size() - procStart, 0), spSize);
-                for (qint64 k = 0; k < have; ++k) {
-                    datalib::Ipp32fcCpp const& sample = record[int(procStart + k)];
-                    dst[k].re = sample.re;
-                    dst[k].im = sample.im;
-                }
-                zeroFrom(dst, have);
-                if (record.size() < fileSpSize)
-                    shortChannel(channel, record.size());
-            };
-            loadRecord("s", sDst);
-            loadRecord("p", pDst);
+            loadRecord(root, header, key::S, channels.s, channels.sStored);
+            loadRecord(root, header, key::P, channels.p, channels.pStored);
         }
 
-        m_spSize = spSize;
-        m_numPtsToProcess = points;
-        m_procStartIndex = 0;
-        m_frontPanelIndex = clampToInt(qint64(frontPanel) - procStart);
-        m_displayStartIndex = int(start);
-        m_displayEndIndex = int(end);
-        m_beforeFrontPanel_pts = pointsBeforeFrontPanel(m_xStart_ns, m_xInc_ns);
-        m_windowedValid = applied;
-        m_unwindowedValid = !applied;
-        m_amplitudeFromUnwindowed = !applied;
-        ++m_spDataGeneration;
-        m_displayRangeWarned = false;
-        m_hasData = true;
-        return version <= 13 ? 1 : 0;
+        result = takeFileChannels(header, channels);
+        return result < 0 ? fail(result) : result;
     } catch (std::bad_alloc const&) {
         qWarning() << Q_FUNC_INFO << ": ERROR not enough memory for the file:" << path;
         criticalHeader(Q_FUNC_INFO);
         return fail(-2);
     }
+}
+
+int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
+{
+    char const* const reader = C_ReadSignature;
+    h.spSize = root.toValueWithDefault<int>(key::SpSize, 0, nullptr);
+    if (h.spSize <= 0) {
+        criticalHeader(reader);
+        return -2;
+    }
+    if (h.spSize > C_MaxFileSpSize) {
+        qWarning() << reader << ": ERROR \"SP size\" above the largest trace a file may hold:"
+                   << "spSize=" << h.spSize << "max=" << C_MaxFileSpSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    if (!acceptedFileTypes().contains(root.toValue<QString>(key::FileType, nullptr))) {
+        qWarning().noquote() << QString::fromLatin1(reader) +
+                                    QStringLiteral(
+                                        " - File is not a Tarn Photonic Analyzer measurement file");
+        return -3;
+    }
+
+    // Scalar keys; a member without its key keeps its value where noted.
+    h.version = root.toValueWithDefault<int>(key::FileVersion, 0, nullptr);
+
+    if (root.contains(key::MeasurementType))
+        m_traceOptions.acquisitionType =
+            root.toValue<QString>(key::MeasurementType, nullptr) == QLatin1String("reflection") ? 0 : 1;
+
+    double groupIndex = root.toValueWithDefault<double>(key::GroupIndex, C_DefaultFileGroupIndex, nullptr);
+    const float groupIndexF = mathlib::checkedToFloat(groupIndex);
+    if (!(std::isfinite(groupIndexF) && groupIndexF > 0.0f)) {
+        qWarning() << reader << ": WARNING group index not usable, default taken:"
+                   << "groupIndex=" << groupIndex << "default=" << C_DefaultFileGroupIndex;
+        groupIndex = C_DefaultFileGroupIndex;
+    }
+    m_groupIndex = mathlib::checkedToFloat(groupIndex);
+    m_traceOptions.groupIndex = m_groupIndex;
+    syncUnitConversion();
+    const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
+
+    h.frontPanel = m_frontPanelIndex;
+    h.displayStart = m_displayStartIndex;
+    h.displayEnd = m_displayEndIndex;
+    root.toValue<int>(key::FrontPanelIndex, h.frontPanel);
+    root.toValue<int>(key::StartIndex, h.displayStart);
+    root.toValue<int>(key::EndIndex, h.displayEnd);
+
+    root.toValueWithDefault<float>(key::ScanRange_GHz, 5000.0f, m_scanRange_GHz);
+    root.toValueWithDefault<float>(key::CenterFrequency_GHz, 193828.0f, m_centerFrequency_GHz);
+
+    const bool gen7 = root.toValueWithDefault<bool>(key::Gen7Gains, false, nullptr);
+    m_gain.interpretAsGen7Gains = gen7;
+    m_gainUsedForScatterCorrection.interpretAsGen7Gains = gen7;
+
+    // Older files name the first gains without the digit; that name counts
+    // only when the new one is absent.
+    const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
+        const auto keepFirst = [&root](QString const& name, QString const& oldName, uint16_t& out) {
+            root.toValue<unsigned short>(root.contains(name) ? name : oldName, out);
+        };
+        keepFirst(key::gain(prefix, "s1"), key::gain(prefix, "s"), gains.s1);
+        keepFirst(key::gain(prefix, "p1"), key::gain(prefix, "p"), gains.p1);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "s2"), 0, gains.s2);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "p2"), 0, gains.p2);
+    };
+    readGains(key::Gains, m_gain);
+    readGains(key::ScatterGains, m_gainUsedForScatterCorrection);
+    {
+        GainSettings const& sc = m_gainUsedForScatterCorrection;
+        GainSettings& tc = m_gainUsedForTransmissionCorrection;
+        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s1"), sc.s1, tc.s1);
+        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p1"), sc.p1, tc.p1);
+        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s2"), sc.s2, tc.s2);
+        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p2"), sc.p2, tc.p2);
+    }
+
+    root.toValue<float>(key::ScatterCorrection, m_internalScatterCorrectionFactor);
+    root.toValueWithDefault<float>(key::TransmissionCorrection, m_internalScatterCorrectionFactor,
+                                   m_linearTransmissionCorrectionFactor);
+    root.toValueWithDefault<float>(key::ReflectionIL_dB, 1.0f, m_transmissionCorrectionReflIL);
+    root.toValueWithDefault<float>(key::TransmissionIL_dB, 1.0f, m_transmissionCorrectionTransIL);
+    root.toValueWithDefault<bool>(key::UpScan, true, m_upScan);
+    root.toValue<QString>(key::Date, m_timeStamp);
+    root.toValue<QString>(key::SystemType, m_systemType);
+
+    const double length_m = root.toValueWithDefault<double>(key::MeasurementLength_m, 20.0, nullptr);
+    m_traceOptions.acquisitionLength_ns = mathlib::checkedToInt(10.0 * length_m);
+    const double focus_m = root.toValueWithDefault<double>(key::FocusLength_m, 0.0, nullptr);
+    m_focusLength_ns = mathlib::checkedToFloat(g * focus_m);
+    m_traceOptions.focusLength_ns = m_focusLength_ns;
+
+    // Both forms of the step and the start absent: no step (the scan range
+    // supplies it below), and the start from the indices.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double xInc = root.toValueWithDefault<double>(
+        key::XInc_ns, g * root.toValueWithDefault<double>(key::XInc_m, nan, nullptr), nullptr);
+    const double xStart = root.toValueWithDefault<double>(
+        key::XStart_ns, g * root.toValueWithDefault<double>(key::XStart_m, nan, nullptr), nullptr);
+    m_xInc_ns = 2.0 * xInc;
+    m_xStart_ns = 2.0 * xStart;
+    if (m_scanRange_GHz > 0.0f && std::isfinite(m_scanRange_GHz))
+        m_xInc_ns = std::round(1.0 / double(m_scanRange_GHz) * 1e8) / 1e8;
+
+    root.toValueWithDefault<bool>(key::HammingApplied, false, m_hammingWindowApplied);
+    root.toValueWithDefault<double>(key::HammingA0, 0.54, m_hammingA0);
+    root.toValueWithDefault<double>(key::HammingCorrection, 0.54, m_hammingCorrection);
+
+    h.procStart = root.toValueWithDefault<int>(key::ProcessingStart, 0, nullptr);
+    h.points = root.toValueWithDefault<int>(key::PointsToProcess, h.spSize, nullptr);
+    return 0;
+}
+
+int UiOfdrMeasurement::checkFileHeader(Header& h)
+{
+    char const* const reader = C_ReadSignature;
+    if (!(std::isfinite(m_xInc_ns) && m_xInc_ns > 0.0)) {
+        qWarning() << reader << ": ERROR no usable delay step:"
+                   << "xInc_ns=" << m_xInc_ns << "scanRange_GHz=" << m_scanRange_GHz;
+        criticalHeader(reader);
+        return -2;
+    }
+    if (h.procStart < 0 || h.procStart >= h.spSize) {
+        qWarning() << reader << ": ERROR processing start outside the data:"
+                   << "procStartIndex=" << h.procStart << "spSize=" << h.spSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    if (h.points <= 0) {
+        qWarning() << reader << ": ERROR no point to process:"
+                   << "numPtsToProcess=" << h.points << "procStartIndex=" << h.procStart
+                   << "spSize=" << h.spSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    // The start is the delay of the display start sample.
+    if (!std::isfinite(m_xStart_ns))
+        m_xStart_ns = (double(h.displayStart) - double(h.frontPanel)) * m_xInc_ns;
+    return 0;
+}
+
+int UiOfdrMeasurement::takeFileChannels(Header const& h, Channels& c)
+{
+    char const* const reader = C_ReadSignature;
+    // The trace is as long as the longer channel the file holds, within
+    // "SP size": a header alone never sizes the buffers.
+    const int spSize = std::max(c.s.size(), c.p.size());
+    if (spSize == 0) {
+        qWarning() << reader << ": ERROR no channel data in the file:"
+                   << "version=" << h.version << "spSize=" << h.spSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    const int points = std::min(h.points, spSize);
+    const qint64 rebasedStart = qint64(h.displayStart) - h.procStart;
+    const qint64 start = std::min<qint64>(std::max<qint64>(rebasedStart, 0), points);
+    const qint64 rebasedEnd = qint64(h.displayEnd) - h.procStart;
+    const qint64 end = std::min<qint64>(std::max<qint64>(rebasedEnd, start), points);
+    if (points != h.points || start != rebasedStart || end != rebasedEnd) {
+        qWarning() << reader << ": WARNING file header ranges clipped to the data:"
+                   << "spSize=" << h.spSize << "procStartIndex=" << h.procStart
+                   << "numPtsToProcess=" << h.points << "->" << points << "startIndex=" << h.displayStart
+                   << "->" << start << "endIndex=" << h.displayEnd << "->" << end;
+    }
+    const auto shortChannel = [&](char const* channel, qint64 stored) {
+        if (stored < h.spSize)
+            qWarning() << reader << ": WARNING channel data shorter than \"SP size\", rest zero-filled:"
+                       << "channel=" << channel << "samples=" << stored << "spSize=" << h.spSize;
+    };
+    shortChannel("s", c.sStored);
+    shortChannel("p", c.pStored);
+
+    m_windowedValid = false;
+    m_unwindowedValid = false;
+    if (spSize > m_allocatedPoints) {
+        freeMemory();
+        m_allocatedPoints = spSize;
+        try {
+            allocateMemory();
+        } catch (std::bad_alloc const&) {
+            freeMemory();
+            m_allocatedPoints = 0;
+            throw;
+        }
+    }
+    const bool applied = m_hammingWindowApplied;
+    // What a channel lacks is zero, never what the buffer held before.
+    const auto copy = [spSize](QVector<Ipp32fc>& from, Ipp32fc* dst) {
+        std::copy(from.cbegin(), from.cend(), dst);
+        std::fill(dst + from.size(), dst + spSize, Ipp32fc{0.0f, 0.0f});
+        from = QVector<Ipp32fc>();
+    };
+    copy(c.s, applied ? m_sWindowed.get() : m_sUnwindowed.get());
+    copy(c.p, applied ? m_pWindowed.get() : m_pUnwindowed.get());
+
+    m_xStart_ns += double(start - rebasedStart) * m_xInc_ns;
+    m_spSize = spSize;
+    m_numPtsToProcess = points;
+    m_procStartIndex = 0;
+    m_frontPanelIndex = clampToInt(qint64(h.frontPanel) - h.procStart);
+    m_displayStartIndex = int(start);
+    m_displayEndIndex = int(end);
+    m_beforeFrontPanel_pts = pointsBeforeFrontPanel(m_xStart_ns, m_xInc_ns);
+    m_windowedValid = applied;
+    m_unwindowedValid = !applied;
+    m_amplitudeFromUnwindowed = !applied;
+    ++m_spDataGeneration;
+    m_displayRangeWarned = false;
+    m_hasData = true;
+    return h.version <= 13 ? 1 : 0;
 }

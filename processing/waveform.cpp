@@ -91,20 +91,30 @@ datalib::Error returnLoss_dB(T const* in, T* out, uint64_t const& numSamples,
     uint64_t lo = lowOf(start);
     uint64_t hi = highOf(start);
     double sum = windowSum(in, lo, hi);
+    // Set while the last whole-window sum was <= 0 and no positive sample has
+    // entered since: on non-negative powers the window then holds only zeros,
+    // the running sum is exactly what a recompute would give, and recomputing
+    // at every sample of a zeroed stretch would cost a window per sample.
+    bool settledAtZero = sum <= 0.0;
     out[start] = static_cast<T>(sum);
     for (uint64_t i = start + 1; i < stop; ++i) {
         const uint64_t newLo = lowOf(i);
         const uint64_t newHi = highOf(i);
-        for (uint64_t k = hi; k < newHi; ++k)
-            sum += static_cast<double>(in[k]);
+        for (uint64_t k = hi; k < newHi; ++k) {
+            const double v = static_cast<double>(in[k]);
+            settledAtZero = settledAtZero && !(v > 0.0);
+            sum += v;
+        }
         for (uint64_t k = lo; k < newLo; ++k)
             sum -= static_cast<double>(in[k]);
         lo = newLo;
         hi = newHi;
         // Bounds the drift, and cancellation after a large sample has left
         // the window shows up as a sum <= 0. A NaN sum is left as it is.
-        if (i % 10000 == 0 || sum <= 0.0)
+        if (i % 10000 == 0 || (sum <= 0.0 && !settledAtZero)) {
             sum = windowSum(in, lo, hi);
+            settledAtZero = sum <= 0.0;
+        }
         out[i] = static_cast<T>(sum);
     }
 

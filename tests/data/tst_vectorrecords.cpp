@@ -3,6 +3,7 @@
 // rows with their codes and log lines; the older double-vector records.
 #include "IppNfcCpp.h"
 #include "LogCapture.h"
+#include "PeakResident.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -539,6 +540,42 @@ private slots:
                 lines.clear(); // a value or null child is no record: quietly empty
         }
         ZEF_EXPECT_LOG(cap, lines);
+    }
+
+    void largeCompressedRecordInflatesIntoTheVector()
+    {
+        // 64 MiB of zero samples compress to about 64 KB; reading them back
+        // needs the vector it produces and a small buffer, not a second copy.
+        const int samples = 8 << 20;
+        QByteArray block;
+        {
+            const QByteArray payload(samples * 8, '\0');
+            block = qCompress(payload, 7);
+        }
+        BinMap map;
+        map.set("big", block);
+        const std::shared_ptr<Json> tree =
+            treeOf(vectorRecord("1XL", {{"count", samples}, {"binMapFileId", "big"}}), map);
+        block.clear();
+
+        Ipp32fcCppVector out;
+        qint64 growth = 0;
+        {
+            zeftest::PeakResident peak;
+            QVERIFY(peak.ok());
+            QCOMPARE(datalib::conversions::json::loadJson(*tree, out), datalib::Error(0));
+            growth = peak.growth();
+        }
+        const qint64 vectorBytes = qint64(out.capacity()) * qint64(sizeof(Ipp32fcCpp));
+        // A 16 MB allowance: a whole-block buffer beside the vector (64 MiB
+        // here) must not fit in it.
+        QVERIFY2(growth <= vectorBytes * 11 / 10 + (16 << 20),
+                 qPrintable(QString("grew %1 bytes for a vector of %2").arg(growth).arg(vectorBytes)));
+        QCOMPARE(out.size(), samples);
+        QCOMPARE(out.capacity(), samples);
+        for (int i = 0; i < samples; i += 4099)
+            QVERIFY(out[i].re == 0.0f && out[i].im == 0.0f);
+        QVERIFY(out.last().re == 0.0f && out.last().im == 0.0f);
     }
 
     void keyedReadOfOtherChildren()

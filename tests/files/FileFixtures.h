@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <fcntl.h>
@@ -64,6 +67,51 @@ inline QStringList treeOf(QString const& root)
         }
     }
     return out;
+}
+
+// A test-data file: its record as the first line, then bytes the file
+// manager never reads.
+inline bool makeRecordFile(QString const& path, QJsonObject const& record,
+                           QByteArray const& body = QByteArray("\x01\x02measurements\n", 15))
+{
+    return QDir().mkpath(QFileInfo(path).path()) &&
+           writeFile(path, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n' + body);
+}
+
+inline QJsonArray sensorsOf(QList<int> const& channels)
+{
+    QJsonArray sensors;
+    for (int c : channels)
+        sensors.append(QJsonObject{{"channel", c}});
+    return sensors;
+}
+
+inline QJsonObject headerRecord(QString const& testName, int version = 6, int count = 40,
+                                QList<int> const& channels = {3, 7})
+{
+    return QJsonObject{{"record type", "header"},       {"file version", version},
+                       {"test name", testName},         {"measurement count", count},
+                       {"notes", "n-" + testName},      {"date", "2026-03-01 10:00"},
+                       {"sensors", sensorsOf(channels)}};
+}
+
+inline QJsonObject clipRecord(QString const& parent, QString const& testName, int start, int end,
+                              QList<int> const& channels = {3, 7})
+{
+    QJsonObject record = headerRecord(testName, 6, 0, channels);
+    record.remove("measurement count");
+    record["clip"] = parent;
+    record["start index"] = start;
+    record["end index"] = end;
+    return record;
+}
+
+// An executable shell script.
+inline bool makeScript(QString const& path, QByteArray const& body)
+{
+    return writeFile(path, "#!/bin/sh\n" + body) &&
+           QFile::setPermissions(path,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace zeftest

@@ -225,8 +225,30 @@ private slots:
             "bool checkForExternalDrive()",
             "bool writeToUSB(QVariantList filePaths)",
             "void setActive(bool active)",
+            "bool validateSensorSerialNumber(QString sensorSn)",
+            "void refreshFromServer(QString currentDirectory,bool isExternalDrive)",
+            "void deleteFilesAndDirectories(QList<QString> fileUrls)",
+            "void showClipFiles(QString parentFile,bool show)",
+            "void generateTSVFiles(QStringList testFileNames,QString destinationDirectory,QString "
+            "tsvFileName,bool gageAndSegments,bool full,QStringList channels,int startIndex,int endIndex)",
+            "void pauseGenerateTSV()",
+            "void cancelGenerateTSV()",
+            "void moveTestDataFiles(QStringList testFileNames)",
+            "void sendFilesAndDirectories(QList<QString> fileUrls,QList<int> fileTypes)",
+            "void getFilesAndDirectories(QList<QString> fileUrls)",
+            "int compareVersions(QString version,QString currentVersion)",
+            "void updateSoftware()",
+            "void updateSoftware(QString isoFileName)",
+            "void updateSoftwareFromISO(QString isoFile)",
         };
-        QStringList gotSignals, gotInvokables;
+        const QStringList wantSlots{
+            "void slot_sendTestDataFiles(QString currentDirectory,QStringList directories,QList<ITYPE_file> "
+            "testFiles)",
+            "void slot_sendTestData(QString fileNamePath,QByteArray testData)",
+            "void slot_sendDirectory(QString directoryName,QByteArray directoryTarFile)",
+            "void slot_progressStatus(int fileIndex,int val)",
+        };
+        QStringList gotSignals, gotInvokables, gotSlots;
         const QMetaObject& mo = FileManager::staticMetaObject;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
             const QMetaMethod m = mo.method(i);
@@ -238,7 +260,10 @@ private slots:
                 gotSignals << text;
             else if (m.methodType() == QMetaMethod::Method && m.access() == QMetaMethod::Public)
                 gotInvokables << QString(m.typeName()) + " " + text;
+            else if (m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Public)
+                gotSlots << QString(m.typeName()) + " " + text;
         }
+        QCOMPARE(gotSlots, wantSlots);
         QCOMPARE(gotSignals, wantSignals);
         QCOMPARE(gotInvokables, wantInvokables);
     }

@@ -4,6 +4,7 @@
 
 #include "FileFixtures.h"
 #include "FileManager.h"
+#include "FileManagerEvents.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 
@@ -30,26 +31,7 @@ struct Drives {
     QStringList readOnly;
 };
 
-// What the manager reports, in the order it arrives, and whether it all
-// arrived on the GUI thread.
-struct Recorder {
-    QStringList events;
-    bool onGuiThread = true;
-
-    void attach(FileManager* fm)
-    {
-        QObject::connect(fm, &FileManager::sig_errorOccurred, fm, [this](int code, QString argument) {
-            note(QString("error %1|%2").arg(code).arg(argument));
-        });
-        QObject::connect(fm, &FileManager::sig_fileActionDone, fm, [this] { note("done"); });
-        QObject::connect(fm, &FileManager::sig_refresh, fm, [this] { note("refresh"); });
-    }
-    void note(QString const& event)
-    {
-        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-        events << event;
-    }
-};
+using Recorder = zeftest::FileManagerEvents;
 
 QString copyWarning(QString const& folder)
 {

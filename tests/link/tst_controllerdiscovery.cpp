@@ -492,7 +492,7 @@ private slots:
         QVERIFY(m_responder->drain().isEmpty());
     }
 
-    void listIsCappedAndPurgeFreesRoom()
+    void fullListReplacesTheEntrySeenLongestAgo()
     {
         auto client = makeClient();
         qint64 now = 0;
@@ -500,8 +500,10 @@ private slots:
         QSignalSpy spy(client.get(), &ControllerDiscoveryClient::sig_discoveredControllers);
         const int cap = ControllerDiscoveryClient::C_MaxDiscoveredControllers;
         QCOMPARE(cap, 256);
-        // In batches, so the receive buffer never drops any.
+        // In batches, so the receive buffer never drops any; batch b is seen
+        // at b * 100 ms.
         for (int batch = 0; batch < cap / 64; ++batch) {
+            now = batch * 100;
             QList<QByteArray> replies;
             for (int i = 0; i < 64; ++i)
                 replies << reply("C", QStringLiteral("10.0.%1.%2").arg(batch).arg(i), QString());
@@ -510,29 +512,45 @@ private slots:
         }
         QCOMPARE(client->discoveredControllers().size(), cap);
 
-        // Full: a new controller is dropped, a listed one still refreshes.
-        m_responder->sendAll({reply("New", "10.1.0.1", "SN"), reply("Fresh", "10.0.0.0", "")},
+        // Full: a listed one refreshes in place; a new controller is
+        // appended in place of the one seen longest ago (the first of batch 0
+        // that was not refreshed), the next one in place of the next.
+        now = 1000;
+        m_responder->sendAll({reply("Fresh", "10.0.0.0", ""), reply("New", "10.1.0.1", "SN"),
+                              reply("Newer", "10.1.0.2", "SM")},
                              client->localPort());
         QTRY_COMPARE(spy.count(), cap / 64 + 1);
         QList<ControllerInfoStruct> list = client->discoveredControllers();
         QCOMPARE(list.size(), cap);
-        QCOMPARE(list.first().name, QStringLiteral("Fresh"));
-        QVERIFY(!summary(list).contains("New|10.1.0.1|SN|false"));
+        QCOMPARE(summary(list.mid(0, 2)), (QStringList{"Fresh|10.0.0.0||false", "C|10.0.0.3||false"}));
+        QCOMPARE(summary(list.mid(cap - 2)),
+                 (QStringList{"New|10.1.0.1|SN|false", "Newer|10.1.0.2|SM|false"}));
+        QCOMPARE(list.last().lastSeen_ms, qint64(1000));
+        QCOMPARE(summary(listOf(spy, cap / 64)), summary(list));
 
-        // Only new controllers: nothing changes, nothing is announced.
-        m_responder->sendAll({reply("New", "10.1.0.1", "SN")}, client->localPort());
-        QTest::qWait(30);
-        QCOMPARE(spy.count(), cap / 64 + 1);
-
-        // The purge frees room, then the new one gets in.
-        now = 5001;
-        QVERIFY(client->startOngoingDiscovery(20));
+        // Seen longest ago by the clock, not by list position: with batch 0
+        // refreshed, a newcomer replaces the first entry of batch 1.
+        now = 1100;
+        QList<QByteArray> batch0;
+        for (int i = 3; i < 64; ++i)
+            batch0 << reply("C", QStringLiteral("10.0.0.%1").arg(i), QString());
+        m_responder->sendAll(batch0, client->localPort());
         QTRY_COMPARE(spy.count(), cap / 64 + 2);
-        QVERIFY(client->discoveredControllers().isEmpty());
-        client->stopOngoingDiscovery();
-        m_responder->sendAll({reply("New", "10.1.0.1", "SN")}, client->localPort());
+        m_responder->sendAll({reply("Late", "10.2.0.1", "SL")}, client->localPort());
         QTRY_COMPARE(spy.count(), cap / 64 + 3);
-        QCOMPARE(summary(client->discoveredControllers()), QStringList{"New|10.1.0.1|SN|false"});
+        list = client->discoveredControllers();
+        QCOMPARE(list.size(), cap);
+        QCOMPARE(summary(list.mid(62, 1)), QStringList{"C|10.0.1.1||false"});
+        QCOMPARE(summary(list.mid(cap - 3)),
+                 (QStringList{"New|10.1.0.1|SN|false", "Newer|10.1.0.2|SM|false", "Late|10.2.0.1|SL|false"}));
+        QVERIFY(!summary(list).contains("C|10.0.1.0||false"));
+
+        // The purge still drops what fell silent.
+        now = 100 + 5001;
+        QVERIFY(client->startOngoingDiscovery(20));
+        QTRY_COMPARE(spy.count(), cap / 64 + 4);
+        client->stopOngoingDiscovery();
+        QCOMPARE(client->discoveredControllers().size(), 64 + 1 + 2 * 64);
     }
 
     void bindFailure()

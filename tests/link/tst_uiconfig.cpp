@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(QHostAddress)
 
 namespace {
@@ -534,6 +536,56 @@ private slots:
         m_rec.take();
         other->setAutoConnect(true);
         QCOMPARE(m_rec.take(), QStringList{"sig_error(95,$ROOT/nohome/.zef.ini)"});
+        waitForStartNotice();
+    }
+
+    void settingsPathThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("directory") << "dir";
+        QTest::newRow("10 MiB single line") << "long";
+    }
+    void settingsPathThatIsNoRegularFile()
+    {
+        // Each would block the start or read without bound if opened as a
+        // file; each reads as a file that cannot be read, and stays as it was.
+        QFETCH(QString, kind);
+        const QString path = m_box->settings();
+        const QByteArray longLine = "{\"langugage\":\"de\"" + QByteArray(10 << 20, ' ') + "}\r\n";
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else if (kind == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(writeAll(path, longLine));
+        QVERIFY(m_box->installProgram());
+
+        auto cfg = make();
+        ZEF_EXPECT_LOG(*m_log, startLog(true));
+        QCOMPARE(m_rec.take(), QStringList{"sig_error(95,$ROOT/home/.zef.ini)"});
+        QCOMPARE(cfg->ipAddress(), QString());
+        QVERIFY(!cfg->autoConnect() && !cfg->connectToController() && !cfg->useLocalController());
+        QCOMPARE(cfg->language(), QStringLiteral("en"));
+        QCOMPARE(cfg->productionLocations(), QStringList{});
+
+        const QFileInfo after(path);
+        if (kind == "fifo") {
+            struct stat st;
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        } else if (kind == "zero") {
+            QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+        } else if (kind == "dir") {
+            QVERIFY(after.isDir());
+        } else {
+            QCOMPARE(readAll(path), longLine);
+        }
+        QCOMPARE(QDir(m_box->home)
+                     .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{".zef.ini"});
         waitForStartNotice();
     }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -62,10 +63,12 @@ private slots:
 private:
     QCustomPlot* m_plot = nullptr;
     QCPBackendGraph* m_graph = nullptr;
+    std::unique_ptr<zeftest::LogCapture> m_log; // lines outside a test's own capture
 };
 
 void tst_BackendGraph::init()
 {
+    m_log = std::make_unique<zeftest::LogCapture>();
     m_plot = new QCustomPlot;
     m_plot->resize(400, 300);
     m_graph = new QCPBackendGraph(m_plot->xAxis, m_plot->yAxis);
@@ -76,6 +79,8 @@ void tst_BackendGraph::cleanup()
     delete m_plot;
     m_plot = nullptr;
     m_graph = nullptr;
+    ZEF_EXPECT_NO_LOG(*m_log); // nothing from the library either
+    m_log.reset();
 }
 
 void tst_BackendGraph::switching_data()

@@ -3,6 +3,7 @@
 // scatter points inside the axis rectangle, point and rectangle hit tests.
 
 #include "QCPBackendGraph.h"
+#include "QCPLineSampler.h"
 
 #include "LogCapture.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -186,14 +188,64 @@ int differingPixels(const QImage& a, const QImage& b)
 class tst_BackendGraphDraw : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_log = std::make_unique<zeftest::LogCapture>(); }
+    void cleanup()
+    {
+        ZEF_EXPECT_NO_LOG(*m_log); // nothing from the library either
+        m_log.reset();
+    }
+    void samplingExtremes();
     void matchesStockGraph_data();
     void matchesStockGraph();
     void rectangleSelection();
     void emptyActiveStoreDrawsNothing();
     void clickOnLine();
     void zoomedWindowVisitsOnlyItsPoints();
+    void extremeZoomMatchesStockGraph();
     void compositionMode();
+
+private:
+    std::unique_ptr<zeftest::LogCapture> m_log; // lines outside a test's own capture
 };
+
+// The vector minimum and maximum of a pixel's points against the library's
+// running comparison: NaN passed over unless first, infinities kept.
+void tst_BackendGraphDraw::samplingExtremes()
+{
+    QRandomGenerator rng(161);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 0.0f, -0.0f};
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(rng.bounded(round < 200 ? 40 : 300));
+        QVector<float> f(n);
+        QVector<double> d(n);
+        for (int i = 0; i < n; ++i) {
+            f[i] = rng.bounded(8) == 0 ? specials[rng.bounded(5)]
+                                       : static_cast<float>(rng.generateDouble() * 200 - 100);
+            d[i] = f[i];
+        }
+        if (round % 5 == 0)
+            f[0] = d[0] = std::numeric_limits<float>::quiet_NaN();
+        double minValue = d[0];
+        double maxValue = d[0];
+        for (int i = 1; i < n; ++i) {
+            if (d[i] < minValue)
+                minValue = d[i];
+            else if (d[i] > maxValue)
+                maxValue = d[i];
+        }
+        double gotMin = 0;
+        double gotMax = 0;
+        for (int form = 0; form < 2; ++form) {
+            if (form == 0)
+                QCPLineSampler::minMax(f.constData(), n, gotMin, gotMax);
+            else
+                QCPLineSampler::minMax(d.constData(), n, gotMin, gotMax);
+            QVERIFY(gotMin == minValue || (std::isnan(gotMin) && std::isnan(minValue)));
+            QVERIFY(gotMax == maxValue || (std::isnan(gotMax) && std::isnan(maxValue)));
+        }
+    }
+}
 
 void tst_BackendGraphDraw::matchesStockGraph_data()
 {
@@ -470,6 +522,38 @@ void tst_BackendGraphDraw::zoomedWindowVisitsOnlyItsPoints()
     QCOMPARE(lines.first().x(), plot.xAxis->coordToPixel(500009));
     QCOMPARE(lines.last().x(), plot.xAxis->coordToPixel(500021));
     QCOMPARE(g->data32()->values().constData(), v.constData());
+}
+
+// Zoomed so far in that the points beyond the edges lie billions of pixels
+// away: the pixel arithmetic leaves int, and the stores still draw as the
+// library does.
+void tst_BackendGraphDraw::extremeZoomMatchesStockGraph()
+{
+    for (int store : {int(Store32), int(Store64), int(StoreNS), int(StoreLibrary)}) {
+        QRandomGenerator rng(1616 + quint32(store));
+        const Trace t = makeTrace(rng, 120, store == StoreNS);
+        Pair pair(Store(store), t, false);
+        pair.both([](QCPGraph* g) {
+            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 7));
+            g->setLineStyle(QCPGraph::lsStepLeft);
+        });
+        const double k = keyAt(t, 60) + (keyAt(t, 61) - keyAt(t, 60)) * 0.4;
+        const double width = (keyAt(t, 61) - keyAt(t, 60)) * 1e-7;
+        // The float run store: a lower edge before the first point, so both
+        // visit the same points.
+        const QCPRange keys(store == Store32 ? keyAt(t, 0) - width : k, k + width);
+        pair.setRanges(keys, QCPRange(-40, 30), false);
+        const QRectF rect = pair.graph->keyAxis()->axisRect()->rect();
+        QVector<QPointF> a;
+        QVector<QPointF> b;
+        pair.graph->getLines(&a, QCPDataRange(0, 120));
+        pair.stock->getLines(&b, QCPDataRange(0, 120));
+        QVERIFY2(sameFrom(a, b), qPrintable(difference(a, b, rect)));
+        pair.graph->getScatters(&a, QCPDataRange(0, 120));
+        pair.stock->getScatters(&b, QCPDataRange(0, 120));
+        QVERIFY2(sameFrom(a, b), qPrintable(difference(a, b, rect)));
+        QCOMPARE(pair.storePlot.toPixmap().toImage(), pair.stockPlot.toPixmap().toImage());
+    }
 }
 
 // A graph drawn in its own composition mode leaves the painter's as it was.

@@ -437,6 +437,22 @@ void tst_PlotDataStores::formulaStoresShareAndClear()
     QCOMPARE(s64.step(), 1.0);
     QCOMPARE(f.size(), 3); // the caller keeps its data
     QCOMPARE(f.at(2), 3.5f);
+    // Clearing lets a shared trace go without copying it or allocating its
+    // capacity anew; a vector the store alone holds keeps its capacity.
+    QCOMPARE(s32.values().capacity(), 0);
+    QCOMPARE(s64.values().capacity(), 0);
+    QVERIFY(f.isDetached());
+    s32.setFormulaData(0, 1, QVector<float>(1000, 1.0f));
+    s32.clear();
+    QVERIFY(s32.values().capacity() >= 1000);
+    QCPDataContainer32NS ns;
+    const QVector<float> keys{1, 2, 3};
+    ns.setData(keys, f, true);
+    ns.clear();
+    QCOMPARE(ns.keys().capacity(), 0);
+    ns.setData(QVector<float>{3, 2, 1}, QVector<float>{1, 2, 3}, false); // sorted into its own vectors
+    ns.clear();
+    QVERIFY(ns.keys().capacity() >= 3);
 }
 
 void tst_PlotDataStores::iterators()

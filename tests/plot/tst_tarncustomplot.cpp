@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MetaMethods.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlot.h"
 
@@ -105,6 +106,7 @@ private slots:
     void dataClear();
     void subclassOverrideChangesBothForms();
     void axisRescale();
+    void composedBuffersAreWhatThePaintEventShows();
     void setUpAndThreadGuards();
     void legendNames_data();
     void legendNames();
@@ -135,12 +137,7 @@ private:
 void TstTarnCustomPlot::metaObjectOrder()
 {
     const QMetaObject& mo = TarnCustomPlot::staticMetaObject;
-    struct Want {
-        QMetaMethod::MethodType type;
-        const char* signature;
-        QList<QByteArray> params;
-    };
-    const QList<Want> want = {
+    const QList<zeftest::WantMethod> want = {
         {QMetaMethod::Signal, "cursorMoved(int,double,bool)", {"cursorIndex", "position", "stillMoving"}},
         {QMetaMethod::Signal, "sig_replotComplete()", {}},
         {QMetaMethod::Signal, "graphVisibilityChanged(QVector<bool>)", {"graphVisible"}},
@@ -157,13 +154,9 @@ void TstTarnCustomPlot::metaObjectOrder()
          "axisDoubleClick(QCPAxis*,QCPAxis::SelectablePart,QMouseEvent*)",
          {"axis", "part", "event"}},
     };
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), want.size());
-    for (int i = 0; i < want.size(); ++i) {
-        const QMetaMethod m = mo.method(mo.methodOffset() + i);
-        QCOMPARE(m.methodSignature(), QByteArray(want[i].signature));
-        QCOMPARE(m.methodType(), want[i].type);
-        QCOMPARE(m.parameterNames(), want[i].params);
-    }
+    zeftest::compareOwnMethods(mo, want);
+    if (QTest::currentTestFailed())
+        return;
 
     // A string-based queued connection accepts the signal under its written name.
     TestPlot plot;
@@ -506,6 +499,50 @@ void TstTarnCustomPlot::subclassOverrideChangesBothForms()
                           true, false);
     base.data_clear(false);
     QCOMPARE(plot.doublePairs, 1 + 1 + 2);
+}
+
+void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
+{
+    TestPlot plot;
+    plot.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(plot);
+    plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60}, false);
+    plot.xAxis->setRange(0, 3);
+    // A buffered layer gets a buffer of its own: the composition draws them all.
+    auto* line = new QCPItemLine(&plot);
+    line->setLayer(QStringLiteral("overlay"));
+    line->setPen(QPen(Qt::red, 4));
+    line->start->setCoords(0, 0);
+    line->end->setCoords(3, 100);
+    plot.replot();
+
+    QImage composed;
+    plot.composeBuffers(composed);
+    QCOMPARE(composed.size(), plot.viewport().size());
+    const QImage shown = plot.grab().toImage().convertToFormat(composed.format());
+    QCOMPARE(shown.size(), composed.size());
+    QVERIFY(shown == composed);
+
+    // A background pixmap and a brush other than a plain colour are drawn as well.
+    QPixmap background(20, 20);
+    background.fill(Qt::green);
+    plot.setBackground(background, false);
+    QLinearGradient gradient(0, 0, 600, 0);
+    gradient.setColorAt(0, Qt::yellow);
+    gradient.setColorAt(1, Qt::cyan);
+    plot.setBackground(QBrush(gradient));
+    plot.replot();
+    plot.composeBuffers(composed);
+    QVERIFY(plot.grab().toImage().convertToFormat(composed.format()) == composed);
+
+    // Buffers at twice the pixel density: so is the composition.
+    plot.setBufferDevicePixelRatio(2);
+    plot.replot();
+    plot.composeBuffers(composed);
+    QCOMPARE(composed.size(), plot.viewport().size() * 2);
+    QCOMPARE(composed.devicePixelRatio(), 2.0);
+    const QPoint mid(qRound(2 * plot.xAxis->coordToPixel(1.5)), qRound(2 * plot.yAxis->coordToPixel(50)));
+    QCOMPARE(QColor(composed.pixel(mid)), QColor(Qt::red));
 }
 
 void TstTarnCustomPlot::axisRescale()

@@ -6,6 +6,7 @@
 #include "IppNfcCpp.h"
 #include "JsonFile.h"
 #include "LogCapture.h"
+#include "PeakResident.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
 
@@ -13,11 +14,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -577,6 +580,10 @@ private slots:
             C_Read + " : WARNING channel data shorter than \"SP size\", rest zero-filled: channel= s "
                      "samples= %1 spSize= 64";
         const QString shortP = QString(shortS).replace("channel= s", "channel= p");
+        // Both channels short: the trace is as long as the longer one.
+        const QString clipped = C_Read + " : WARNING file header ranges clipped to the data: spSize= 64 "
+                                         "procStartIndex= 0 numPtsToProcess= 64 -> %1 startIndex= 0 -> 0 "
+                                         "endIndex= 64 -> %1";
         QTest::newRow("version 7 arrays") << Layout::Arrays << 7 << 64 << 64 << 1 << QStringList();
         QTest::newRow("no version key") << Layout::Arrays << -1 << 64 << 64 << 1 << QStringList();
         QTest::newRow("short arrays") << Layout::Arrays << 5 << 40 << 64 << 1 << QStringList{shortS.arg(40)};
@@ -584,15 +591,15 @@ private slots:
         QTest::newRow("version 8 side file") << Layout::SideFile << 8 << 64 << 64 << 1 << QStringList();
         QTest::newRow("short side file")
             << Layout::SideFile << 10 << 64 << 20 << 1 << QStringList{shortP.arg(20)};
-        QTest::newRow("side file cut in S")
-            << Layout::SideFile << 9 << 30 << 0 << 1 << QStringList{shortS.arg(30), shortP.arg(0)};
+        QTest::newRow("side file cut in S") << Layout::SideFile << 9 << 30 << 0 << 1
+                                            << QStringList{clipped.arg(30), shortS.arg(30), shortP.arg(0)};
         QTest::newRow("version 11 records") << Layout::Records << 11 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 12 records") << Layout::Records << 12 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 13 records") << Layout::Records << 13 << 64 << 64 << 1 << QStringList();
         QTest::newRow("version 14 records") << Layout::Records << 14 << 64 << 64 << 0 << QStringList();
         QTest::newRow("version 20 records") << Layout::Records << 20 << 64 << 64 << 0 << QStringList();
-        QTest::newRow("short records")
-            << Layout::Records << 14 << 32 << 10 << 0 << QStringList{shortS.arg(32), shortP.arg(10)};
+        QTest::newRow("short records") << Layout::Records << 14 << 32 << 10 << 0
+                                       << QStringList{clipped.arg(32), shortS.arg(32), shortP.arg(10)};
         QTest::newRow("record missing")
             << Layout::Records << 14 << 64 << -1 << 0 << QStringList{shortP.arg(0)};
     }
@@ -623,6 +630,7 @@ private slots:
         } else {
             writeFixture(file, h, layout, s.mid(0, storedS), p.mid(0, storedP));
         }
+        const int length = std::max(storedS, storedP);
 
         // Stale samples from an earlier, larger trace must not show through.
         Trace t;
@@ -635,15 +643,141 @@ private slots:
             want.append({QtWarningMsg, w});
         EXPECT_OWN_LOG(cap, want);
         QVERIFY(t.hasData());
-        QCOMPARE(t.m_spSize, n);
-        QCOMPARE(t.m_numPtsToProcess, n);
+        QCOMPARE(t.m_spSize, length);
+        QCOMPARE(t.m_numPtsToProcess, length);
         QCOMPARE(t.m_beforeFrontPanel_pts, 50);
         QCOMPARE(t.m_xInc_ns, 0.0002);
         const ITYPE_spData sp = t.getSPData();
-        QCOMPARE(sp.numPtsToProcess(), n);
-        QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), n)));
-        QCOMPARE(QVector<float>(sp.pData()), interleaved(withZeros(p.mid(0, storedP), n)));
+        QCOMPARE(sp.numPtsToProcess(), length);
+        QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), length)));
+        QCOMPARE(QVector<float>(sp.pData()), interleaved(withZeros(p.mid(0, storedP), length)));
         process(t); // sanitizers watch
+    }
+
+    void fileWithoutChannelData_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no container") << "container";
+        QTest::newRow("corrupt records") << "count";
+        QTest::newRow("unknown blob key") << "key";
+        QTest::newRow("unknown record revision") << "revision";
+    }
+
+    void fileWithoutChannelData()
+    {
+        // Neither channel yields a sample: the file is refused as having no
+        // usable content, never loaded as a trace of zeros.
+        QFETCH(QString, damage);
+        const QString file = path("nodata.ofdr");
+        writeFixture(file, baseHeader(64, 14), Layout::Records, channel(64, true), channel(64, false));
+        const QByteArray bytes = readAll(file);
+        const int nul = bytes.indexOf('\0');
+        QByteArray text = bytes.left(nul);
+        QByteArray container = bytes.mid(nul);
+        if (damage == "container") {
+            container.clear();
+        } else {
+            const QByteArray from = damage == "count" ? "\"count\": 64"
+                                    : damage == "key" ? "\"binMapFileId\": \""
+                                                      : "\"record_rev\": \"1XL\"";
+            const QByteArray to = damage == "count" ? "\"count\": 65"
+                                  : damage == "key" ? "\"binMapFileId\": \"x"
+                                                    : "\"record_rev\": \"1XXL\"";
+            QCOMPARE(text.count(from), 2);
+            text.replace(from, to);
+        }
+        writeAll(file, text + container);
+
+        Trace t;
+        load(t, spikeFibre()); // an earlier trace in the slot
+        zeftest::LogCapture cap;
+        QCOMPARE(t.readFromFile(file, false), -2);
+        EXPECT_OWN_LOG(
+            cap, {{QtWarningMsg, C_Read + " : ERROR no channel data in the file: version= 14 spSize= 64"},
+                  {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
+        QVERIFY(!t.hasData());
+        QCOMPARE(t.m_spSize, 0);
+        QCOMPARE(t.m_numPtsToProcess, 0);
+        QCOMPARE(t.getSPData().numPtsToProcess(), 0);
+        QVERIFY(process(t).amplitude.isEmpty());
+    }
+
+    void headerAloneNeverSizesTheBuffers_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("stored"); // real samples in the file
+        QTest::addColumn<int>("code");
+        QTest::newRow("85-byte header, version 14") << 14 << 0 << -2;
+        QTest::newRow("header alone, version 7") << 7 << 0 << -2;
+        QTest::newRow("4096 samples under the largest SP size") << 14 << 4096 << 0;
+    }
+
+    void headerAloneNeverSizesTheBuffers()
+    {
+        // A header claiming the largest trace a file may hold: the trace is
+        // sized by what is stored, and reading takes memory to match.
+        QFETCH(int, version);
+        QFETCH(int, stored);
+        QFETCH(int, code);
+        const QString file = path("claims.ofdr");
+        QFile::remove(file);
+        const int claimed = UiOfdrMeasurement::C_MaxFileSpSize;
+        if (stored == 0) {
+            const QByteArray text = "{\"file type\": \"Tarn Photonic Analyzer File\", \"file version\": " +
+                                    QByteArray::number(version) +
+                                    ", \"SP size\": " + QByteArray::number(claimed) + "}";
+            writeAll(file, text);
+            QVERIFY(QFileInfo(file).size() < 100);
+        } else {
+            const QJsonObject h = baseHeader(claimed, version);
+            // Noise-like samples, so the file holds real data, not a run of zeros.
+            QVector<Ipp32fc> s(stored), p(stored);
+            QRandomGenerator rng(4096);
+            for (int k = 0; k < stored; ++k) {
+                s[k] = {float(rng.bounded(256)) / 256.0f, float(rng.bounded(256)) / 256.0f};
+                p[k] = {float(rng.bounded(256)) / 256.0f, float(rng.bounded(256)) / 256.0f};
+            }
+            writeFixture(file, h, Layout::Records, s, p);
+            QVERIFY(QFileInfo(file).size() > 16 * 1024 && QFileInfo(file).size() < 64 * 1024);
+        }
+
+        Trace t;
+        zeftest::LogCapture cap;
+        qint64 growth = 0;
+        {
+            zeftest::PeakResident peak;
+            QVERIFY(peak.ok());
+            QCOMPARE(t.readFromFile(file, false), code);
+            growth = peak.growth();
+        }
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString("peak resident growth %1 bytes").arg(growth)));
+        const QString sig = C_Read + " : ";
+        if (code < 0) {
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + QString("ERROR no channel data in the file: version= %1 "
+                                                         "spSize= 67108864")
+                                                     .arg(version)},
+                            {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
+        } else {
+            const QString shortLine = sig +
+                                      "WARNING channel data shorter than \"SP size\", rest zero-filled: "
+                                      "channel= %1 samples= 4096 spSize= 67108864";
+            EXPECT_OWN_LOG(cap,
+                           {{QtWarningMsg, sig + "WARNING file header ranges clipped to the data: "
+                                                 "spSize= 67108864 procStartIndex= 0 numPtsToProcess= "
+                                                 "67108864 -> 4096 startIndex= 0 -> 0 endIndex= 67108864 "
+                                                 "-> 4096"},
+                            {QtWarningMsg, shortLine.arg("s")},
+                            {QtWarningMsg, shortLine.arg("p")}});
+        }
+        QCOMPARE(t.hasData(), code == 0);
+        QCOMPARE(t.m_spSize, stored);
+        QCOMPARE(t.m_numPtsToProcess, stored);
+        if (code == 0) {
+            QCOMPARE(t.getSPData().numPtsToProcess(), stored);
+            const Results r = process(t);
+            QCOMPARE(r.amplitude.size(), stored);
+        }
     }
 
     void readFailures_data()

@@ -6,8 +6,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -63,6 +65,48 @@ float referenceDb(std::vector<float> const& in, uint64_t i, uint64_t w, bool nor
     return 10.0f * std::log10(f);
 }
 
+// The integration as first written: a running double sum, recomputed over
+// the whole window at every multiple of 10000 and at every sample where it
+// is <= 0. Straightforward and slow on zeros; the kernel must match it bit
+// for bit on non-negative input.
+std::vector<float> recomputingReference(std::vector<float> const& in, uint64_t w, bool norm, uint64_t start,
+                                        uint64_t stop)
+{
+    std::vector<float> out(in.size(), -7.0f);
+    const uint64_t half = w / 2;
+    auto lowOf = [&](uint64_t i) { return i >= start + half ? i - half : start; };
+    auto highOf = [&](uint64_t i) { return std::min(i + (w - half), stop); };
+    auto whole = [&](uint64_t lo, uint64_t hi) {
+        double s = 0.0;
+        for (uint64_t k = lo; k < hi; ++k)
+            s += double(in[k]);
+        return s;
+    };
+    uint64_t lo = lowOf(start), hi = highOf(start);
+    double sum = whole(lo, hi);
+    out[start] = float(sum);
+    for (uint64_t i = start + 1; i < stop; ++i) {
+        for (uint64_t k = hi; k < highOf(i); ++k)
+            sum += double(in[k]);
+        for (uint64_t k = lo; k < lowOf(i); ++k)
+            sum -= double(in[k]);
+        lo = lowOf(i);
+        hi = highOf(i);
+        if (i % 10000 == 0 || sum <= 0.0)
+            sum = whole(lo, hi);
+        out[i] = float(sum);
+    }
+    for (uint64_t i = start; i < stop && norm; ++i)
+        out[i] /= float(w);
+    mathlib::waveform::powers_linear2dB(out.data() + start, out.data() + start, stop - start);
+    return out;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
 bool sameDb(float got, float want, float tol)
 {
     if (std::isnan(want) || std::isnan(got))
@@ -89,6 +133,10 @@ private slots:
     void boxcarConstantLevel();
     void boxcarWindowStaysInsideRange();
     void boxcarAllZero();
+    void boxcarMatchesRecomputingRule_data();
+    void boxcarMatchesRecomputingRule();
+    void boxcarLongZeroInput_data();
+    void boxcarLongZeroInput();
     void boxcarEmptyRange();
     void boxcarBadArguments_data();
     void boxcarBadArguments();
@@ -209,10 +257,7 @@ void TestWaveform::boxcarAgainstReference()
             QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want)));
     }
     // Windows inside the zero run hit the floor: one warning for the call.
-    if (anyFloor)
-        ZEF_EXPECT_LOG(cap, {warn(clampLine())});
-    else
-        ZEF_EXPECT_NO_LOG(cap);
+    ZEF_EXPECT_LOG(cap, anyFloor ? QList<LogLine>{warn(clampLine())} : QList<LogLine>{});
 }
 
 void TestWaveform::boxcarConstantLevel_data()
@@ -276,6 +321,95 @@ void TestWaveform::boxcarAllZero()
     ZEF_EXPECT_LOG(cap, {warn(clampLine())});
     for (float v : out)
         QCOMPARE(v, kFloorDb);
+}
+
+void TestWaveform::boxcarMatchesRecomputingRule_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<quint64>("w");
+    QTest::addColumn<bool>("norm");
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<quint64>("stop");
+    const quint64 n = 45000;
+    for (quint64 w : {quint64(2448), quint64(9794)}) {
+        const QByteArray ws = QByteArray::number(w);
+        QTest::newRow("zero stretch between data, w" + ws) << "stretch" << w << false << quint64(0) << n;
+        QTest::newRow("zero stretch, normalised sub-range, w" + ws)
+            << "stretch" << w << true << quint64(1234) << quint64(43210);
+        QTest::newRow("zeros, spikes and NaN, w" + ws) << "mixed" << w << false << quint64(0) << n;
+        QTest::newRow("zeros from the start, w" + ws) << "leading" << w << false << quint64(0) << n;
+    }
+    QTest::newRow("zeros, spikes and NaN, w2") << "mixed" << quint64(2) << false << quint64(0) << n;
+    QTest::newRow("zeros, spikes and NaN, w3") << "mixed" << quint64(3) << true << quint64(17) << n;
+}
+
+void TestWaveform::boxcarMatchesRecomputingRule()
+{
+    QFETCH(QString, pattern);
+    QFETCH(quint64, w);
+    QFETCH(bool, norm);
+    QFETCH(quint64, start);
+    QFETCH(quint64, stop);
+
+    const size_t n = 45000;
+    QRandomGenerator rng(0xC0FFEEu + quint32(w));
+    std::vector<float> in(n);
+    for (auto& x : in)
+        x = 1e-12f * float(0.5 + rng.generateDouble());
+    if (pattern == "stretch") {
+        std::fill(in.begin() + 15000, in.begin() + 15000 + 2 * w, 0.0f);
+    } else if (pattern == "leading") {
+        std::fill(in.begin(), in.begin() + 12000, 0.0f);
+        in[5000] = 3e-12f; // one sample that enters and leaves a zero stretch
+    } else {
+        // Runs of zeros (some holding -0, a spike or a NaN), lone huge and
+        // subnormal samples, a NaN in ordinary data.
+        for (int r = 0; r < 12; ++r) {
+            const size_t at = rng.bounded(quint32(n - 3000));
+            const size_t len = rng.bounded(1u, 3000u);
+            std::fill(in.begin() + at, in.begin() + at + len, 0.0f);
+            const size_t mid = at + len / 2;
+            in[mid] = r % 4 == 0 ? 1e30f : r % 4 == 1 ? -0.0f : r % 4 == 2 ? kNaN : 0x1p-140f;
+        }
+        for (int s = 0; s < 40; ++s)
+            in[rng.bounded(quint32(n))] = s % 2 ? 1e28f : 0.0f;
+        in[21111] = kNaN;
+    }
+
+    const std::vector<float> want = recomputingReference(in, w, norm, start, stop);
+    std::vector<float> out(n, -7.0f);
+    LogCapture cap;
+    QCOMPARE(mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, norm, start, stop),
+             datalib::Error(0));
+    for (size_t i = 0; i < n; ++i)
+        if (!sameBits(out[i], want[i]))
+            QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want[i])));
+    const bool anyFloor = std::find(want.begin(), want.end(), kFloorDb) != want.end();
+    ZEF_EXPECT_LOG(cap, anyFloor ? QList<LogLine>{warn(clampLine())} : QList<LogLine>{});
+}
+
+void TestWaveform::boxcarLongZeroInput_data()
+{
+    QTest::addColumn<quint64>("n");
+    QTest::addColumn<quint64>("w");
+    QTest::newRow("1M zeros, RL width") << quint64(1) << quint64(2448);
+    QTest::newRow("1M zeros, IL width") << quint64(1) << quint64(9794);
+    QTest::newRow("4M zeros, IL width") << quint64(4) << quint64(9794);
+}
+
+void TestWaveform::boxcarLongZeroInput()
+{
+    // A zeroed frame: a window's worth of work per sample would take
+    // minutes here; one pass takes milliseconds.
+    QFETCH(quint64, n);
+    QFETCH(quint64, w);
+    n <<= 20;
+    std::vector<float> in(n, 0.0f), out(n, 1.0f);
+    LogCapture cap;
+    QCOMPARE(mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, false, quint64(0), n),
+             datalib::Error(0));
+    ZEF_EXPECT_LOG(cap, {warn(clampLine())});
+    QCOMPARE(size_t(std::count(out.begin(), out.end(), kFloorDb)), size_t(n));
 }
 
 void TestWaveform::boxcarEmptyRange()

@@ -1,0 +1,265 @@
+// The graph over the compact stores against the library's graph with the
+// same points, timed interleaved in one run (Release, 1600 x 900, offscreen):
+// 1. hand-over of a float run (constant time) against the library's setData;
+// 2. full-view replots of realistic delay traces (synthetic noise-like frames
+//    with spikes, loss steps and a noise floor, processed as the UI model
+//    does), 1 and 4 traces at 1M and 4M points, and a zoomed replot at 4M
+//    against the same at 1M;
+// 3. the adaptive line sampling alone, against the library's loop.
+
+#include "BenchTiming.h"
+#include "QCPBackendGraph.h"
+#include "SyntheticFrame.h"
+#include "UiOfdrMeasurement.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Access to the sampling bodies of both graphs.
+class SamplingGraph : public QCPBackendGraph {
+public:
+    using QCPBackendGraph::QCPBackendGraph;
+    void sample(QVector<QCPGraphData>* out) const
+    {
+        getOptimizedLineDataT(*data32(), out, data32()->constBegin(), data32()->constEnd());
+    }
+};
+
+class StockSamplingGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+    void sample(QVector<QCPGraphData>* out) const
+    {
+        getOptimizedLineData(out, mDataContainer->constBegin(), mDataContainer->constEnd());
+    }
+};
+
+struct Trace {
+    QVector<float> values;
+    double start = 0;
+    double step = 1;
+};
+
+// The amplitude of a noise-like reflection frame of n complex points.
+Trace realisticTrace(int n)
+{
+    zeftest::SyntheticFibre f;
+    f.n = n;
+    f.noiseLike = true;
+    f.seed = 16;
+    f.displayStartIndex = 0;
+    f.displayEndIndex = n - 1000;
+    const double end = zeftest::syntheticStep_ns(f) * n * 0.8;
+    f.fibreEnd_ns = end;
+    f.spikes = {{end * 0.1, -50.0}, {end * 0.35, -45.0}, {end * 0.6, -60.0}, {end * 0.99, -40.0}};
+    f.losses = {{end * 0.2, 1.0}, {end * 0.5, 3.0}};
+    const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(f);
+    UiOfdrMeasurement t;
+    t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
+    t.computeAmplitude();
+    QVector<float> rl, il, locations;
+    QVector<int> types;
+    float xStart = 0, xInc = 0;
+    ITYPE_MeasurementSettings ms;
+    Trace trace;
+    t.getData(trace.values, rl, il, locations, types, xStart, xInc, ms);
+    trace.start = xStart;
+    trace.step = xInc;
+    return trace;
+}
+
+QVector<float> offsetCopy(const QVector<float>& v, float offset)
+{
+    QVector<float> r(v.size());
+    for (int i = 0; i < v.size(); ++i)
+        r[i] = v[i] + offset;
+    return r;
+}
+
+QVector<QCPGraphData> libraryPoints(const Trace& t, const QVector<float>& values)
+{
+    QVector<QCPGraphData> p(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        p[i] = QCPGraphData(static_cast<double>(i) * t.step + t.start, values[i]);
+    return p;
+}
+
+void sizePlot(QCustomPlot& plot)
+{
+    // A hidden widget gets its resize event only when shown: send it.
+    plot.resize(1600, 900);
+    QResizeEvent e(QSize(1600, 900), QSize());
+    QCoreApplication::sendEvent(&plot, &e);
+}
+
+// 1. Hand-over.
+void handOver()
+{
+    std::printf(
+        "\nhand-over of a float run (median of 100 calls) against the library's setData (median of 5)\n");
+    double storeMedian[2] = {0, 0};
+    const int sizes[2] = {1 << 20, 1 << 22};
+    for (int s = 0; s < 2; ++s) {
+        const int n = sizes[s];
+        QCustomPlot plot;
+        auto* g = new QCPBackendGraph(plot.xAxis, plot.yAxis);
+        g->set32BitBackend(true);
+        QCPGraph* stock = plot.addGraph();
+        QVector<float> a(n), b(n);
+        QVector<double> keys(n), values(n);
+        for (int i = 0; i < n; ++i) {
+            a[i] = float(i % 1000);
+            b[i] = float(i % 777);
+            keys[i] = i * 0.01;
+            values[i] = a[i];
+        }
+        std::vector<double> storeTimes, stockTimes;
+        for (int round = 0; round < 5; ++round) {
+            for (int c = 0; c < 20; ++c) {
+                const QVector<float>& v = c % 2 ? a : b;
+                storeTimes.push_back(zefbench::elapsedMs([&] { g->setData(0.0, 0.01, v); }));
+            }
+            stockTimes.push_back(zefbench::elapsedMs([&] { stock->setData(keys, values, true); }));
+        }
+        const zefbench::Comparison c{zefbench::statsOf(stockTimes), zefbench::statsOf(storeTimes)};
+        char name[64];
+        std::snprintf(name, sizeof name, "hand-over %dM", n >> 20);
+        zefbench::printComparison(name, c);
+        storeMedian[s] = c.subject.median;
+        if (s == 1)
+            zefbench::report("plot_handover_4M_vs_stock", c.ratio(), 0.01, 0.01);
+    }
+    std::printf("  store 4M / 1M medians: %.3f us / %.3f us\n", storeMedian[1] * 1e3, storeMedian[0] * 1e3);
+    zefbench::report("plot_handover_4M_vs_1M", storeMedian[1] / storeMedian[0], 2.0, 2.0);
+}
+
+// 2. Replots.
+void replots()
+{
+    const int reps = 20;
+    std::printf(
+        "\nreplot, 1600 x 900 hidden widget, realistic delay traces (median of %d after 3 warm-ups)\n", reps);
+    zefbench::printLegend(reps);
+    std::vector<Trace> traces1; // the first trace of each size, for the zoomed replots
+    const int sizes[2] = {1 << 20, 1 << 22};
+    for (int s = 0; s < 2; ++s) {
+        const Trace t = realisticTrace(sizes[s]);
+        std::vector<QVector<float>> traces;
+        for (int k = 0; k < 4; ++k)
+            traces.push_back(k == 0 ? t.values : offsetCopy(t.values, -3.0f * k));
+        for (int count : {1, 4}) {
+            QCustomPlot storePlot, stockPlot;
+            sizePlot(storePlot);
+            sizePlot(stockPlot);
+            for (int k = 0; k < count; ++k) {
+                auto* g = QCPBackendGraph::create(&storePlot);
+                g->set32BitBackend(true);
+                g->setData(t.start, t.step, traces[size_t(k)]);
+                QCPGraph* stock = stockPlot.addGraph();
+                stock->data()->set(libraryPoints(t, traces[size_t(k)]), true);
+            }
+            storePlot.rescaleAxes();
+            stockPlot.rescaleAxes();
+            if (s == 0 && count == 1)
+                std::printf("  viewport %d x %d, axis rectangle %d x %d\n", storePlot.viewport().width(),
+                            storePlot.viewport().height(), storePlot.axisRect()->width(),
+                            storePlot.axisRect()->height());
+            for (int w = 0; w < 3; ++w) {
+                storePlot.replot();
+                stockPlot.replot();
+            }
+            char name[96];
+            std::snprintf(name, sizeof name, "replot %d x %.1fM points", count, t.values.size() / 1048576.0);
+            const zefbench::Comparison c = zefbench::compare(
+                name, [&] { stockPlot.replot(); }, [&] { storePlot.replot(); }, reps);
+            std::snprintf(name, sizeof name, "plot_replot_%dx%dM_vs_stock", count, sizes[s] >> 20);
+            zefbench::report(name, c.ratio(), s == 1 ? 0.8 : zefbench::C_None, 1.1);
+        }
+        traces1.push_back(t);
+    }
+    // Zoomed to 1 % of the keys: the 4M trace against the 1M one, interleaved.
+    QCustomPlot zoomed[2];
+    for (int s = 0; s < 2; ++s) {
+        sizePlot(zoomed[s]);
+        auto* g = QCPBackendGraph::create(&zoomed[s]);
+        g->set32BitBackend(true);
+        g->setData(traces1[size_t(s)].start, traces1[size_t(s)].step, traces1[size_t(s)].values);
+        zoomed[s].rescaleAxes();
+        const QCPRange all = zoomed[s].xAxis->range();
+        zoomed[s].xAxis->setRange(all.center(), all.center() + all.size() * 0.01);
+        for (int w = 0; w < 3; ++w)
+            zoomed[s].replot();
+    }
+    const zefbench::Comparison z = zefbench::compare(
+        "replot zoomed to 1 %, 4M against 1M", [&] { zoomed[0].replot(); }, [&] { zoomed[1].replot(); },
+        reps);
+    zefbench::report("plot_replot_zoomed_4M_vs_1M", z.ratio(), 1.2, 1.2);
+}
+
+// 3. The sampling kernel alone.
+void samplingKernel()
+{
+    const int reps = 10;
+    std::printf("\nadaptive line sampling alone, full view over 1600 pixels (median of %d passes)\n", reps);
+    for (int n : {1 << 20, 1 << 22, 1 << 24}) {
+        QCustomPlot plot;
+        sizePlot(plot);
+        auto* g = new SamplingGraph(plot.xAxis, plot.yAxis);
+        g->set32BitBackend(true);
+        auto* stock = new StockSamplingGraph(plot.xAxis, plot.yAxis);
+        Trace t;
+        t.step = 0.01;
+        t.values.resize(n);
+        quint32 x = 16;
+        for (int i = 0; i < n; ++i) {
+            x = x * 1664525u + 1013904223u;
+            t.values[i] = -40.0f - float(i) * 1e-6f + float(x >> 8) * (1.0f / 16777216.0f);
+        }
+        g->setData(t.start, t.step, t.values);
+        stock->data()->set(libraryPoints(t, t.values), true);
+        plot.xAxis->setRange(0, n * t.step);
+        plot.yAxis->setRange(-60, 0);
+        plot.replot();
+        QVector<QCPGraphData> a, b;
+        const zefbench::Comparison c = zefbench::compare(
+            n == (1 << 20)   ? "sampling 1M"
+            : n == (1 << 22) ? "sampling 4M"
+                             : "sampling 16M",
+            [&] {
+                b.clear();
+                stock->sample(&b);
+            },
+            [&] {
+                a.clear();
+                g->sample(&a);
+            },
+            reps);
+        const bool same =
+            a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& p, auto& q) {
+                return p.key == q.key && (p.value == q.value || (p.value != p.value && q.value != q.value));
+            });
+        std::printf("  %d points: %.3f ns a point against %.3f (library); %d sampled points, %s\n", n,
+                    c.subject.median * 1e6 / n, c.baseline.median * 1e6 / n, a.size(),
+                    same ? "identical" : "DIFFERENT");
+        char name[64];
+        std::snprintf(name, sizeof name, "plot_sampling_%dM_vs_library", n >> 20);
+        zefbench::report(name, same ? c.ratio() : zefbench::C_None, 1.0, 1.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    handOver();
+    samplingKernel();
+    replots();
+    return zefbench::benchExitCode();
+}
