@@ -4,11 +4,11 @@
 // busy gate, measurement delivery (push and pull) and the plot feed.
 
 #include "Dictionary.h"
+#include "LinkRecords.h"
 #include "SpectralTraceTypeEnums.h"
 #include "TraceOptions.h"
 #include "UiOfdrMeasurement.h"
 #include "UnitConversion.h"
-#include "rep_ZEFInterface_merged.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

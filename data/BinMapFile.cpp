@@ -191,12 +191,12 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
     // fixed header is cut short.
     if (size > 0 && size < C_FixedHeaderBytes) {
         warnCorrupt();
-        return 133;
+        return datalib::C_ErrUnexpected;
     }
     const std::uint32_t version = size == 0 ? 0 : readBe32(data);
     if (version != C_Version) {
         qWarning() << "ERROR Unexpected file format version:" << version;
-        return 129;
+        return datalib::C_ErrInvalidArgument;
     }
     const std::uint32_t count = readBe32(data + 4);
     if (count == 0)
@@ -205,7 +205,7 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
     // before reserving anything for it.
     if (count > (size - C_FixedHeaderBytes) / C_RecordOverhead) {
         warnCorrupt();
-        return 133;
+        return datalib::C_ErrUnexpected;
     }
 
     std::vector<_HeaderRecord> records(count);
@@ -216,7 +216,7 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
         const qint64 length = readRecord(data, size, pos, rec);
         if (length == 0) {
             warnCorrupt();
-            return 133;
+            return datalib::C_ErrUnexpected;
         }
         pos += length;
         if (!haveFirstOffset && rec.offset != 0) {
@@ -226,7 +226,7 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
     }
     if (static_cast<std::uint32_t>(pos) != firstOffset) {
         warnCorrupt();
-        return 133;
+        return datalib::C_ErrUnexpected;
     }
 
     // Low 32 bits of offset and size, summed and clipped in 64 bits.
@@ -247,7 +247,7 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
                 if (copied > C_MaxCopiedImages * size) {
                     m_data->m_blobs.clear();
                     warnCorrupt();
-                    return 133;
+                    return datalib::C_ErrUnexpected;
                 }
                 // Always a deep copy: the image may be raw data that the caller frees.
                 it = copies
@@ -265,7 +265,7 @@ datalib::Error BinMapFile::loadByteArray(QByteArray const& image)
 datalib::Error BinMapFile::save()
 {
     if (m_data && !isStorable(*m_data))
-        return 142;
+        return datalib::C_ErrWriteFailed;
     return _BaseFile<datalib::BinMap>::save();
 }
 

@@ -162,7 +162,7 @@ Error Ipp32fcCpp::loadJson(Json const& node)
                            header->testRecordType(C_SampleType, true) && node.contains("data");
         if (!valid) {
             qWarning("JSON doesn't appear to be valid for conversion to `datalib::Ipp32fcCpp`.");
-            return 129;
+            return C_ErrInvalidArgument;
         }
         parts = node.get("data");
         source = parts.get();
@@ -170,10 +170,10 @@ Error Ipp32fcCpp::loadJson(Json const& node)
     bool ok = false;
     const float real = source ? source->toValue<float>("re", &ok) : 0.0f;
     if (!ok)
-        return 133;
+        return C_ErrUnexpected;
     const float imag = source->toValue<float>("im", &ok);
     if (!ok)
-        return 133;
+        return C_ErrUnexpected;
     re = real;
     im = imag;
     return 0;
@@ -200,7 +200,7 @@ Error Ipp32fcCpp::toArray(Ipp32fcCppVector const& vector, Ipp32fc* target, unsig
 {
     if (!target) {
         qWarning("ERROR Given `target` is `nullptr`.");
-        return 129;
+        return C_ErrInvalidArgument;
     }
     // Compared unsigned: a count of 2^31 or more simply takes the whole vector.
     const int m = static_cast<int>(std::min<unsigned long>(n, static_cast<unsigned long>(vector.size())));
@@ -334,7 +334,7 @@ Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
             for (std::shared_ptr<Json> const& element : elements) {
                 // An element must be [real, imaginary, ...]; anything else is malformed.
                 if (!element || !element->isArray() || element->size() < 2)
-                    return 129;
+                    return C_ErrInvalidArgument;
                 const std::shared_ptr<Json> re = element->get(0);
                 const std::shared_ptr<Json> im = element->get(1);
                 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -353,21 +353,21 @@ Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
         if (!map.contains(key)) {
             qWarning().noquote()
                 << QStringLiteral("Given `BinMap` does not have expected key \"%1\".").arg(keyText(key));
-            return 129;
+            return C_ErrInvalidArgument;
         }
         count = member(data["count"])->toValue<int>(&countRead);
         appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, appendComplexPayload);
     } else {
         qWarning().noquote()
             << QStringLiteral("Unexpected record revision: %1").arg(logSafe(header.recordRev));
-        return 129;
+        return C_ErrInvalidArgument;
     }
     if (header.recordRev == QLatin1String("1"))
         count = member(data["count"])->toValue<int>(&countRead);
     if (countRead && count == out.size())
         return 0;
     warnCount(out.size(), count, false);
-    return 136;
+    return C_ErrCorruptData;
 }
 
 } // namespace
@@ -389,7 +389,7 @@ Error loadJson(Json const& node, Ipp32fcCppVector& out)
             out.append(sample);
         }
     } else {
-        code = 129;
+        code = C_ErrInvalidArgument;
     }
     if (code != 0)
         qWarning("%s", C_VectorClosing);

@@ -4,9 +4,9 @@
 // map. The sample has virtual functions, so it is not layout-compatible with
 // Ipp32fc: copy sample by sample, never memcpy a vector's memory.
 
+#include "IppTypes.h"
 #include "Json.h"
 #include "QelHeader.h"
-#include "VectorKernels.h"
 
 #include <QJsonValue>
 #include <QVector>

@@ -193,7 +193,7 @@ Error Json::set(keys::IntOrString const& key, std::shared_ptr<Json> child)
     if (key.isInt()) {
         const int index = key.toInt();
         if (index < 0)
-            return 129;
+            return C_ErrInvalidArgument;
         if (!m_array)
             setArray();
         const std::size_t i = static_cast<std::size_t>(index);

@@ -244,7 +244,7 @@ template <typename T> Error Json::toValue(keys::IntOrString const& key, T& out) 
     bool ok = false;
     T value = toValue<T>(key, &ok);
     if (!ok)
-        return 133;
+        return C_ErrUnexpected;
     out = std::move(value);
     return 0;
 }
@@ -271,7 +271,7 @@ Error Json::toValueWithDefault(keys::IntOrString const& key, T const& defaultVal
 {
     bool ok = false;
     out = toValueWithDefault<T>(key, defaultValue, &ok);
-    return ok ? 0 : 133;
+    return ok ? 0 : C_ErrUnexpected;
 }
 
 } // namespace datalib

@@ -145,13 +145,13 @@ Error JsonFile::saveWithBinary(QJsonDocument::JsonFormat const& format,
         if (conflict != 0) {
             // Two blobs under one key: one of them would be lost.
             qWarning() << "ERROR Conflicting blobs under one key; nothing written:" << m_file.fileName();
-            return 142;
+            return datalib::C_ErrWriteFailed;
         }
     }
     if (blobs.m_blobs.empty())
         return _fileSaveBytes(text);
     if (!BinMapFile::isStorable(blobs))
-        return 142;
+        return datalib::C_ErrWriteFailed;
     if (separateFile) {
         BinMapFile sidecar(blobs);
         const Error code = sidecar.save(sidecarName(m_file.fileName()));
@@ -163,7 +163,7 @@ Error JsonFile::saveWithBinary(QJsonDocument::JsonFormat const& format,
     const qint64 total = text.size() + 1 + BinMapFile::imageSize(blobs);
     if (total > std::numeric_limits<int>::max() - 64) {
         qWarning() << "ERROR Container image too large; nothing written:" << total;
-        return 142;
+        return datalib::C_ErrWriteFailed;
     }
     text.append('\0');
     BinMapFile::appendImage(text, blobs);

@@ -65,7 +65,7 @@ std::shared_ptr<Json> JsonIndexWrapper::resolve(bool fallback, bool create, Erro
     std::shared_ptr<Json> child;
     Json* target = _targetGet(create, nullptr);
     if (!target) {
-        code = 129;
+        code = C_ErrInvalidArgument;
     } else {
         bool found = false;
         child = target->get(*m_key, &found);
@@ -76,7 +76,7 @@ std::shared_ptr<Json> JsonIndexWrapper::resolve(bool fallback, bool create, Erro
                 if (code == 0)
                     child = std::move(node);
             } else {
-                code = 135;
+                code = C_ErrNoSuchIndex;
             }
         }
     }

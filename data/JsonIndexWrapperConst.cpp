@@ -56,11 +56,11 @@ std::shared_ptr<Json const> JsonIndexWrapperConst::resolveConst(bool fallback, E
     if (!target) {
         // A level above that exists but is a gap reports 0: there is still no target.
         if (code == 0)
-            code = 129;
+            code = C_ErrInvalidArgument;
     } else {
         bool found = false;
         child = target->get(key(), &found);
-        code = found ? 0 : 135;
+        code = found ? 0 : C_ErrNoSuchIndex;
     }
     if (code != 0)
         child = fallback ? makeShared<Json>() : std::shared_ptr<Json const>();
@@ -83,7 +83,7 @@ std::shared_ptr<Json> JsonIndexWrapperConst::resolve(bool, bool, Error* error) c
     qWarning("ERROR Using this function violates `const`; please use "
              "`datalib::JsonIndexWrapperConst::resolveConst` instead.");
     if (error)
-        *error = 151;
+        *error = C_ErrNotSupported;
     return {};
 }
 

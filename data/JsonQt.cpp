@@ -117,7 +117,7 @@ Error Json::_mergeBinMapsInto(BinMap& out) const
             if (it == out.m_blobs.end())
                 out.m_blobs.emplace(entry.first, entry.second);
             else if (!sameBlob(it->second, entry.second))
-                code = 131; // the text could point at the wrong blob
+                code = C_ErrAlreadyExists; // the text could point at the wrong blob
         }
         out.m_keyCounter = std::max(out.m_keyCounter, m_binMap->m_keyCounter);
     }
@@ -148,7 +148,7 @@ QJsonValue Json::_valueWithBinary(BinaryWalk& walk, bool* ok) const
             const QJsonValue value =
                 m_value->toQJsonValueWithBinary(walk.map, walk.format, std::string(), ok);
             if (walk.keyConsumed && walk.map.m_blobs.size() != before)
-                walk.conflict = 131;
+                walk.conflict = C_ErrAlreadyExists;
             return value;
         }
         const QJsonValue value = m_value->toQJsonValueWithBinary(walk.map, walk.format, walk.key, ok);
@@ -339,7 +339,7 @@ std::shared_ptr<Any> Json::_convertQJsonValue2Any(QJsonValue const& value, Error
     case QJsonValue::Object:
         qWarning("%s ERROR Given `QJsonValue` is an unsupported type.", Q_FUNC_INFO);
         if (error)
-            *error = 129;
+            *error = C_ErrInvalidArgument;
         return {};
     case QJsonValue::Bool:
         return std::make_shared<AnyT<bool>>(value.toBool());

@@ -459,7 +459,7 @@ Error parse(QByteArray const& text, Json& target)
         reportError(s, "trailing characters after JSON value");
     }
     target.clear();
-    return 129;
+    return C_ErrInvalidArgument;
 }
 
 } // namespace _Json

@@ -82,7 +82,7 @@ Error QelHeader::loadJson(Json const& node)
     read(QelHeaderJsonKeys::recordRevStr, recordRev);
     read(QelHeaderJsonKeys::dateStr, date);
     read(QelHeaderJsonKeys::timeStr, time);
-    return all ? 0 : 129;
+    return all ? 0 : C_ErrInvalidArgument;
 }
 
 QelHeader QelHeader::fromJson(Json const& node, bool* ok)
@@ -110,7 +110,7 @@ QJsonValue QelHeader::toQJsonValue(Error* error) const
     bool ok = false;
     const QJsonValue value = toJson().toQJsonValue(&ok);
     if (error)
-        *error = ok ? 0 : 133;
+        *error = ok ? 0 : C_ErrUnexpected;
     return value;
 }
 

@@ -9,7 +9,7 @@ std::shared_ptr<SharedObject> SharedObject::sharedPtr(Error* error)
     // Same outcome as catching shared_from_this()'s bad_weak_ptr, without the throw.
     std::shared_ptr<SharedObject> self = weak_from_this().lock();
     if (error)
-        *error = self ? 0 : 133;
+        *error = self ? 0 : C_ErrUnexpected;
     return self;
 }
 
@@ -17,7 +17,7 @@ std::shared_ptr<SharedObject const> SharedObject::sharedPtr(Error* error) const
 {
     std::shared_ptr<SharedObject const> self = weak_from_this().lock();
     if (error)
-        *error = self ? 0 : 133;
+        *error = self ? 0 : C_ErrUnexpected;
     return self;
 }
 

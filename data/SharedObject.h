@@ -39,7 +39,7 @@ template <typename T> std::shared_ptr<T> SharedObject::sharedPtr(Error* error)
     if (code == 0) {
         result = std::dynamic_pointer_cast<T>(self);
         if (!result)
-            code = 129;
+            code = C_ErrInvalidArgument;
     }
     if (error)
         *error = code;
@@ -54,7 +54,7 @@ template <typename T> std::shared_ptr<T const> SharedObject::sharedPtr(Error* er
     if (code == 0) {
         result = std::dynamic_pointer_cast<T const>(self);
         if (!result)
-            code = 129;
+            code = C_ErrInvalidArgument;
     }
     if (error)
         *error = code;

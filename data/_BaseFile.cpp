@@ -46,16 +46,16 @@ datalib::Error openRead(QFile& file)
 {
     if (!file.exists()) {
         qWarning() << "File does not exist at path:  " << directoryOf(file);
-        return 67;
+        return datalib::C_ErrNotFound;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         warnOpenRead(file);
-        return 141;
+        return datalib::C_ErrReadFailed;
     }
     if (file.size() > C_MaxReadBytes) {
         file.close();
         warnOpenRead(file);
-        return 141;
+        return datalib::C_ErrReadFailed;
     }
     return 0;
 }
@@ -63,10 +63,10 @@ datalib::Error openRead(QFile& file)
 datalib::Error openWrite(QFile& file)
 {
     if (!makeDirectories(file))
-        return 142;
+        return datalib::C_ErrWriteFailed;
     if (!file.open(QIODevice::WriteOnly)) {
         warnOpenWrite(file);
-        return 142;
+        return datalib::C_ErrWriteFailed;
     }
     return 0;
 }
@@ -74,13 +74,13 @@ datalib::Error openWrite(QFile& file)
 datalib::Error saveBytes(QFile const& file, QByteArray const& bytes)
 {
     if (!makeDirectories(file))
-        return 142;
+        return datalib::C_ErrWriteFailed;
     // The temporary file lives in the target's folder, so the final rename
     // replaces the earlier file in one step or not at all.
     QSaveFile out(file.fileName());
     if (!out.open(QIODevice::WriteOnly)) {
         warnOpenWrite(file);
-        return 142;
+        return datalib::C_ErrWriteFailed;
     }
     // commit() alone can report success after a short write: check each step.
     const bool written =
@@ -88,10 +88,10 @@ datalib::Error saveBytes(QFile const& file, QByteArray const& bytes)
     if (!written) {
         out.cancelWriting();
         out.commit(); // removes the temporary file
-        return 142;
+        return datalib::C_ErrWriteFailed;
     }
     if (!out.commit())
-        return 142;
+        return datalib::C_ErrWriteFailed;
     qInfo() << "File" << file.fileName() << "successfully written.";
     return 0;
 }
@@ -102,7 +102,7 @@ datalib::Error readAll(QFile& file, QByteArray& bytes)
     if (file.error() != QFileDevice::NoError) {
         bytes.clear();
         warnOpenRead(file);
-        return 141;
+        return datalib::C_ErrReadFailed;
     }
     return 0;
 }

@@ -43,10 +43,10 @@ datalib::Error status2err(IppStatus status, QString* message)
     if (value == 0)
         return 0;
 
-    datalib::Error code = 133;
+    datalib::Error code = datalib::C_ErrUnexpected;
     QString text;
     if (value == -5)
-        code = 129;
+        code = datalib::C_ErrInvalidArgument;
     else if (!isKnownStatus(value))
         text = QStringLiteral("Unexpected status value: status = %1").arg(value);
 

@@ -3,7 +3,7 @@
 // bad-argument status -5 is 129 and every other status (warnings included) 133.
 
 #include "Error.h"
-#include "VectorKernels.h"
+#include "IppTypes.h"
 
 #include <QString>
 

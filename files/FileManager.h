@@ -2,9 +2,9 @@
 
 #include "Dictionary.h"
 #include "FileDataModel.h"
+#include "LinkRecords.h"
 #include "S_FILE.h"
 #include "S_TEST_FILE.h"
-#include "rep_ZEFInterface_merged.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,11 +4,10 @@
 #include "CalibrationEnums.h"
 #include "ControllerDiscoveryClient.h"
 #include "Dictionary.h"
+#include "LinkRecords.h"
 #include "SpectralTraceTypeEnums.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
-#include "rep_ConnectionInterface_merged.h"
-#include "rep_ZEFInterface_merged.h"
 
 #include <QtQml>
 

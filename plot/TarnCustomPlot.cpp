@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr datalib::Error C_InvalidArgument = 129;
 constexpr double C_CursorExtent = 1e250;
 constexpr int C_DefaultGrabTolerance_px = 15;
 // A vertical cursor is not grabbed further than this below or left of the axis rectangle.
@@ -207,7 +206,7 @@ datalib::Error TarnCustomPlot::handToGraph(char const* signature, int graphNum, 
     if (!g) {
         qWarning() << signature << ": ERROR invalid graphNum:" << graphNum
                    << "; graphCount =" << graphCount();
-        return C_InvalidArgument;
+        return datalib::C_ErrInvalidArgument;
     }
     {
         QMutexLocker lock(&m_mutex);
@@ -324,7 +323,7 @@ datalib::Error TarnCustomPlot::_replot_request_locked(QCustomPlot::RefreshPriori
 {
     if (!isValidLock(lock)) {
         qWarning() << Q_FUNC_INFO << ": ERROR given `lock` appears to be invalid.";
-        return C_InvalidArgument;
+        return datalib::C_ErrInvalidArgument;
     }
     if (m_replotPending)
         return 0;
@@ -346,11 +345,11 @@ datalib::Error TarnCustomPlot::_replot_locked(QCustomPlot::RefreshPriority refre
 {
     if (!isValidLock(lock)) {
         qWarning() << Q_FUNC_INFO << ": ERROR given `lock` appears to be invalid.";
-        return C_InvalidArgument;
+        return datalib::C_ErrInvalidArgument;
     }
     if (!isGuiThread()) {
         qWarning() << Q_FUNC_INFO << "ERROR May only be called from the GUI thread.";
-        return C_InvalidArgument;
+        return datalib::C_ErrInvalidArgument;
     }
     QCustomPlot::replot(refreshPriority);
     m_replotPending = false;

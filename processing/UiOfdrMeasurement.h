@@ -4,10 +4,10 @@
 // holds one per trace slot and drives it from the GUI thread.
 
 #include "GainSettings.h"
+#include "LinkRecords.h"
 #include "OfdrCalculation.h"
 #include "StringCodes.h"
 #include "TraceOptions.h"
-#include "rep_ZEFInterface_merged.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "waveform.h"
 
+#include "VectorKernels.h"
 #include "status2err.h"
 
 #include <QDebug>
@@ -77,7 +78,7 @@ datalib::Error returnLoss_dB(T const* in, T* out, uint64_t const& numSamples,
             for (uint64_t i = start; i < end; ++i)
                 out[i] = std::numeric_limits<T>::quiet_NaN();
         }
-        return 129;
+        return datalib::C_ErrInvalidArgument;
     }
     if (stop == start)
         return 0;
@@ -135,7 +136,7 @@ template <typename T, typename U> datalib::Error powers_linear2dB(T const* in, U
         return 0;
     if (in == nullptr || out == nullptr) {
         qWarning() << Q_FUNC_INFO << ": ERROR `in` or `out` is `nullptr`.";
-        return 129;
+        return datalib::C_ErrInvalidArgument;
     }
     // Clamp the linear input, then take the logarithm once: converting
     // logarithms again would turn every value <= 1 into the floor.

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test build and runs every
-# test: inside a network namespace with only loopback where the machine
-# allows it, under Xvfb and on a private D-Bus session bus.
+# Installs what is missing, checks the style of every tracked source, builds
+# the sanitizer test build and runs every test: inside a network namespace
+# with only loopback where the machine allows it, under Xvfb and on a private
+# D-Bus session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+
+# Style: every tracked C++ file as .clang-format lays it out.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  list_sources() { git ls-files -z -- '*.cpp' '*.h'; }
+else
+  list_sources() { find . -path './build*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0; }
+fi
+if ! list_sources | xargs -0 clang-format --dry-run --Werror; then
+  echo "test.sh: files above differ from .clang-format (fix with clang-format -i <file>)" >&2
+  exit 1
+fi
 
 BUILD="${ZEF_TEST_BUILD_DIR:-build-test}"
 JOBS="${ZEF_JOBS:-$(nproc)}"

@@ -82,7 +82,9 @@ QQuickWindow* SceneFixture::quickWindow(const QString& objectName) const
 bool SceneFixture::activate(QQuickWindow* window)
 {
     window->show();
-    window->raise();
+    // The offscreen platform has no stacking and warns on raise().
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
     window->requestActivate();
     // isActive() also holds for a window whose transient child has the
     // focus, so wait for the focus window itself.

@@ -3,6 +3,7 @@
 // PNG/base64 form. A second entry runs it offscreen with the software
 // backend and no display, where the scene grab returns a null image.
 #include "GuiServiceClient.h"
+#include "LogCapture.h"
 #include "SceneFixture.h"
 
 #include <QPainter>
@@ -17,6 +18,9 @@ class tst_GuiServiceCapture : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void initTestCase();
     void cleanupTestCase();
 
@@ -36,6 +40,8 @@ private:
     QImage captured(const QString& reply) const;
 
     SceneFixture m_scene;
+    // An unexpected log line fails the test function that wrote it.
+    zeftest::SuiteLogCapture m_log;
 };
 
 bool tst_GuiServiceCapture::softwareOffscreen()
@@ -185,8 +191,14 @@ void tst_GuiServiceCapture::captureNamed()
     QFETCH(QString, name);
     QFETCH(QSize, size);
     QFETCH(QColor, centre);
+    zeftest::LogCapture cap;
     const QString reply = m_scene.service()->captureNamed(name);
     if (name == QLatin1String("Capture Hidden")) {
+        // Qt may say that it cannot grab a scene never shown.
+        for (zeftest::LogLine const& line : cap.take())
+            QCOMPARE(
+                line.text,
+                QStringLiteral("QQuickWindow::grabWindow: window must be created and have a valid size"));
         // A window never shown has no scene grab to give; under X its screen
         // grab still has the window's size, offscreen it is empty and the
         // reply is the empty text.
@@ -196,6 +208,7 @@ void tst_GuiServiceCapture::captureNamed()
             QCOMPARE(captured(reply).size(), size);
         return;
     }
+    ZEF_EXPECT_NO_LOG(cap);
     const QImage image = captured(reply);
     QCOMPARE(image.size(), size);
     QCOMPARE(image.pixelColor(size.width() / 2, size.height() - 5), centre);
@@ -212,7 +225,10 @@ void tst_GuiServiceCapture::blackSceneTakenFromScreen()
 
 void tst_GuiServiceCapture::nothingRegistered()
 {
+    zeftest::LogCapture cap;
+    // The scene's service holds the object path already.
     TarnQtGuiService bare(QStringLiteral("ZEF_CaptureBare"));
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "TarnQtGuiService: failed to register object \"/GuiService\" \"\""}});
     QCOMPARE(bare.captureNamed(QStringLiteral("No Such Window")),
              QStringLiteral("ERROR: no widget or window registered"));
     QRasterWindow plain;

@@ -2,6 +2,7 @@
 // bus by the harness client. Covers the bus interface as introspected, the
 // registration of a second instance, and the name's release at exit.
 #include "GuiServiceClient.h"
+#include "LogCapture.h"
 #include "QmlHostProcess.h"
 
 #include <QDBusConnectionInterface>
@@ -21,6 +22,8 @@ class tst_GuiServiceHost : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { m_log.install(); }
+
     void initTestCase();
     void cleanup();
 
@@ -35,6 +38,8 @@ private slots:
 private:
     QmlHostProcess m_host{QStringLiteral(ZEF_QML_TEST_HOST)};
     GuiServiceClient m_client;
+    // An unexpected log line fails the test function that wrote it.
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_GuiServiceHost::initTestCase()
@@ -47,6 +52,7 @@ void tst_GuiServiceHost::cleanup()
 {
     if (m_host.isRunning())
         m_client.saveCaptureIfFailed();
+    m_log.check();
 }
 
 void tst_GuiServiceHost::introspection()

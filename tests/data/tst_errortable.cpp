@@ -1,11 +1,16 @@
 // The error-code table: size, areas, gaps and exact texts.
 #include "Error.h"
+#include "LogCapture.h"
 
 #include <QtTest>
 
 class TstErrorTable : public QObject {
     Q_OBJECT
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void holdsEveryCodeOnce()
     {
         QCOMPARE(datalib::ErrorTypeString.size(), 168);
@@ -90,6 +95,29 @@ private slots:
         QCOMPARE(datalib::ErrorTypeString.value(key), text);
     }
 
+    // The named codes keep the numbers callers and files have always seen.
+    void namedCodes_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<uint>("number");
+        QTest::newRow("not found") << datalib::C_ErrNotFound << 67u;
+        QTest::newRow("invalid argument") << datalib::C_ErrInvalidArgument << 129u;
+        QTest::newRow("already exists") << datalib::C_ErrAlreadyExists << 131u;
+        QTest::newRow("unexpected") << datalib::C_ErrUnexpected << 133u;
+        QTest::newRow("no such index") << datalib::C_ErrNoSuchIndex << 135u;
+        QTest::newRow("corrupt data") << datalib::C_ErrCorruptData << 136u;
+        QTest::newRow("read failed") << datalib::C_ErrReadFailed << 141u;
+        QTest::newRow("write failed") << datalib::C_ErrWriteFailed << 142u;
+        QTest::newRow("not supported") << datalib::C_ErrNotSupported << 151u;
+    }
+    void namedCodes()
+    {
+        QFETCH(uint, code);
+        QFETCH(uint, number);
+        QCOMPARE(code, number);
+        QVERIFY(datalib::ErrorTypeString.contains(static_cast<unsigned short>(code)));
+    }
+
     void gaps_data()
     {
         QTest::addColumn<int>("code");
@@ -103,6 +131,9 @@ private slots:
         QFETCH(int, code);
         QVERIFY(!datalib::ErrorTypeString.contains(static_cast<unsigned short>(code)));
     }
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TstErrorTable)

@@ -4,6 +4,7 @@
 
 #include "FileDataModel.h"
 #include "FileManager.h"
+#include "LogCapture.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -45,6 +46,9 @@ class TestFileDataModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void roleNamesAreTheElevenNames()
     {
         FileDataModel model;
@@ -211,6 +215,10 @@ private slots:
         QVERIFY(!list);
         QVERIFY(!selection);
     }
+
+private:
+    // An unexpected log line fails the test function that wrote it.
+    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileDataModel)

@@ -6,6 +6,7 @@
 #include "FileManager.h"
 #include "FileManagerEvents.h"
 #include "FileSizeLimit.h"
+#include "LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -137,8 +138,10 @@ class TestFileManagerTransfer : public QObject {
     }
 
 private slots:
+    // An unexpected warning fails the test function that wrote it.
     void init()
     {
+        m_log.install();
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
         const QString base = QFileInfo(m_tmp->path()).canonicalFilePath();
@@ -150,7 +153,11 @@ private slots:
             QVERIFY(makeDir(d));
         QVERIFY(zeftest::writeFile(m_outside + "/keep.txt", "keep"));
     }
-    void cleanup() { m_tmp.reset(); }
+    void cleanup()
+    {
+        m_tmp.reset();
+        m_log.check();
+    }
 
     // --- remote listing ---
 
@@ -555,6 +562,9 @@ private slots:
         QCOMPARE(treeOf(m_tmp->path()), before);
         QVERIFY(clock.elapsed() < 10000);
     }
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileManagerTransfer)

@@ -4,6 +4,7 @@
 #include "FileFixtures.h"
 #include "FileManager.h"
 #include "FileManagerEvents.h"
+#include "LogCapture.h"
 
 #include "AppConstants.h"
 
@@ -63,8 +64,10 @@ class TestFileManagerUpdate : public QObject {
     }
 
 private slots:
+    // An unexpected warning fails the test function that wrote it.
     void init()
     {
+        m_log.install();
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
         m_dir = QFileInfo(m_tmp->path()).canonicalFilePath() + "/data";
@@ -80,7 +83,11 @@ private slots:
         trace["record type"] = "trace";
         QVERIFY(makeRecordFile(m_dir + "/other.dat", trace));
     }
-    void cleanup() { m_tmp.reset(); }
+    void cleanup()
+    {
+        m_tmp.reset();
+        m_log.check();
+    }
 
     // --- TSV jobs ---
 
@@ -341,6 +348,9 @@ private slots:
         QCOMPARE(fm->pathName(), moves ? m_media + "/usb1" : before);
         QCOMPARE(fm->installSensorMode(), moves);
     }
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileManagerUpdate)

@@ -1,7 +1,8 @@
 // The standalone fake controller as a whole-program run uses it: loopback
 // only, both interfaces on its address, discovery answered, synthetic frames.
 #include "FakeDiscoveryResponder.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
+#include "LogCapture.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -14,6 +15,10 @@ class tst_FakeControllerProgram : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void responderAnswersRequestsOnly();
     void responderRefusesNonLoopback();
     void programRefusesNonLoopback_data();
@@ -26,6 +31,8 @@ private:
     // attaches the replica; its standard error collects in output.
     void startAndAttach(QProcess& program, QString const& address, QByteArray& output,
                         QRemoteObjectNode& node, ZEFInterfaceReplica& replica);
+
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
@@ -50,8 +57,9 @@ void tst_FakeControllerProgram::responderAnswersRequestsOnly()
 void tst_FakeControllerProgram::responderRefusesNonLoopback()
 {
     FakeDiscoveryResponder responder;
-    QTest::ignoreMessage(QtWarningMsg, "FakeDiscoveryResponder: refusing non-loopback address 0.0.0.0");
+    zeftest::LogCapture cap;
     QVERIFY(!responder.start(QHostAddress::AnyIPv4, 0));
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "FakeDiscoveryResponder: refusing non-loopback address 0.0.0.0"}});
 }
 
 void tst_FakeControllerProgram::programRefusesNonLoopback_data()

@@ -2,6 +2,7 @@
 // properties, event signals, commands, the pull reply, the errorStatus write,
 // a dropped link and a controller of a different definition.
 #include "FakeController.h"
+#include "LogCapture.h"
 #include "MismatchZEFInterface.h"
 
 #include <QRemoteObjectNode>
@@ -129,6 +130,8 @@ private:
     QScopedPointer<QRemoteObjectNode> m_connectionNode;
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
+    // An unexpected log line fails the test function that wrote it.
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_LinkLoopback::initTestCase()
@@ -147,6 +150,7 @@ void tst_LinkLoopback::initTestCase()
 
 void tst_LinkLoopback::init()
 {
+    m_log.install();
     m_fake.reset(new FakeController);
     QVERIFY(m_fake->start());
     QCOMPARE(m_fake->instrumentUrl().host(), QStringLiteral("127.0.0.1"));
@@ -174,6 +178,7 @@ void tst_LinkLoopback::cleanup()
     m_node.reset();
     m_connectionNode.reset();
     m_fake.reset();
+    m_log.check();
 }
 
 void tst_LinkLoopback::defaultsBeforeValid()
@@ -463,21 +468,27 @@ void tst_LinkLoopback::otherDefinitionGivesSignatureMismatch()
     QRemoteObjectNode node;
     ZEFInterfaceReplica replica;
     replica.setNode(&node);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Signature mismatch for ZEFInterfaceReplica"));
+    zeftest::LogCapture cap;
     QVERIFY(node.connectToNode(host.hostUrl()));
     QTRY_COMPARE(replica.state(), QRemoteObjectReplica::SignatureMismatch);
     QTest::qWait(50);
     QCOMPARE(replica.serverStatus(), 0);
+    const QList<zeftest::LogLine> lines = cap.take();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().type, QtWarningMsg);
+    QVERIFY2(lines.first().text.contains("Signature mismatch for ZEFInterfaceReplica"),
+             qPrintable(lines.first().text));
 }
 
 void tst_LinkLoopback::fakeRefusesNonLoopback()
 {
     // Refused before any socket is opened.
     FakeController fake;
-    QTest::ignoreMessage(QtWarningMsg, "FakeController: refusing non-loopback address 0.0.0.0");
+    zeftest::LogCapture cap;
     QVERIFY(!fake.start(QStringLiteral("0.0.0.0")));
-    QTest::ignoreMessage(QtWarningMsg, "FakeController: refusing non-loopback address ::1");
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "FakeController: refusing non-loopback address 0.0.0.0"}});
     QVERIFY(!fake.start(QStringLiteral("::1")));
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "FakeController: refusing non-loopback address ::1"}});
     QVERIFY(!fake.isLinkUp());
     QVERIFY(FakeController::isLoopbackAddress(QStringLiteral("127.0.0.9")));
     QVERIFY(!FakeController::isLoopbackAddress(QStringLiteral("128.0.0.1")));

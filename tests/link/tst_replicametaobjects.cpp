@@ -1,7 +1,7 @@
 // The replicas' meta-objects are the contract with the controller: the
 // property, signal and slot lists, their order, types and parameter names.
-#include "rep_ConnectionInterface_merged.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
+#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -127,6 +127,10 @@ class tst_ReplicaMetaObjects : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void initTestCase();
     void contract_data();
     void contract();
@@ -135,6 +139,9 @@ private slots:
 private:
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ReplicaMetaObjects::initTestCase()
@@ -237,19 +244,19 @@ template <typename Replica> struct SpoiltReplica : Replica {
 void tst_ReplicaMetaObjects::gettersWarnOnUnconvertibleValues()
 {
     SpoiltReplica<ZEFInterfaceReplica> zef(24);
-    QTest::ignoreMessage(QtWarningMsg,
-                         "QtRO cannot convert the property systemInfo to type ITYPE_SystemInfo");
+    zeftest::LogCapture cap;
     QVERIFY(zef.systemInfo() == ITYPE_SystemInfo());
-    QTest::ignoreMessage(QtWarningMsg, "QtRO cannot convert the property errorStatus to type int");
+    ZEF_EXPECT_LOG(cap,
+                   {{QtWarningMsg, "QtRO cannot convert the property systemInfo to type ITYPE_SystemInfo"}});
     QCOMPARE(zef.errorStatus(), 0);
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "QtRO cannot convert the property errorStatus to type int"}});
 
     SpoiltReplica<ConnectionInterfaceReplica> connection(4);
-    QTest::ignoreMessage(QtWarningMsg, "QtRO cannot convert the property heartbeatTime to type qint64");
     QCOMPARE(connection.heartbeatTime(), Q_INT64_C(0));
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        "QtRO cannot convert the property clientConnections to type QVector<ITYPE_clientConnection>");
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "QtRO cannot convert the property heartbeatTime to type qint64"}});
     QVERIFY(connection.clientConnections().isEmpty());
+    ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "QtRO cannot convert the property clientConnections to type "
+                                        "QVector<ITYPE_clientConnection>"}});
 }
 
 QTEST_GUILESS_MAIN(tst_ReplicaMetaObjects)

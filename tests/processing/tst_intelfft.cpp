@@ -2,6 +2,7 @@
 // arrays at any offset, argument checks, and plans made from several
 // threads at once.
 
+#include "LogCapture.h"
 #include "intel_fft.h"
 
 #include <QtTest>
@@ -67,6 +68,10 @@ class tst_IntelFft : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void realTransforms_data();
     void realTransforms();
     void complexTransforms_data();
@@ -75,6 +80,9 @@ private slots:
     void argumentChecks();
     void planSharing();
     void concurrentPlans();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_IntelFft::realTransforms_data()

@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "PeakResident.h"
 #include "SyntheticFrame.h"
+#include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
@@ -30,37 +32,7 @@ namespace {
 const QString C_Read = QStringLiteral("int UiOfdrMeasurement::readFromFile(const QString&, bool)");
 const QString C_Write = QStringLiteral("int UiOfdrMeasurement::writeToFile(const QString&)");
 
-// Opens up the state the tests inspect.
-class Trace : public UiOfdrMeasurement {
-public:
-    using OfdrCalculation::m_beforeFrontPanel_pts;
-    using OfdrCalculation::m_centerFrequency_GHz;
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_focusLength_ns;
-    using OfdrCalculation::m_frontPanelIndex;
-    using OfdrCalculation::m_gain;
-    using OfdrCalculation::m_gainUsedForScatterCorrection;
-    using OfdrCalculation::m_gainUsedForTransmissionCorrection;
-    using OfdrCalculation::m_groupIndex;
-    using OfdrCalculation::m_hammingA0;
-    using OfdrCalculation::m_hammingCorrection;
-    using OfdrCalculation::m_hammingWindowApplied;
-    using OfdrCalculation::m_internalScatterCorrectionFactor;
-    using OfdrCalculation::m_linearTransmissionCorrectionFactor;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
-    using OfdrCalculation::m_scanRange_GHz;
-    using OfdrCalculation::m_spSize;
-    using OfdrCalculation::m_transmissionCorrectionReflIL;
-    using OfdrCalculation::m_transmissionCorrectionTransIL;
-    using OfdrCalculation::m_upScan;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
-    using UiOfdrMeasurement::m_systemType;
-    using UiOfdrMeasurement::m_timeStamp;
-    using UiOfdrMeasurement::m_traceOptions;
-};
+using Trace = zeftest::TraceInternals;
 
 struct Results {
     QVector<float> amplitude, rl, il, locations;
@@ -457,10 +429,15 @@ private slots:
     void detachedCopyWritesTheSameFile()
     {
         Trace a;
-        zeftest::SyntheticFibre fibre = spikeFibre();
+        // Values of their own everywhere, so that one the copy drops shows.
+        zeftest::SyntheticFibre fibre = zeftest::withDistinctRecordValues(spikeFibre());
         fibre.windowApplied = true;
+        fibre.acquisitionType = 1;
         load(a, fibre);
+        a.setSystemInfo(
+            ITYPE_SystemInfo({"200"}, 1.5f, "OFDR-X", "SN7", "3.4", "F2", "E3", "cfg", "ctl", {}));
         process(a);
+        a.m_upScan = false;
         QCOMPARE(a.writeToFile(path("direct.ofdr")), 0);
         const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
         // A new frame for the slot while the copy is being written.
@@ -473,6 +450,17 @@ private slots:
         QCOMPARE(c.readFromFile(path("copy.ofdr"), false), 0);
         QVERIFY(sameBits(c.getSPData().sData(), d.getSPData().sData()));
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
+        // Byte for byte, header and container, but for the clock time each
+        // record's envelope takes when it is written.
+        const auto timeless = [](QByteArray bytes) {
+            static const QRegularExpression clock(
+                QStringLiteral("\"(date|time)\": \"(\\d\\d/\\d\\d/\\d{4}|\\d\\d:\\d\\d:\\d\\d)\""));
+            const int nul = bytes.indexOf('\0');
+            QString header = QString::fromUtf8(bytes.left(nul));
+            header.replace(clock, QStringLiteral("\"\\1\": \"\""));
+            return header.toUtf8() + bytes.mid(nul);
+        };
+        QCOMPARE(timeless(readAll(path("copy.ofdr"))), timeless(readAll(path("direct.ofdr"))));
     }
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()

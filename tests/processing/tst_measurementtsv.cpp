@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "SyntheticFrame.h"
+#include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 #include "UnitConversion.h"
 
@@ -22,57 +23,38 @@ namespace {
 
 const QString C_Sep = QStringLiteral("----------------------------------------");
 
-// Opens up the state the tests arrange.
-class Trace : public UiOfdrMeasurement {
-public:
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_eventLocations;
-    using OfdrCalculation::m_eventTypes;
-    using OfdrCalculation::m_focusLength_ns;
-    using OfdrCalculation::m_groupIndex;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
-    using UiOfdrMeasurement::m_amplitude;
-    using UiOfdrMeasurement::m_il;
-    using UiOfdrMeasurement::m_rl;
-    using UiOfdrMeasurement::m_serialNumber;
-    using UiOfdrMeasurement::m_softwareVersion;
-    using UiOfdrMeasurement::m_systemType;
-    using UiOfdrMeasurement::m_timeStamp;
-    using UiOfdrMeasurement::m_traceOptions;
+using Trace = zeftest::TraceInternals;
 
-    // Ten samples at 0.25 ns, display range [2, 8) starting at -0.5 ns, an
-    // amplitude three samples short of the data (the filter delay), and one
-    // loss event at 0.5 ns (sample 6).
-    void arrangeSmall(int type, StringCodes::E_STRING unit)
-    {
-        m_timeStamp = "01/02/2024 03:04:05";
-        m_systemType = "OFDR-1";
-        m_serialNumber = "SN42";
-        m_softwareVersion = "3.2.2";
-        m_traceOptions.acquisitionType = type;
-        m_traceOptions.acquisitionLength_ns = 2000;
-        m_groupIndex = 1.4682f;
-        setDisplayUnit(unit);
-        setSpectralCursorLocation(1.23456);
-        m_xInc_ns = 0.25;
-        m_xStart_ns = -0.5;
-        m_displayStartIndex = 2;
-        m_displayEndIndex = 8;
-        m_amplitude.clear();
-        m_rl.clear();
-        m_il.clear();
-        for (int i = 0; i < 7; ++i)
-            m_amplitude << -50.0f - i;
-        for (int i = 0; i < 10; ++i) {
-            m_rl << -40.5f - i;
-            m_il << -0.25f * i;
-        }
-        m_eventLocations = {0.5f};
-        m_eventTypes = {1};
+// Ten samples at 0.25 ns, display range [2, 8) starting at -0.5 ns, an
+// amplitude three samples short of the data (the filter delay), and one
+// loss event at 0.5 ns (sample 6).
+void arrangeSmall(Trace& t, int type, StringCodes::E_STRING unit)
+{
+    t.m_timeStamp = "01/02/2024 03:04:05";
+    t.m_systemType = "OFDR-1";
+    t.m_serialNumber = "SN42";
+    t.m_softwareVersion = "3.2.2";
+    t.m_traceOptions.acquisitionType = type;
+    t.m_traceOptions.acquisitionLength_ns = 2000;
+    t.m_groupIndex = 1.4682f;
+    t.setDisplayUnit(unit);
+    t.setSpectralCursorLocation(1.23456);
+    t.m_xInc_ns = 0.25;
+    t.m_xStart_ns = -0.5;
+    t.m_displayStartIndex = 2;
+    t.m_displayEndIndex = 8;
+    t.m_amplitude.clear();
+    t.m_rl.clear();
+    t.m_il.clear();
+    for (int i = 0; i < 7; ++i)
+        t.m_amplitude << -50.0f - i;
+    for (int i = 0; i < 10; ++i) {
+        t.m_rl << -40.5f - i;
+        t.m_il << -0.25f * i;
     }
-};
+    t.m_eventLocations = {0.5f};
+    t.m_eventTypes = {1};
+}
 
 QStringList lines(QString const& file)
 {
@@ -134,7 +116,7 @@ private slots:
     void smallTransmissionTrace()
     {
         Trace t;
-        t.arrangeSmall(1, StringCodes::Unit_ns);
+        arrangeSmall(t, 1, StringCodes::Unit_ns);
         const QString file = path("small.tsv");
         zeftest::LogCapture cap;
         QCOMPARE(t.saveTsvFile(file, true, false, true, false, 0.0, 0.0), 0);
@@ -175,7 +157,7 @@ private slots:
     void smallReflectionTraceInMetres()
     {
         Trace t;
-        t.arrangeSmall(0, StringCodes::Unit_m);
+        arrangeSmall(t, 0, StringCodes::Unit_m);
         t.m_eventLocations = {0.5f, -0.25f, 100.0f};
         t.m_eventTypes = {1, 0, 0};
         t.m_rl[3] = std::numeric_limits<float>::quiet_NaN();
@@ -240,7 +222,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         Trace t;
-        t.arrangeSmall(1, StringCodes::Unit_ns);
+        arrangeSmall(t, 1, StringCodes::Unit_ns);
         const QString file = path("segment.tsv");
         QCOMPARE(t.saveTsvFile(file, true, false, false, true, start_m, end_m), 0);
         const QStringList delay = section(lines(file), "Delay Plot");
@@ -261,7 +243,7 @@ private slots:
     void copiedInstrumentAmplitudeStartsAtTheDisplayStart()
     {
         Trace t;
-        t.arrangeSmall(1, StringCodes::Unit_ns);
+        arrangeSmall(t, 1, StringCodes::Unit_ns);
         t.m_traceOptions.isCopied = true;
         t.m_traceOptions.isFromInstrument = true;
         const QString file = path("copied.tsv");
@@ -345,7 +327,8 @@ private slots:
     void sectionsInOrderFromADetachedCopy()
     {
         UiOfdrMeasurement t;
-        processed(t, spikeFibre());
+        // Values of their own everywhere, so that one the copy drops shows.
+        processed(t, zeftest::withDistinctRecordValues(spikeFibre()));
         const QString direct = path("direct.tsv");
         QCOMPARE(t.saveTsvFile(direct, true, true, true, false, 0.0, 0.0), 0);
         const QStringList all = lines(direct);
@@ -373,7 +356,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
         Trace t;
-        t.arrangeSmall(1, StringCodes::Unit_ns);
+        arrangeSmall(t, 1, StringCodes::Unit_ns);
         t.m_systemType = QString::fromUtf8("Prüfgerät µ");
         const QString file = path("locale.tsv");
         const int code = t.saveTsvFile(file, true, false, false, false, 0.0, 0.0);
@@ -392,7 +375,7 @@ private slots:
     void missingFolder()
     {
         Trace t;
-        t.arrangeSmall(0, StringCodes::Unit_m);
+        arrangeSmall(t, 0, StringCodes::Unit_m);
         const QString file = path("missing/folder/out.tsv");
         zeftest::LogCapture cap;
         QCOMPARE(t.saveTsvFile(file, true, true, true, false, 0.0, 0.0), -1);

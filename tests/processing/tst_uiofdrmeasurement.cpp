@@ -3,6 +3,7 @@
 
 #include "LogCapture.h"
 #include "SyntheticFrame.h"
+#include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
 #include <QtTest>
@@ -20,35 +21,7 @@ const char* const C_SetMeasuredData = "void UiOfdrMeasurement::setMeasuredData(c
 const char* const C_SetSPData =
     "void UiOfdrMeasurement::setSPData(const int&, const QVector<float>&, const QVector<float>&)";
 
-// Reaches the state the read-out hides, on any trace (copies included).
-class Peek : public UiOfdrMeasurement {
-public:
-    static int spSize(UiOfdrMeasurement const& t) { return t.*(&Peek::m_spSize); }
-    static int numPtsToProcess(UiOfdrMeasurement const& t) { return t.*(&Peek::m_numPtsToProcess); }
-    static int filterDelay(UiOfdrMeasurement const& t) { return t.*(&Peek::m_filterDelay); }
-    static double xInc(UiOfdrMeasurement const& t) { return t.*(&Peek::m_xInc_ns); }
-    static double xStart(UiOfdrMeasurement const& t) { return t.*(&Peek::m_xStart_ns); }
-    static float groupIndex(UiOfdrMeasurement const& t) { return t.*(&Peek::m_groupIndex); }
-    static UnitConversion const& converter(UiOfdrMeasurement const& t)
-    {
-        return t.*(&Peek::m_unitConversion);
-    }
-    static QVector<float> const& amplitudeVector(UiOfdrMeasurement const& t)
-    {
-        return t.*(&Peek::m_amplitude);
-    }
-    static void setDisplayEnd(UiOfdrMeasurement& t, int end) { t.*(&Peek::m_displayEndIndex) = end; }
-    static QString serialNumber(UiOfdrMeasurement const& t) { return t.*(&Peek::m_serialNumber); }
-    static QString ecaVersion(UiOfdrMeasurement const& t) { return t.*(&Peek::m_ecaVersion); }
-    static QStringList filterWidths(UiOfdrMeasurement const& t) { return t.*(&Peek::m_filterWidths); }
-    static double laserMonitorDelay(UiOfdrMeasurement const& t) { return t.*(&Peek::m_laserMonitorDelay_ns); }
-    static bool upScan(UiOfdrMeasurement const& t) { return t.*(&Peek::m_upScan); }
-    static bool hasChannelBuffers(UiOfdrMeasurement const& t)
-    {
-        return (t.*(&Peek::m_sWindowed)) && (t.*(&Peek::m_sUnwindowed));
-    }
-    static bool hasResultBuffers(UiOfdrMeasurement const& t) { return bool(t.*(&Peek::m_linearAmplitude)); }
-};
+using zeftest::TraceInternals;
 
 struct Results {
     QVector<float> amplitude, rl, il, locations;
@@ -110,6 +83,45 @@ SyntheticFibre spikeFibre()
     return f;
 }
 
+// Every option field, through the gadget's properties.
+bool sameOptions(TraceOptions const& a, TraceOptions const& b)
+{
+    QMetaObject const& mo = TraceOptions::staticMetaObject;
+    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+        if (mo.property(i).readOnGadget(&a) != mo.property(i).readOnGadget(&b))
+            return false;
+    }
+    return true;
+}
+
+// What a copy keeps that neither its read-out nor its records show: the
+// system description, the unit converter, the delay-domain bookkeeping.
+void sameHiddenState(UiOfdrMeasurement const& c, UiOfdrMeasurement const& t)
+{
+    using T = TraceInternals;
+    QCOMPARE(T::of(c, &T::m_serialNumber), T::of(t, &T::m_serialNumber));
+    QCOMPARE(T::of(c, &T::m_fpgaVersion), T::of(t, &T::m_fpgaVersion));
+    QCOMPARE(T::of(c, &T::m_ecaVersion), T::of(t, &T::m_ecaVersion));
+    QCOMPARE(T::of(c, &T::m_softwareVersion), T::of(t, &T::m_softwareVersion));
+    QCOMPARE(T::of(c, &T::m_defaultConfigName), T::of(t, &T::m_defaultConfigName));
+    QCOMPARE(T::of(c, &T::m_controllerName), T::of(t, &T::m_controllerName));
+    QCOMPARE(T::of(c, &T::m_measurementLengths), T::of(t, &T::m_measurementLengths));
+    QCOMPARE(T::of(c, &T::m_filterWidths), T::of(t, &T::m_filterWidths));
+    QCOMPARE(T::of(c, &T::m_laserMonitorDelay_ns), T::of(t, &T::m_laserMonitorDelay_ns));
+    QCOMPARE(T::of(c, &T::m_unitConversion).traceIsReflection(),
+             T::of(t, &T::m_unitConversion).traceIsReflection());
+    QCOMPARE(T::of(c, &T::m_unitConversion).traceGroupIndex(),
+             T::of(t, &T::m_unitConversion).traceGroupIndex());
+    QCOMPARE(T::of(c, &T::m_acquisitionType), T::of(t, &T::m_acquisitionType));
+    QCOMPARE(T::of(c, &T::m_numPtsToProcess), T::of(t, &T::m_numPtsToProcess));
+    QCOMPARE(T::of(c, &T::m_rlSampleCount), T::of(t, &T::m_rlSampleCount));
+    QCOMPARE(T::of(c, &T::m_filterDelay), T::of(t, &T::m_filterDelay));
+    QCOMPARE(T::of(c, &T::m_upScan), T::of(t, &T::m_upScan));
+    QCOMPARE(T::of(c, &T::m_amplitudeFromUnwindowed), T::of(t, &T::m_amplitudeFromUnwindowed));
+    QCOMPARE(T::of(c, &T::m_displayRangeWarned), T::of(t, &T::m_displayRangeWarned));
+    QCOMPARE(T::of(c, &T::m_xInc_ns), T::of(t, &T::m_xInc_ns));
+}
+
 void load(UiOfdrMeasurement& t, SyntheticFrame const& f, bool fromInstrument = true)
 {
     t.setMeasuredData(f.spData, f.ofdrData, f.settings, fromInstrument);
@@ -143,6 +155,7 @@ private slots:
     void groupIndex();
     void recordsOut();
     void systemInfo();
+    void detachedCopy_data();
     void detachedCopy();
     void detachedCopyOfEmptyTrace();
     void spectralQueries();
@@ -164,9 +177,9 @@ void TestUiOfdrMeasurement::defaults()
     QCOMPARE(o.groupIndex, d.groupIndex);
     QCOMPARE(o.gaussianFilterWidth_ns, d.gaussianFilterWidth_ns);
     QCOMPARE(o.spectralShowLoss, true);
-    QCOMPARE(Peek::groupIndex(t), 1.4682f);
-    QVERIFY(Peek::upScan(t));
-    QVERIFY(Peek::converter(t).traceIsReflection());
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_groupIndex), 1.4682f);
+    QVERIFY(TraceInternals::of(t, &TraceInternals::m_upScan));
+    QVERIFY(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceIsReflection());
 
     zeftest::LogCapture log;
     t.computeAmplitude();
@@ -225,8 +238,8 @@ void TestUiOfdrMeasurement::setOfdrDataRecomputesAxis()
 
     UiOfdrMeasurement t;
     t.setOfdrData(frame.ofdrData, true);
-    QCOMPARE(Peek::xInc(t), 0.0008);
-    QCOMPARE(Peek::xStart(t), -100 * 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xInc_ns), 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xStart_ns), -100 * 0.0008);
     QCOMPARE(t.getTraceOptions().acquisitionLength_ns, 700);
     // The parameters alone are no data.
     QVERIFY(!t.hasData());
@@ -313,17 +326,17 @@ void TestUiOfdrMeasurement::frameCheck()
     UiOfdrMeasurement t;
     load(t, valid);
     pass(t);
-    QVERIFY(!Peek::amplitudeVector(t).isEmpty());
+    QVERIFY(!TraceInternals::of(t, &TraceInternals::m_amplitude).isEmpty());
     log.clear();
     load(t, bad);
     ZEF_EXPECT_LOG(log, {{QtWarningMsg, QString(C_SetMeasuredData) + " : ERROR frame rejected: " + fault}});
     QVERIFY(!t.hasData());
-    QCOMPARE(Peek::spSize(t), 0);
-    QCOMPARE(Peek::numPtsToProcess(t), 0);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_spSize), 0);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_numPtsToProcess), 0);
     QCOMPARE(t.getIType_OfdrData().scanRange_GHz(), 5000.0f); // untouched
     const Results r = pass(t);
     QVERIFY(r.amplitude.isEmpty() && r.rl.isEmpty() && r.il.isEmpty() && r.locations.isEmpty());
-    QVERIFY(Peek::amplitudeVector(t).isEmpty());
+    QVERIFY(TraceInternals::of(t, &TraceInternals::m_amplitude).isEmpty());
     ZEF_EXPECT_NO_LOG(log);
 
     // The continuous path checks the same rule when the channels arrive
@@ -340,7 +353,7 @@ void TestUiOfdrMeasurement::frameCheck()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].text, QString(C_SetSPData) + " : ERROR frame rejected: " + fault);
     QVERIFY(!c.hasData());
-    QCOMPARE(Peek::spSize(c), 0);
+    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_spSize), 0);
     QVERIFY(pass(c).amplitude.isEmpty());
 }
 
@@ -398,7 +411,12 @@ void TestUiOfdrMeasurement::continuousFrame()
 
 void TestUiOfdrMeasurement::spikeFramePass()
 {
-    const SyntheticFibre f = spikeFibre();
+    SyntheticFibre f = spikeFibre();
+    // The settings record's group index is the trace's, which the read-out
+    // writes back into the options; the parameters record's must not show.
+    f.groupIndex = 1.4701f;
+    f.settingsGroupIndex = 1.4675f;
+    f.focusLength_ns = 3.25f;
     zeftest::LogCapture log;
     UiOfdrMeasurement t;
     load(t, makeSyntheticFrame(f));
@@ -406,6 +424,8 @@ void TestUiOfdrMeasurement::spikeFramePass()
     QCOMPARE(t.getTimeStamp(), f.timestamp);
     const Results r = pass(t);
     ZEF_EXPECT_NO_LOG(log);
+    QCOMPARE(t.getTraceOptions().groupIndex, double(1.4675f));
+    QCOMPARE(t.getTraceOptions().focusLength_ns, double(3.25f));
 
     const int count = 59000 - 50;
     QCOMPARE(r.amplitude.size(), count);
@@ -413,7 +433,7 @@ void TestUiOfdrMeasurement::spikeFramePass()
     QCOMPARE(r.il.size(), count);
     QCOMPARE(r.xInc, 0.0002f);
     QCOMPARE(r.xStart, float(-100 * 0.0002));
-    QCOMPARE(Peek::filterDelay(t), 256); // 512 taps
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_filterDelay), 256); // 512 taps
 
     // The amplitude peaks at the spike's own sample: the filter delay is
     // compensated, and output j is sample display start + j.
@@ -438,7 +458,8 @@ void TestUiOfdrMeasurement::spikeFramePass()
     QCOMPARE(j0, spike - 50);
 
     QCOMPARE(r.ms.acquisitionType(), 0);
-    QCOMPARE(r.ms.groupIndex(), 1.4682f);
+    QCOMPARE(r.ms.groupIndex(), 1.4675f);
+    QCOMPARE(r.ms.focusLength_ns(), 3.25f);
     QCOMPARE(r.ms.acquisitionMode_ns(), 200);
     QCOMPARE(r.ms.maxLength_ns(), 200);
     QCOMPARE(r.ms.fromInstrument(), true);
@@ -458,7 +479,7 @@ void TestUiOfdrMeasurement::displayEndAtProcessedEnd()
     ZEF_EXPECT_NO_LOG(log);
     const int count = f.n - 50;
     QCOMPARE(r.amplitude.size(), count);
-    QCOMPARE(Peek::amplitudeVector(t).size(), f.n - 256);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_amplitude).size(), f.n - 256);
     for (int j = 0; j < count; ++j) {
         const bool tail = j >= count - 256;
         QVERIFY2(std::isnan(r.amplitude[j]) == tail, qPrintable(QString::number(j)));
@@ -475,7 +496,7 @@ void TestUiOfdrMeasurement::displayBeyondProcessedWarnsOnce()
     UiOfdrMeasurement t;
     load(t, makeSyntheticFrame(f));
     pass(t);
-    Peek::setDisplayEnd(t, f.n + 10);
+    TraceInternals::of(t, &TraceInternals::m_displayEndIndex) = f.n + 10;
     const QString warning =
         "void UiOfdrMeasurement::getData(QVector<float>&, QVector<float>&, QVector<float>&, "
         "QVector<float>&, QVector<int>&, float&, float&, ITYPE_MeasurementSettings&) : WARNING "
@@ -493,7 +514,7 @@ void TestUiOfdrMeasurement::displayBeyondProcessedWarnsOnce()
     t.removeOfdrData();
     load(t, makeSyntheticFrame(f));
     pass(t);
-    Peek::setDisplayEnd(t, f.n + 10);
+    TraceInternals::of(t, &TraceInternals::m_displayEndIndex) = f.n + 10;
     readOut(t);
     ZEF_EXPECT_LOG(log, {{QtWarningMsg, warning}});
 }
@@ -591,7 +612,7 @@ void TestUiOfdrMeasurement::setTraceOptionsKeepsSpectralFlags()
     QCOMPARE(g.isCopied, true);
     QCOMPARE(g.spectralShowLoss, true);
     QCOMPARE(g.spectralShowGroupDelay, false);
-    QVERIFY(!Peek::converter(t).traceIsReflection());
+    QVERIFY(!TraceInternals::of(t, &TraceInternals::m_unitConversion).traceIsReflection());
 
     t.setEventLocations(-5, 50);
     t.setRlIlThreshold(6, -1);
@@ -610,11 +631,11 @@ void TestUiOfdrMeasurement::gaussianFilter()
     UiOfdrMeasurement t;
     load(t, frame);
     pass(t);
-    const QVector<float> before = Peek::amplitudeVector(t);
+    const QVector<float> before = TraceInternals::of(t, &TraceInternals::m_amplitude);
     t.setGaussianFilter(false, 0.3);
     QCOMPARE(t.getTraceOptions().applyGaussianFilter, false);
     QCOMPARE(t.getTraceOptions().gaussianFilterWidth_ns, 0.1024);
-    QVERIFY(sameFloats(Peek::amplitudeVector(t), before));
+    QVERIFY(sameFloats(TraceInternals::of(t, &TraceInternals::m_amplitude), before));
     t.setGaussianFilter(true, 0.05);
     QCOMPARE(t.getTraceOptions().gaussianFilterWidth_ns, 0.05);
 
@@ -628,10 +649,10 @@ void TestUiOfdrMeasurement::gaussianFilter()
     }());
     QVERIFY(c.getTraceOptions().isFromInstrument);
     pass(c);
-    const QVector<float> filtered = Peek::amplitudeVector(c);
+    const QVector<float> filtered = TraceInternals::of(c, &TraceInternals::m_amplitude);
     c.setGaussianFilter(false, 0.3);
-    QCOMPARE(Peek::filterDelay(c), 0);
-    QVERIFY(!sameFloats(Peek::amplitudeVector(c), filtered));
+    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_filterDelay), 0);
+    QVERIFY(!sameFloats(TraceInternals::of(c, &TraceInternals::m_amplitude), filtered));
     // Already shifted by the display start, which the read-out compensates.
     const Results r = readOut(c);
     UiOfdrMeasurement plain;
@@ -648,8 +669,8 @@ void TestUiOfdrMeasurement::transmissionFirstPassMatchesRefresh()
     f.groupIndex = 1.47f;
     UiOfdrMeasurement t;
     load(t, makeSyntheticFrame(f));
-    QVERIFY(!Peek::converter(t).traceIsReflection());
-    QCOMPARE(Peek::converter(t).traceGroupIndex(), double(1.47f));
+    QVERIFY(!TraceInternals::of(t, &TraceInternals::m_unitConversion).traceIsReflection());
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceGroupIndex(), double(1.47f));
     const Results first = pass(t);
     const Results refresh = pass(t);
     QVERIFY(sameFloats(first.rl, refresh.rl));
@@ -690,7 +711,9 @@ void TestUiOfdrMeasurement::removeOfdrData()
     QCOMPARE(t.getTraceOptions().isFromInstrument, false);
     const Results r = readOut(t);
     QVERIFY(r.amplitude.isEmpty() && r.rl.isEmpty() && r.locations.isEmpty());
-    QVERIFY(Peek::hasChannelBuffers(t) && Peek::hasResultBuffers(t));
+    QVERIFY((TraceInternals::of(t, &TraceInternals::m_sWindowed) &&
+             TraceInternals::of(t, &TraceInternals::m_sUnwindowed)) &&
+            bool(TraceInternals::of(t, &TraceInternals::m_linearAmplitude)));
 
     // A file's trace keeps its name; an instrument frame clears it.
     load(t, frame, false);
@@ -726,9 +749,10 @@ void TestUiOfdrMeasurement::groupIndex()
     t.setGroupIndex(value);
     ZEF_EXPECT_NO_LOG(log);
     QCOMPARE(t.getTraceOptions().groupIndex, taken ? value : double(1.4682f));
-    QCOMPARE(Peek::groupIndex(t), taken ? float(value) : 1.4682f);
-    QCOMPARE(Peek::converter(t).traceGroupIndex(), taken ? double(float(value)) : double(1.4682f));
-    QCOMPARE(Peek::xInc(t), 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_groupIndex), taken ? float(value) : 1.4682f);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceGroupIndex(),
+             taken ? double(float(value)) : double(1.4682f));
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xInc_ns), 0.0008);
 }
 
 void TestUiOfdrMeasurement::recordsOut()
@@ -796,40 +820,68 @@ void TestUiOfdrMeasurement::systemInfo()
                           {"0.01024"});
     t.setSystemInfo(info);
     QCOMPARE(t.getSystemType(), QString("OFDR-X"));
-    QCOMPARE(Peek::serialNumber(t), QString("SN1"));
-    QCOMPARE(Peek::ecaVersion(t), QString("E1"));
-    QCOMPARE(Peek::filterWidths(t), QStringList{"0.01024"});
-    QCOMPARE(Peek::laserMonitorDelay(t), 12.5);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_serialNumber), QString("SN1"));
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_ecaVersion), QString("E1"));
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_filterWidths), QStringList{"0.01024"});
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_laserMonitorDelay_ns), 12.5);
+}
+
+void TestUiOfdrMeasurement::detachedCopy_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<int>("type");
+    QTest::newRow("windowed transmission") << true << 1;
+    QTest::newRow("unwindowed reflection") << false << 0;
 }
 
 void TestUiOfdrMeasurement::detachedCopy()
 {
-    SyntheticFibre f = spikeFibre();
-    f.windowApplied = true;
-    f.acquisitionType = 1;
-    UiOfdrMeasurement t;
-    t.setSystemInfo(ITYPE_SystemInfo({}, 0.0f, "OFDR-X", "SN1", "", "", "", "", "", {}));
+    QFETCH(bool, windowed);
+    QFETCH(int, type);
+    // Every stored value differs from a fresh trace's, so that a field the
+    // copy drops shows.
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.windowApplied = windowed;
+    f.acquisitionType = type;
+    TraceInternals t;
+    t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
+                                     {"0.01024"}));
     t.setFileName("/tmp/trace.ofdr");
     load(t, makeSyntheticFrame(f), false);
     t.setSpectralCursorLocation(2.0);
+    t.setGaussianFilter(true, 0.2048);
+    t.setEventLocations(-5.0, 150.0);
+    t.setRlIlThreshold(3.5, -1.5);
     const Results want = pass(t);
+    // Read-out settings other than those of the pass and a fresh trace.
+    t.setDisplayUnit(StringCodes::Unit_ft);
+    t.setRlWidth(0.07);
+    t.setIlWidth(0.3);
+    t.setSpectralCursorWidth(0.6);
+    t.m_upScan = false;
+    t.m_displayRangeWarned = true;
     const ITYPE_spData sp = t.getSPData();
     const ITYPE_OfdrData d = t.getIType_OfdrData();
 
     std::unique_ptr<UiOfdrMeasurement> copy = t.detachedCopy();
     UiOfdrMeasurement* c = copy.get();
     QVERIFY(c->hasData());
-    QVERIFY(!Peek::hasResultBuffers(*c));
+    QVERIFY(!TraceInternals::of(*c, &TraceInternals::m_linearAmplitude));
     QCOMPARE(c->getFileName(), QString("/tmp/trace.ofdr"));
     QCOMPARE(c->getSystemType(), QString("OFDR-X"));
-    QCOMPARE(Peek::serialNumber(*c), QString("SN1"));
+    QCOMPARE(c->getTimeStamp(), t.getTimeStamp());
     QCOMPARE(c->getSpectralCursorLocation(), 2.0);
-    QCOMPARE(c->getDisplayUnit(), StringCodes::Unit_m);
-    QCOMPARE(Peek::filterDelay(*c), Peek::filterDelay(t));
+    QCOMPARE(c->getDisplayUnit(), StringCodes::Unit_ft);
+    QCOMPARE(c->getRlWidth(), 0.07);
+    QCOMPARE(c->getIlWidth(), 0.3);
+    QCOMPARE(c->getSpectralCursorWidth(), 0.6);
+    QVERIFY(sameOptions(c->getTraceOptions(), t.getTraceOptions()));
     QCOMPARE(c->getIType_OfdrData(), d);
     QCOMPARE(c->getMeasurementSettings(), t.getMeasurementSettings());
-    QCOMPARE(Peek::converter(*c).traceIsReflection(), false);
-    QCOMPARE(Peek::xInc(*c), Peek::xInc(t));
+    QCOMPARE(c->getMeasurementSettings().groupIndex(), 1.4675f);
+    sameHiddenState(*c, t);
+    if (QTest::currentTestFailed())
+        return;
 
     // The spectral data of the copy need the window removed from its own
     // channels.
@@ -862,7 +914,7 @@ void TestUiOfdrMeasurement::detachedCopy()
 
     // The copy can take a measurement of its own.
     load(*c, makeSyntheticFrame(f));
-    QVERIFY(Peek::hasResultBuffers(*c));
+    QVERIFY(bool(TraceInternals::of(*c, &TraceInternals::m_linearAmplitude)));
     const Results own = pass(*c);
     QVERIFY(sameFloats(own.amplitude, readOut(t).amplitude));
 }
@@ -870,11 +922,18 @@ void TestUiOfdrMeasurement::detachedCopy()
 void TestUiOfdrMeasurement::detachedCopyOfEmptyTrace()
 {
     UiOfdrMeasurement t;
+    // Parameters without channels (a processing start that no frame with
+    // data can have): the copy keeps them.
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.procStartIndex = 40;
+    t.setOfdrData(makeSyntheticFrame(f).ofdrData, false);
     std::unique_ptr<UiOfdrMeasurement> c = t.detachedCopy();
     QVERIFY(!c->hasData());
     QCOMPARE(c->getSPData().numPtsToProcess(), 0);
     QVector<float> a, b;
     QCOMPARE(c->getSpectralData(a, b), -5);
+    QCOMPARE(c->getIType_OfdrData().procStartIndex(), 40);
+    QCOMPARE(c->getIType_OfdrData(), t.getIType_OfdrData());
 }
 
 void TestUiOfdrMeasurement::spectralQueries()

@@ -4,11 +4,13 @@
 // Run twice: against the library as built (the variant this machine
 // selects) and against a baseline-only build of the kernels.
 
+#include "LogCapture.h"
 #include "VectorKernels.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -96,6 +98,10 @@ class tst_VectorKernels : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void allocation();
     void argumentChecks();
     void elementWise();
@@ -106,6 +112,9 @@ private slots:
     void fir();
     void firDelayLine();
     void statusTexts();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 // Each test binary defines which kernel variant it expects to run.
@@ -442,5 +451,6 @@ inline void tst_VectorKernels::statusTexts()
         QCOMPARE(variant, QByteArray(C_ExpectedVariant));
     else
         QVERIFY(variant == "x86-64-v3" || variant == "default");
-    qInfo("kernel variant: %s", variant.constData());
+    // For the test output, not the log, which must stay empty.
+    std::printf("kernel variant: %s\n", variant.constData());
 }

@@ -1,6 +1,7 @@
 // The synthetic-frame generator: records, levels, noise and the instrument
 // window, the last checked against the trace's own window removal.
 
+#include "LogCapture.h"
 #include "OfdrCalculation.h"
 #include "SyntheticFrame.h"
 
@@ -41,12 +42,20 @@ class TestSyntheticFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // An unexpected log line fails the test function that wrote it.
+    void init() { m_log.install(); }
+    void cleanup() { m_log.check(); }
+
     void records();
+    void distinctRecordValues();
     void levels_data();
     void levels();
     void noiseLike();
     void windowRemovesToCleanResponse_data();
     void windowRemovesToCleanResponse();
+
+private:
+    zeftest::SuiteLogCapture m_log;
 };
 
 void TestSyntheticFrame::records()
@@ -89,6 +98,41 @@ void TestSyntheticFrame::records()
     QVERIFY(m.valid());
     QCOMPARE(m.spData().numPtsToProcess(), 1000);
     QCOMPARE(m.dataParams().displayEndIndex(), 1050);
+}
+
+void TestSyntheticFrame::distinctRecordValues()
+{
+    SyntheticFibre plain;
+    plain.n = 64;
+    const SyntheticFrame a = makeSyntheticFrame(plain);
+    const SyntheticFrame b = makeSyntheticFrame(withDistinctRecordValues(plain));
+
+    // Neutral by default: no correction, the same gains in all three sets.
+    QCOMPARE(a.ofdrData.internalScatterCorrectionFactor(), 1.0f);
+    QCOMPARE(a.ofdrData.transmissionCorrectionReflIL(), a.ofdrData.transmissionCorrectionTransIL());
+    QVERIFY(a.ofdrData.gain() == a.ofdrData.gainUsedForScatterCorrection());
+    QVERIFY(a.ofdrData.gain() == a.ofdrData.gainUsedForTransmissionCorrection());
+    QCOMPARE(a.settings.groupIndex(), a.ofdrData.groupIndex());
+
+    // Every value its own, and none a trace's default.
+    const ITYPE_OfdrData& d = b.ofdrData;
+    const QList<float> factors{d.internalScatterCorrectionFactor(), d.linearTransmissionCorrectionFactor(),
+                               d.transmissionCorrection(), d.transmissionCorrectionReflIL(),
+                               d.transmissionCorrectionTransIL()};
+    for (int i = 0; i < factors.size(); ++i) {
+        QVERIFY(factors[i] != 1.0f);
+        QCOMPARE(factors.count(factors[i]), 1);
+    }
+    QVERIFY(!(d.gain() == d.gainUsedForScatterCorrection()));
+    QVERIFY(!(d.gain() == d.gainUsedForTransmissionCorrection()));
+    QVERIFY(!(d.gainUsedForScatterCorrection() == d.gainUsedForTransmissionCorrection()));
+    QVERIFY(d.gain().highGain() && d.gain().interpretAsGen7Gains());
+    QVERIFY(d.hammingA0() != 0.54 && d.hammingCorrection() != 0.54 && d.hammingA0() != d.hammingCorrection());
+    QVERIFY(d.scanRange_GHz() != a.ofdrData.scanRange_GHz());
+    QVERIFY(d.centerFrequency_GHz() != a.ofdrData.centerFrequency_GHz());
+    QVERIFY(b.settings.focusLength_ns() != 0.0f);
+    QVERIFY(d.groupIndex() != 1.4682f && b.settings.groupIndex() != 1.4682f);
+    QVERIFY(b.settings.groupIndex() != d.groupIndex());
 }
 
 void TestSyntheticFrame::levels_data()

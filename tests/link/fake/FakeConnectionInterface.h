@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rep_ConnectionInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QMap>
 #include <QTimer>

@@ -2,11 +2,10 @@
 
 #include "AcquisitionTypeEnums.h"
 #include "StringCodes.h"
+#include "SyntheticFrame.h"
 
 #include <QDateTime>
 #include <QEventLoop>
-
-#include <cmath>
 
 FakeZEFInterface::FakeZEFInterface(QObject* parent) : ZEFInterfaceSimpleSource(parent)
 {
@@ -63,46 +62,24 @@ void FakeZEFInterface::setSimulating(bool simulating)
 
 ITYPE_MeasurementFrame FakeZEFInterface::syntheticFrame(int sequence, int numPts)
 {
-    // Complex tones in the spectrum become peaks in the delay domain.
-    const double scanRange_GHz = 100.0;
-    const double xInc_ns = 1.0 / scanRange_GHz;
-    struct Reflection {
-        double delay_ns;
-        double amplitude;
-    };
-    const Reflection reflections[] = {{20.0, 1.0}, {80.0, 0.05}, {150.0, 0.2}};
-
-    FloatVector s(2 * numPts);
-    FloatVector p(2 * numPts);
-    for (int k = 0; k < numPts; ++k) {
-        double re = 0.0;
-        double im = 0.0;
-        for (const Reflection& r : reflections) {
-            const double phase = 2.0 * M_PI * (r.delay_ns / xInc_ns) * k / numPts;
-            re += r.amplitude * std::cos(phase);
-            im += r.amplitude * std::sin(phase);
-        }
-        s[2 * k] = float(re);
-        s[2 * k + 1] = float(im);
-        p[2 * k] = float(0.5 * re);
-        p[2 * k + 1] = float(0.5 * im);
-    }
-
-    ITYPE_OfdrData params;
-    params.setLastMeasurementTimeStamp(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    params.setFrontPanelIndex(int(20.0 / xInc_ns));
-    params.setScanRange_GHz(float(scanRange_GHz));
-    params.setInternalScatterCorrectionFactor(1.0f);
-    params.setLinearTransmissionCorrectionFactor(1.0f);
-    params.setGroupIndex(1.4682f);
-    params.setXInc_ns(float(xInc_ns));
-    params.setDisplayEndIndex(numPts / 2 - 1);
-    params.setAcquisitionMode_ns(200);
-    params.setCenterFrequency_GHz(193414.49f);
-
-    ITYPE_MeasurementSettings details(200, 200, 20.0f, 1.4682f, AcquisitionTypeEnums::ReflectionMeasurement,
-                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate), true);
-    return ITYPE_MeasurementFrame(0, sequence, true, ITYPE_spData(numPts, s, p), details, params);
+    // A 200 ns fibre behind a strong front-panel reflection, with two weaker
+    // reflections along it, Rayleigh-like backscatter and a fresh pattern
+    // for every frame.
+    zeftest::SyntheticFibre fibre;
+    fibre.n = numPts;
+    fibre.scanRange_GHz = 100.0f;
+    fibre.centerFrequency_GHz = 193414.49f;
+    fibre.beforeFrontPanel_pts = 2000; // 20 ns at 0.01 ns a point
+    fibre.displayEndIndex = numPts / 2 - 1;
+    fibre.acquisitionMode_ns = 200;
+    fibre.focusLength_ns = 20.0f;
+    fibre.acquisitionType = AcquisitionTypeEnums::ReflectionMeasurement;
+    fibre.backscatter_dB = -90.0;
+    fibre.spikes = {{0.0, 0.0}, {60.0, -26.0}, {130.0, -14.0}};
+    fibre.noiseLike = true;
+    fibre.seed = uint32_t(sequence);
+    fibre.timestamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return zeftest::makeSyntheticFrame(fibre).frame(0, sequence);
 }
 
 void FakeZEFInterface::setErrorStatus(int errorStatus)

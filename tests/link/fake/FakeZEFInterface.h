@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeCommand.h"
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QQueue>
 #include <QTimer>
@@ -37,7 +37,8 @@ public:
     void releaseRequests();
     int heldRequests() const { return m_heldRequests; }
 
-    // A frame of numPts complex samples a channel with a few reflections.
+    // A synthetic frame of numPts complex samples a channel: a fibre with a
+    // few reflections.
     static ITYPE_MeasurementFrame syntheticFrame(int sequence, int numPts = 32768);
 
     void setErrorStatus(int errorStatus) override;

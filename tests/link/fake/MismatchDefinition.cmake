@@ -5,7 +5,7 @@
 file(READ "${IN}" rep)
 # The records come from the real generated header instead.
 string(REGEX REPLACE "POD [^\n]*\n" "" rep "${rep}")
-string(REGEX REPLACE "#include [^\n]*\n" "#include \"rep_ZEFInterface_merged.h\"\n" rep "${rep}")
+string(REGEX REPLACE "#include [^\n]*\n" "#include \"LinkRecords.h\"\n" rep "${rep}")
 string(REPLACE "class ZEFInterface\n{\n" "class ZEFInterface\n{\n    PROP(int protocolRevision)\n" rep "${rep}")
 if(NOT rep MATCHES "protocolRevision")
   message(FATAL_ERROR "unexpected layout of ${IN}")

@@ -180,17 +180,40 @@ SyntheticFrame makeSyntheticFrame(SyntheticFibre const& fibre)
 
     const int ps = fibre.procStartIndex;
     const double step = syntheticStep_ns(fibre);
-    const ITYPE_GainSettings gains(100, 100, 100, 100, false, false);
-    frame.ofdrData = ITYPE_OfdrData(fibre.timestamp, syntheticFrontPanel(fibre) + ps, fibre.scanRange_GHz,
-                                    1.0f, 1.0f, 1.0f, fibre.groupIndex, 1.0f, 1.0f, float(step),
-                                    float(-fibre.beforeFrontPanel_pts * step), fibre.displayStartIndex + ps,
-                                    displayEnd(fibre) + ps, fibre.beforeFrontPanel_pts, ps, gains, gains,
-                                    gains, fibre.acquisitionMode_ns, fibre.centerFrequency_GHz,
-                                    fibre.windowApplied, fibre.hammingA0, fibre.hammingCorrection);
+    frame.ofdrData = ITYPE_OfdrData(
+        fibre.timestamp, syntheticFrontPanel(fibre) + ps, fibre.scanRange_GHz,
+        fibre.internalScatterCorrectionFactor, fibre.linearTransmissionCorrectionFactor,
+        fibre.transmissionCorrection, fibre.groupIndex, fibre.transmissionCorrectionReflIL,
+        fibre.transmissionCorrectionTransIL, float(step), float(-fibre.beforeFrontPanel_pts * step),
+        fibre.displayStartIndex + ps, displayEnd(fibre) + ps, fibre.beforeFrontPanel_pts, ps, fibre.gain,
+        fibre.gainUsedForScatterCorrection, fibre.gainUsedForTransmissionCorrection, fibre.acquisitionMode_ns,
+        fibre.centerFrequency_GHz, fibre.windowApplied, fibre.hammingA0, fibre.hammingCorrection);
+    const float settingsGroupIndex =
+        std::isnan(fibre.settingsGroupIndex) ? fibre.groupIndex : fibre.settingsGroupIndex;
     frame.settings = ITYPE_MeasurementSettings(fibre.acquisitionMode_ns, fibre.acquisitionMode_ns,
-                                               fibre.focusLength_ns, fibre.groupIndex, fibre.acquisitionType,
-                                               fibre.timestamp, fibre.fromInstrument);
+                                               fibre.focusLength_ns, settingsGroupIndex,
+                                               fibre.acquisitionType, fibre.timestamp, fibre.fromInstrument);
     return frame;
+}
+
+SyntheticFibre withDistinctRecordValues(SyntheticFibre fibre)
+{
+    fibre.internalScatterCorrectionFactor = 1.25f;
+    fibre.linearTransmissionCorrectionFactor = 0.8f;
+    fibre.transmissionCorrection = 1.1f;
+    fibre.transmissionCorrectionReflIL = 0.7f;
+    fibre.transmissionCorrectionTransIL = 0.4f;
+    fibre.gain = ITYPE_GainSettings(101, 102, 103, 104, true, true);
+    fibre.gainUsedForScatterCorrection = ITYPE_GainSettings(111, 112, 113, 114, false, true);
+    fibre.gainUsedForTransmissionCorrection = ITYPE_GainSettings(121, 122, 123, 124, true, true);
+    fibre.hammingA0 = 0.56;
+    fibre.hammingCorrection = 0.51;
+    fibre.scanRange_GHz = 4800.0f;
+    fibre.centerFrequency_GHz = 193500.0f;
+    fibre.focusLength_ns = 3.25f;
+    fibre.groupIndex = 1.4701f;
+    fibre.settingsGroupIndex = 1.4675f;
+    return fibre;
 }
 
 ITYPE_MeasurementFrame SyntheticFrame::frame(int portIndex, int sequence) const

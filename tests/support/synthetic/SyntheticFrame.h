@@ -12,7 +12,7 @@
 // window a0 - (1 - a0) cos(2 pi i / (2n - 1)) divided by the correction, so
 // that removing that window gives the clean response back.
 
-#include "rep_ZEFInterface_merged.h"
+#include "LinkRecords.h"
 
 #include <QString>
 #include <QVector>
@@ -57,12 +57,26 @@ struct SyntheticFibre {
     double hammingA0 = 0.54;
     double hammingCorrection = 0.54;
 
+    // Calibration in the parameters record: the correction factors and the
+    // gains of the measurement and of the scatter and transmission
+    // calibrations. The defaults leave the amplitude at the fibre's level.
+    float internalScatterCorrectionFactor = 1.0f;
+    float linearTransmissionCorrectionFactor = 1.0f;
+    float transmissionCorrection = 1.0f;
+    float transmissionCorrectionReflIL = 1.0f;
+    float transmissionCorrectionTransIL = 1.0f;
+    ITYPE_GainSettings gain = ITYPE_GainSettings(100, 100, 100, 100, false, false);
+    ITYPE_GainSettings gainUsedForScatterCorrection = ITYPE_GainSettings(100, 100, 100, 100, false, false);
+    ITYPE_GainSettings gainUsedForTransmissionCorrection =
+        ITYPE_GainSettings(100, 100, 100, 100, false, false);
+
     // Acquisition. Indices count stored points (after the processing start);
     // the record adds procStartIndex to each, as the controller numbers them.
     float scanRange_GHz = 5000.0f;
     float centerFrequency_GHz = 193828.0f;
-    float groupIndex = 1.4682f;
-    int acquisitionType = 0; // 0 reflection, 1 transmission
+    float groupIndex = 1.4682f;                                         // parameters record
+    float settingsGroupIndex = std::numeric_limits<float>::quiet_NaN(); // NaN: groupIndex
+    int acquisitionType = 0;                                            // 0 reflection, 1 transmission
     int acquisitionMode_ns = 200;
     float focusLength_ns = 0.0f;
     int procStartIndex = 0;
@@ -83,6 +97,14 @@ struct SyntheticFrame {
 };
 
 SyntheticFrame makeSyntheticFrame(SyntheticFibre const& fibre);
+
+// The fibre with every record value that a trace stores but its processing
+// of this fibre need not show given a value of its own, none a trace's
+// default: the corrections, the three gain sets, the window values, scan
+// range, centre frequency, focus length, and a group index in the settings
+// record other than the parameters record's. Copy and read-out tests use it,
+// so that a field dropped on the way shows.
+SyntheticFibre withDistinctRecordValues(SyntheticFibre fibre);
 
 // The x increment a trace derives from the fibre's scan range (ns).
 double syntheticStep_ns(SyntheticFibre const& fibre);
