@@ -732,6 +732,9 @@ void TstCustomPlotItem::xUnits_data()
     QTest::newRow("horizontal") << int(TarnCustomPlotItem::HorizontalCursors) << "ft" << QList<int>{};
     QTest::newRow("none") << int(TarnCustomPlotItem::NoCursor) << "mm" << QList<int>{};
     QTest::newRow("same units") << int(TarnCustomPlotItem::SingleCursor) << "m" << QList<int>{};
+    // A transmission trace's delay is one way: the factor to ns halves.
+    QTest::newRow("ns, reflection") << int(TarnCustomPlotItem::SingleCursor) << "ns" << QList<int>{0};
+    QTest::newRow("ns, transmission") << int(TarnCustomPlotItem::SingleCursor) << "ns" << QList<int>{0};
 }
 
 void TstCustomPlotItem::xUnits()
@@ -743,6 +746,8 @@ void TstCustomPlotItem::xUnits()
     Scene scene;
     auto item = scene.item(TarnCustomPlotItem::TimeDomain);
     ZEFCustomPlot* p = item->plot();
+    const bool reflection = !QByteArray(QTest::currentDataTag()).contains("transmission");
+    item->setIsReflection(reflection);
     item->setXUnits("m");
     item->setCursorType(cursorType);
     const double start[5] = {100, 150, 10, 20, 120};
@@ -757,8 +762,14 @@ void TstCustomPlotItem::xUnits()
     QCOMPARE(item->m_rescalePending, !same);
     QCOMPARE(p->xAxis->label(), QStringLiteral("Length (%1)").arg(to));
     UnitConversion converter;
+    converter.setTraceIsReflection(reflection);
     const double factor =
         converter.convertDisplayUnits(StringCodes::Unit_m, UnitConversion::getUnitStringCode(to));
+    if (to == "ns") {
+        UnitConversion other;
+        other.setTraceIsReflection(!reflection);
+        QVERIFY(qAbs(factor - other.convertDisplayUnits(StringCodes::Unit_m, StringCodes::Unit_ns)) > 1);
+    }
     for (int i = 0; i < 5; ++i)
         QCOMPARE(item->cursor(i), moved.contains(i) ? start[i] * factor : start[i]);
     if (moved.contains(0))
