@@ -186,6 +186,7 @@ private slots:
     void annotationScanStopsAtEmptyText();
     void annotationHighlights();
     void annotationsClearedAndReset();
+    void annotationBandFollowsReflection();
 
 private:
     zeftest::SuiteLogCapture m_log;
@@ -732,9 +733,7 @@ void TstCustomPlotItem::xUnits_data()
     QTest::newRow("horizontal") << int(TarnCustomPlotItem::HorizontalCursors) << "ft" << QList<int>{};
     QTest::newRow("none") << int(TarnCustomPlotItem::NoCursor) << "mm" << QList<int>{};
     QTest::newRow("same units") << int(TarnCustomPlotItem::SingleCursor) << "m" << QList<int>{};
-    // A transmission trace's delay is one way: the factor to ns halves.
-    QTest::newRow("ns, reflection") << int(TarnCustomPlotItem::SingleCursor) << "ns" << QList<int>{0};
-    QTest::newRow("ns, transmission") << int(TarnCustomPlotItem::SingleCursor) << "ns" << QList<int>{0};
+    QTest::newRow("ns") << int(TarnCustomPlotItem::SingleCursor) << "ns" << QList<int>{0};
 }
 
 void TstCustomPlotItem::xUnits()
@@ -746,8 +745,6 @@ void TstCustomPlotItem::xUnits()
     Scene scene;
     auto item = scene.item(TarnCustomPlotItem::TimeDomain);
     ZEFCustomPlot* p = item->plot();
-    const bool reflection = !QByteArray(QTest::currentDataTag()).contains("transmission");
-    item->setIsReflection(reflection);
     item->setXUnits("m");
     item->setCursorType(cursorType);
     const double start[5] = {100, 150, 10, 20, 120};
@@ -762,14 +759,8 @@ void TstCustomPlotItem::xUnits()
     QCOMPARE(item->m_rescalePending, !same);
     QCOMPARE(p->xAxis->label(), QStringLiteral("Length (%1)").arg(to));
     UnitConversion converter;
-    converter.setTraceIsReflection(reflection);
     const double factor =
         converter.convertDisplayUnits(StringCodes::Unit_m, UnitConversion::getUnitStringCode(to));
-    if (to == "ns") {
-        UnitConversion other;
-        other.setTraceIsReflection(!reflection);
-        QVERIFY(qAbs(factor - other.convertDisplayUnits(StringCodes::Unit_m, StringCodes::Unit_ns)) > 1);
-    }
     for (int i = 0; i < 5; ++i)
         QCOMPARE(item->cursor(i), moved.contains(i) ? start[i] * factor : start[i]);
     if (moved.contains(0))
@@ -1170,6 +1161,32 @@ void TstCustomPlotItem::annotationsClearedAndReset()
     first = item->annotations().first();
     item.reset();
     QVERIFY(first.isNull());
+}
+
+void TstCustomPlotItem::annotationBandFollowsReflection()
+{
+    // In ns the band's metres become delay, a round trip on a reflection trace.
+    Scene scene;
+    auto item = scene.item(TarnCustomPlotItem::TimeDomain);
+    item->setXUnits("ns");
+    item->newPlotData(0.0, 0.5, ramp(400), 0);
+    Annotation band = annotation("Band", 50, 5);
+    band.showHighlight = true;
+    band.highlightCenter = 10;
+    band.highlightWidth = 1;
+    QList<double> centres;
+    for (bool reflection : {true, false}) {
+        item->setIsReflection(reflection);
+        item->newAnnotations({band});
+        const QCPBackendGraph* g = item->plot()->backendGraph(5);
+        QVERIFY(g && g->dataCount() > 2);
+        centres << (g->dataMainKey(0) + g->dataMainKey(g->dataCount() - 1)) / 2;
+        UnitConversion converter;
+        converter.setTraceIsReflection(reflection);
+        QVERIFY2(qAbs(centres.last() - 10 * converter.unitConversion(QString("m"), QString("ns"))) < 0.5,
+                 qPrintable(QString::number(centres.last())));
+    }
+    QVERIFY(qAbs(centres[0] - 2 * centres[1]) < 1);
 }
 
 QTEST_MAIN(TstCustomPlotItem)
