@@ -3,6 +3,7 @@
 
 #include "CheckedCast.h"
 #include "OfdrCalculation.h"
+#include "PooledFir.h"
 #include "TraceOptions.h"
 #include "status2err.h"
 
@@ -168,11 +169,11 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
         // The kernel filters out of place only.
         auto copy = make_unique_ipp<Ipp32f>(len);
         ippsCopy_32f(in + start, copy.get(), len);
-        mathlib::status2err(ippsFIRSR_32f(copy.get(), out + start, len, spec, m_gaussDelayLine.get(), nullptr,
-                                          m_gaussWork.get()));
+        mathlib::status2err(mathlib::PooledFir::run(copy.get(), out + start, len, spec,
+                                                    m_gaussDelayLine.get(), m_gaussWork.get()));
     } else {
-        mathlib::status2err(ippsFIRSR_32f(in + start, out + start, len, spec, m_gaussDelayLine.get(), nullptr,
-                                          m_gaussWork.get()));
+        mathlib::status2err(mathlib::PooledFir::run(in + start, out + start, len, spec,
+                                                    m_gaussDelayLine.get(), m_gaussWork.get()));
     }
     m_filterDelay = t / 2;
 }

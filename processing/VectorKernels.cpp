@@ -345,10 +345,12 @@ int log10Kernel(float const* src, float* dst, int len)
 }
 
 // FIR over `count` outputs: y[i] = sum_k r[k] * x[i + k] for k < t, where r
-// holds the taps reversed. Every output sums its products in the same order
-// whichever path computes it, so a result does not depend on where a block
-// boundary falls. Eight vectors of outputs per block keep enough independent
-// multiply-adds in flight; each tap is one broadcast and eight loads.
+// holds the taps reversed. Every output sums its products in the same order,
+// but the compiler fuses the multiply-adds of the vector blocks and may leave
+// those of the last few outputs (fewer than 8) unfused: a result is the same
+// bits only where the block boundaries fall at the same places. Eight vectors
+// of outputs per block keep enough independent multiply-adds in flight; each
+// tap is one broadcast and eight loads.
 ZEF_KERNEL_CLONES
 void firKernel(float const* x, float* y, int count, float const* r, int t)
 {
@@ -488,5 +490,30 @@ IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f
         else
             std::memmove(dlyDst, head + len, static_cast<size_t>(d) * sizeof(float));
     }
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSRInner_32f(Ipp32f const* src, Ipp32f* dst, int from, int count, IppsFIRSpec_32f const* spec)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr)
+        return ippStsNullPtrErr;
+    if (count <= 0)
+        return ippStsSizeErr;
+    if (spec->magic != C_FirMagic || spec->tapsLen < 1)
+        return ippStsContextMatchErr;
+    const int d = spec->tapsLen - 1;
+    if (from < d || (from - d) % ippsFIRSRBlock != 0)
+        return ippStsSizeErr;
+    firKernel(src + (from - d), dst + from, count, firTaps(spec), spec->tapsLen);
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSRGetTapsLen(IppsFIRSpec_32f const* spec, int* tapsLen)
+{
+    if (spec == nullptr || tapsLen == nullptr)
+        return ippStsNullPtrErr;
+    if (spec->magic != C_FirMagic || spec->tapsLen < 1)
+        return ippStsContextMatchErr;
+    *tapsLen = spec->tapsLen;
     return ippStsNoErr;
 }

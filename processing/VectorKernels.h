@@ -102,6 +102,20 @@ IppStatus ippsFIRSRInit_32f(Ipp32f const* taps, int tapsLen, IppsFIRSpec_32f* sp
 IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f const* spec,
                         Ipp32f const* dlySrc, Ipp32f* dlyDst, Ipp8u* buf);
 
+// The tap count of an initialised filter state; ippStsContextMatchErr for
+// anything else.
+IppStatus ippsFIRSRGetTapsLen(IppsFIRSpec_32f const* spec, int* tapsLen);
+
+// Outputs [from, from + count) of ippsFIRSR_32f over src, bit for bit, for
+// outputs whose window lies inside src (from >= tapsLen - 1). The sequential
+// call works in blocks of ippsFIRSRBlock outputs counted from tapsLen - 1 and
+// sums its last few outputs apart, so from - (tapsLen - 1) must be a multiple
+// of ippsFIRSRBlock, and so must count unless the range ends where the
+// sequential call's range ends. Reads src[from - tapsLen + 1, from + count).
+constexpr int ippsFIRSRBlock = 64;
+IppStatus ippsFIRSRInner_32f(Ipp32f const* src, Ipp32f* dst, int from, int count,
+                             IppsFIRSpec_32f const* spec);
+
 // Which build of the run-time selected kernels (FIR, log10) this machine
 // uses: "x86-64-v3" or "default".
 const char* ippKernelVariant();

@@ -5,8 +5,10 @@
 // selects) and against a baseline-only build of the kernels.
 
 #include "LogCapture.h"
+#include "PooledFir.h"
 #include "VectorKernels.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <cmath>
@@ -111,6 +113,8 @@ private slots:
     void fir_data();
     void fir();
     void firDelayLine();
+    void firPooled_data();
+    void firPooled();
     void statusTexts();
 
 private:
@@ -435,6 +439,65 @@ inline void tst_VectorKernels::firDelayLine()
     const std::vector<double> ref = referenceFir(k, std::vector<float>(in.begin(), in.begin() + 50), hist);
     for (int i = 0; i < 50; ++i)
         QVERIFY(std::fabs(out[i] - ref[i]) <= 1e-5);
+}
+
+inline void tst_VectorKernels::firPooled_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("len");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("split"); // whether the range is worth the pool
+
+    QTest::newRow("1 point") << 512 << 1 << false << false;
+    QTest::newRow("2 points, history") << 512 << 2 << true << false;
+    QTest::newRow("499 points") << 512 << 499 << false << false;
+    QTest::newRow("40000 points, history") << 512 << 40000 << true << true;
+    QTest::newRow("odd taps, ragged end") << 333 << 70001 << false << true;
+    QTest::newRow("1M points") << 512 << (1 << 20) << false << true;
+}
+
+inline void tst_VectorKernels::firPooled()
+{
+    // The split on the pool gives the sequential call's bits, with NaN,
+    // zeros and spikes in the data, whatever the pool's size.
+    QFETCH(int, taps);
+    QFETCH(int, len);
+    QFETCH(bool, history);
+    QFETCH(bool, split);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+
+    std::mt19937 rng(uint32_t(taps + len));
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<float> in(static_cast<size_t>(len));
+    for (float& v : in) {
+        v = u(rng);
+        const uint32_t r = rng() % 10007;
+        if (r == 0)
+            v = C_NaN;
+        else if (r < 20)
+            v = 0.0f;
+        else if (r < 25)
+            v = 1e30f;
+    }
+    std::vector<float> hist(static_cast<size_t>(taps - 1));
+    for (float& v : hist)
+        v = u(rng);
+    Fir f(gaussianTaps(taps));
+    float const* dly = history ? hist.data() : nullptr;
+    std::vector<float> seq(static_cast<size_t>(len), 1.0f), pooled(static_cast<size_t>(len), 2.0f);
+    QCOMPARE(f.run(in.data(), seq.data(), len, dly), ippStsNoErr);
+    QCOMPARE(split, mathlib::PooledFir::taskCount(len, taps, pool->maxThreadCount()) > 0);
+    QCOMPARE(mathlib::PooledFir::run(in.data(), pooled.data(), len, f.specPtr(), dly, f.buf.get()),
+             ippStsNoErr);
+    pool->setMaxThreadCount(threads);
+    QCOMPARE(std::memcmp(seq.data(), pooled.data(), sizeof(float) * size_t(len)), 0);
+    // The statuses are the sequential call's.
+    QCOMPARE(mathlib::PooledFir::run(in.data(), pooled.data(), 0, f.specPtr(), dly, f.buf.get()),
+             ippStsSizeErr);
+    QCOMPARE(mathlib::PooledFir::run(nullptr, pooled.data(), len, f.specPtr(), dly, f.buf.get()),
+             ippStsNullPtrErr);
 }
 
 inline void tst_VectorKernels::statusTexts()
