@@ -19,17 +19,10 @@ constexpr double C_Sqrt2Pi = 2.5066282746310002;
 
 } // namespace
 
-void OfdrCalculation::computeLinearAmplitude()
+bool OfdrCalculation::amplitudeChannels(Ipp32fc const*& s, Ipp32fc const*& p)
 {
-    int start = 0;
-    int len = 0;
-    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
-        return;
-
     // The amplitude comes from the channels as they arrived: a windowed
     // measurement is not unwindowed for it.
-    Ipp32fc const* s = nullptr;
-    Ipp32fc const* p = nullptr;
     if (m_amplitudeFromUnwindowed) {
         ensureUnwindowed();
         s = m_sUnwindowed.get();
@@ -39,14 +32,40 @@ void OfdrCalculation::computeLinearAmplitude()
         s = m_sWindowed.get();
         p = m_pWindowed.get();
     }
-    if (s == nullptr || p == nullptr)
-        return;
+    return s != nullptr && p != nullptr;
+}
 
+void OfdrCalculation::computeLinearAmplitude()
+{
+    int start = 0;
+    int len = 0;
+    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
+        return;
+    Ipp32fc const* s = nullptr;
+    Ipp32fc const* p = nullptr;
+    if (!amplitudeChannels(s, p))
+        return;
     float* lin = m_linearAmplitude.get() + start;
     float* scratch = m_filteredAmplitude.get() + start;
     ippsPowerSpectr_32fc(s + start, lin, len);
     ippsPowerSpectr_32fc(p + start, scratch, len);
     ippsAdd_32f_I(scratch, lin, len);
+}
+
+void OfdrCalculation::computeCorrectedLinearAmplitude()
+{
+    int start = 0;
+    int len = 0;
+    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
+        return;
+    Ipp32fc const* s = nullptr;
+    Ipp32fc const* p = nullptr;
+    if (!amplitudeChannels(s, p))
+        return;
+    float scales[2] = {1.0f, 1.0f};
+    const int count = linearScales(scales);
+    ippsPowerSpectrSumMulC_32fc(s + start, p + start, scales[0], scales[1], count == 2,
+                                m_linearAmplitude.get() + start, len);
 }
 
 float OfdrCalculation::calculateGainCorrection(bool transmission)
@@ -64,22 +83,29 @@ float OfdrCalculation::calculateGainCorrection(bool transmission)
     return std::pow(10.0f, x);
 }
 
+int OfdrCalculation::linearScales(float scales[2])
+{
+    const bool transmission = m_acquisitionType == 1;
+    const float g = calculateGainCorrection(transmission);
+    scales[0] = g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
+    if (!transmission)
+        return 1;
+    m_transmissionCorrection =
+        std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
+    scales[1] = m_transmissionCorrection;
+    return 2;
+}
+
 void OfdrCalculation::correctLinearAmpForDCOffset(float* amplitude)
 {
     int start = 0;
     int len = 0;
     if (amplitude == nullptr || !processingRange(start, len))
         return;
-    const bool transmission = m_acquisitionType == 1;
-    const float g = calculateGainCorrection(transmission);
-    const float factor =
-        g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
-    ippsMulC_32f_I(factor, amplitude + start, len);
-    if (transmission) {
-        m_transmissionCorrection =
-            std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
-        ippsMulC_32f_I(m_transmissionCorrection, amplitude + start, len);
-    }
+    float scales[2] = {1.0f, 1.0f};
+    const int count = linearScales(scales);
+    for (int i = 0; i < count; ++i)
+        ippsMulC_32f_I(scales[i], amplitude + start, len);
 }
 
 int OfdrCalculation::gaussianTapCount(double width_ns, double xInc_ns, bool transmission)
@@ -181,8 +207,9 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
 void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVector<float>& amplitude)
 {
     m_acquisitionType = options.acquisitionType;
-    computeLinearAmplitude();
-    correctLinearAmpForDCOffset(m_linearAmplitude.get());
+    // Power sum and gain scaling in one sweep, the filter on the pool, then
+    // the dB values straight into the result from the filter delay on.
+    computeCorrectedLinearAmplitude();
     applyGaussianFilter(m_linearAmplitude.get(), m_filteredAmplitude.get(), options.applyGaussianFilter,
                         options.gaussianFilterWidth_ns);
 
@@ -192,11 +219,6 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
         amplitude.clear();
         return;
     }
-    // Zero powers stay -inf here; the kernel's singularity warning is expected.
-    float* db = m_filteredAmplitude.get() + start;
-    ippsLog10_32f(db, db, len);
-    ippsMulC_32f_I(10.0f, db, len);
-
     // Skip the filter delay; a copied instrument trace also drops what lies
     // before its display start.
     int64_t offset = m_filterDelay;
@@ -208,5 +230,16 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
     }
     const int count = len - static_cast<int>(offset);
     amplitude.resize(count);
-    ippsCopy_32f(m_filteredAmplitude.get() + offset, amplitude.data(), count);
+    // The vector counts from the buffer's start while the dB conversion
+    // covers the processing range only: points before that range are taken
+    // as the buffer holds them. Zero powers become -inf; the kernel's
+    // singularity warning is expected.
+    float const* filtered = m_filteredAmplitude.get();
+    const int rawEnd = std::min(start, len);
+    const int first = static_cast<int>(offset);
+    if (first < rawEnd)
+        ippsCopy_32f(filtered + first, amplitude.data(), rawEnd - first);
+    const int from = std::max(first, start);
+    if (from < len)
+        ippsLog10MulC_32f(filtered + from, 10.0f, amplitude.data() + (from - first), len - from);
 }

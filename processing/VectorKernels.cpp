@@ -215,6 +215,28 @@ IppStatus ippsPowerSpectr_32fc(Ipp32fc const* src, Ipp32f* dst, int len)
     return ippStsNoErr;
 }
 
+IppStatus ippsPowerSpectrSumMulC_32fc(Ipp32fc const* s, Ipp32fc const* p, Ipp32f val1, Ipp32f val2,
+                                      bool twoScales, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(s, p, dst, len);
+    // Each step rounds as the separate kernels do: this code is built for the
+    // baseline instruction set, which has no fused multiply-add.
+    if (twoScales) {
+        for (int i = 0; i < len; ++i) {
+            const float ps = s[i].re * s[i].re + s[i].im * s[i].im;
+            const float pp = p[i].re * p[i].re + p[i].im * p[i].im;
+            dst[i] = ((pp + ps) * val1) * val2;
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            const float ps = s[i].re * s[i].re + s[i].im * s[i].im;
+            const float pp = p[i].re * p[i].re + p[i].im * p[i].im;
+            dst[i] = (pp + ps) * val1;
+        }
+    }
+    return ippStsNoErr;
+}
+
 IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 {
     ZEF_CHECK3(y, x, dst, len);
@@ -260,6 +282,7 @@ typedef float v8sf __attribute__((vector_size(32)));
 typedef float v4sf __attribute__((vector_size(16)));
 typedef double v4df __attribute__((vector_size(32)));
 typedef int64_t v4di __attribute__((vector_size(32)));
+typedef int32_t v4si __attribute__((vector_size(16)));
 
 ZEF_INLINE v8sf load8(float const* p)
 {
@@ -318,30 +341,64 @@ ZEF_INLINE v4sf log10x4(v4sf xf, v4di& zeroSeen, v4di& negSeen)
     return __builtin_convertvector(regular ? r : special, v4sf);
 }
 
-ZEF_KERNEL_CLONES
-int log10Kernel(float const* src, float* dst, int len)
+// log10 over len values, then optionally times scale, after optionally taking
+// every value neither > 0 nor NaN as floorValue. Flags: 1 zero seen, 2
+// negative seen, 4 clamped.
+template <bool Clamp, bool Scale>
+ZEF_INLINE int log10Body(float const* src, float* dst, int len, float floorValue, float scale)
 {
     v4di zeroSeen = {};
     v4di negSeen = {};
+    v4si clampSeen = {};
+    auto one = [&](v4sf x) {
+        if (Clamp) {
+            const v4si low = ~(x > 0.0f) & (x == x);
+            clampSeen |= low;
+            x = low ? v4sf{} + floorValue : x;
+        }
+        v4sf y = log10x4(x, zeroSeen, negSeen);
+        if (Scale)
+            y = y * scale;
+        return y;
+    };
     int i = 0;
     for (; i + 4 <= len; i += 4) {
         v4sf x;
         std::memcpy(&x, src + i, sizeof x);
-        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        const v4sf y = one(x);
         std::memcpy(dst + i, &y, sizeof y);
     }
     if (i < len) {
         v4sf x = {1, 1, 1, 1};
         std::memcpy(&x, src + i, static_cast<size_t>(len - i) * sizeof(float));
-        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        const v4sf y = one(x);
         std::memcpy(dst + i, &y, static_cast<size_t>(len - i) * sizeof(float));
     }
     int flags = 0;
     for (int k = 0; k < 4; ++k) {
         flags |= zeroSeen[k] ? 1 : 0;
         flags |= negSeen[k] ? 2 : 0;
+        flags |= clampSeen[k] ? 4 : 0;
     }
     return flags;
+}
+
+ZEF_KERNEL_CLONES
+int log10Kernel(float const* src, float* dst, int len)
+{
+    return log10Body<false, false>(src, dst, len, 0.0f, 1.0f);
+}
+
+ZEF_KERNEL_CLONES
+int log10ScaleKernel(float const* src, float* dst, int len, float scale)
+{
+    return log10Body<false, true>(src, dst, len, 0.0f, scale);
+}
+
+ZEF_KERNEL_CLONES
+int clampLog10ScaleKernel(float const* src, float* dst, int len, float floorValue, float scale)
+{
+    return log10Body<true, true>(src, dst, len, floorValue, scale);
 }
 
 // FIR over `count` outputs: y[i] = sum_k r[k] * x[i + k] for k < t, where r
@@ -395,15 +452,36 @@ void firKernel(float const* x, float* y, int count, float const* r, int t)
 
 } // namespace
 
-IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
+namespace {
+IppStatus log10Status(int flags)
 {
-    ZEF_CHECK2(src, dst, len);
-    const int flags = log10Kernel(src, dst, len);
     if (flags & 2)
         return ippStsDomain;
     if (flags & 1)
         return ippStsSingularity;
     return ippStsNoErr;
+}
+} // namespace
+
+IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    return log10Status(log10Kernel(src, dst, len));
+}
+
+IppStatus ippsLog10MulC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    return log10Status(log10ScaleKernel(src, dst, len, val));
+}
+
+IppStatus ippsClampLog10MulC_32f(Ipp32f const* src, Ipp32f floorValue, Ipp32f val, Ipp32f* dst, int len,
+                                 bool* clamped)
+{
+    ZEF_CHECK3(src, dst, clamped, len);
+    const int flags = clampLog10ScaleKernel(src, dst, len, floorValue, val);
+    *clamped = (flags & 4) != 0;
+    return log10Status(flags);
 }
 
 // ---------------------------------------------------------------------------

@@ -142,36 +142,31 @@ template <typename T, typename U> datalib::Error powers_linear2dB(T const* in, U
     // logarithms again would turn every value <= 1 into the floor.
     const T floorValue = static_cast<T>(std::numeric_limits<float>::min());
     bool clamped = false;
-    for (uint64_t i = 0; i < n; ++i) {
-        T v = in[i];
-        if (!(v > T(0)) && !std::isnan(v)) {
-            v = floorValue;
-            clamped = true;
-        }
-        out[i] = static_cast<U>(v);
-    }
-    if (clamped)
-        qWarning() << Q_FUNC_INFO << ": WARNING power is <= 0; clamping to minimum valid value.";
-
-    if constexpr (std::is_same<U, float>::value) {
-        // The kernels take int lengths.
-        for (uint64_t done = 0; done < n;) {
+    if constexpr (std::is_same<T, float>::value && std::is_same<U, float>::value) {
+        // One sweep; the kernels take int lengths.
+        datalib::Error err = 0;
+        for (uint64_t done = 0; done < n && err == 0;) {
             const int len = static_cast<int>(std::min<uint64_t>(n - done, C_MaxKernelLength));
-            const datalib::Error err = mathlib::status2err(ippsLog10_32f(out + done, out + done, len));
-            if (err != 0)
-                return err;
+            bool part = false;
+            err = mathlib::status2err(
+                ippsClampLog10MulC_32f(in + done, floorValue, 10.0f, out + done, len, &part));
+            clamped = clamped || part;
             done += static_cast<uint64_t>(len);
         }
-        for (uint64_t done = 0; done < n;) {
-            const int len = static_cast<int>(std::min<uint64_t>(n - done, C_MaxKernelLength));
-            const datalib::Error err = mathlib::status2err(ippsMulC_32f_I(10.0f, out + done, len));
-            if (err != 0)
-                return err;
-            done += static_cast<uint64_t>(len);
-        }
+        if (clamped)
+            qWarning() << Q_FUNC_INFO << ": WARNING power is <= 0; clamping to minimum valid value.";
+        return err;
     } else {
-        for (uint64_t i = 0; i < n; ++i)
-            out[i] = static_cast<U>(10) * static_cast<U>(std::log10(out[i]));
+        for (uint64_t i = 0; i < n; ++i) {
+            T v = in[i];
+            if (!(v > T(0)) && !std::isnan(v)) {
+                v = floorValue;
+                clamped = true;
+            }
+            out[i] = static_cast<U>(10) * static_cast<U>(std::log10(static_cast<U>(v)));
+        }
+        if (clamped)
+            qWarning() << Q_FUNC_INFO << ": WARNING power is <= 0; clamping to minimum valid value.";
     }
     return 0;
 }

@@ -113,6 +113,7 @@ private slots:
     void fir_data();
     void fir();
     void firDelayLine();
+    void fusedSweeps();
     void firPooled_data();
     void firPooled();
     void statusTexts();
@@ -439,6 +440,58 @@ inline void tst_VectorKernels::firDelayLine()
     const std::vector<double> ref = referenceFir(k, std::vector<float>(in.begin(), in.begin() + 50), hist);
     for (int i = 0; i < 50; ++i)
         QVERIFY(std::fabs(out[i] - ref[i]) <= 1e-5);
+}
+
+inline void tst_VectorKernels::fusedSweeps()
+{
+    // Each one-sweep kernel gives the bits and statuses of its steps made
+    // one after the other, special values and a ragged tail included.
+    const int n = 1003;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    std::vector<float> x(n);
+    std::vector<Ipp32fc> s(n), p(n);
+    const float specials[] = {0.0f, -0.0f, C_NaN, C_Inf, -C_Inf, -1.0f, 1e-42f, 3e38f};
+    for (int i = 0; i < n; ++i) {
+        const bool special = i % 37 == 0;
+        x[i] = special ? specials[(i / 37) % 8] : std::fabs(u(rng)) * 1e3f;
+        s[i] = {special ? specials[(i / 37) % 8] : u(rng), u(rng)};
+        p[i] = {u(rng), i % 41 == 0 ? C_NaN : u(rng)};
+    }
+    std::vector<float> a(n), b(n), scratch(n);
+    for (bool two : {false, true}) {
+        QCOMPARE(ippsPowerSpectr_32fc(s.data(), a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsPowerSpectr_32fc(p.data(), scratch.data(), n), ippStsNoErr);
+        QCOMPARE(ippsAdd_32f_I(scratch.data(), a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsMulC_32f_I(1.37f, a.data(), n), ippStsNoErr);
+        if (two)
+            QCOMPARE(ippsMulC_32f_I(0.71f, a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsPowerSpectrSumMulC_32fc(s.data(), p.data(), 1.37f, 0.71f, two, b.data(), n),
+                 ippStsNoErr);
+        QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+    }
+
+    const IppStatus st = ippsLog10_32f(x.data(), a.data(), n);
+    QCOMPARE(st, ippStsDomain);
+    QCOMPARE(ippsMulC_32f_I(10.0f, a.data(), n), ippStsNoErr);
+    QCOMPARE(ippsLog10MulC_32f(x.data(), 10.0f, b.data(), n), st);
+    QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+
+    const float floorValue = std::numeric_limits<float>::min();
+    std::vector<float> clampedIn(x);
+    for (float& v : clampedIn)
+        if (!(v > 0.0f) && !std::isnan(v))
+            v = floorValue;
+    QCOMPARE(ippsLog10_32f(clampedIn.data(), a.data(), n), ippStsNoErr);
+    QCOMPARE(ippsMulC_32f_I(10.0f, a.data(), n), ippStsNoErr);
+    bool clamped = false;
+    QCOMPARE(ippsClampLog10MulC_32f(x.data(), floorValue, 10.0f, b.data(), n, &clamped), ippStsNoErr);
+    QVERIFY(clamped);
+    QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+    QCOMPARE(ippsClampLog10MulC_32f(clampedIn.data() + 1, floorValue, 10.0f, b.data(), 36, &clamped),
+             ippStsNoErr);
+    QVERIFY(!clamped);
+    QCOMPARE(ippsClampLog10MulC_32f(x.data(), floorValue, 10.0f, b.data(), n, nullptr), ippStsNullPtrErr);
 }
 
 inline void tst_VectorKernels::firPooled_data()
