@@ -1,0 +1,37 @@
+#pragma once
+// Runs the chunks of one piece of work on the global thread pool, the caller
+// taking chunks too: a busy pool (or a caller on a pool thread) only slows
+// the work down, never blocks it. Each chunk runs exactly once; which thread
+// runs it does not matter to the result when the chunks write disjoint
+// outputs.
+
+#include <atomic>
+
+namespace mathlib {
+
+class PoolSplit {
+public:
+    // Calls work(context, c) for every c in [0, chunks) and returns when all
+    // have run. At most threads - 1 pool tasks help (the pool's maximum when
+    // threads <= 0); one chunk or one thread runs in the caller alone.
+    static void run(int chunks, void (*work)(void*, int), void* context, int threads = 0);
+
+    // The same with a callable taking the chunk index.
+    template <typename F> static void run(int chunks, F const& f, int threads = 0)
+    {
+        run(
+            chunks, [](void* ctx, int c) { (*static_cast<F const*>(ctx))(c); }, const_cast<F*>(&f), threads);
+    }
+
+    // Participants (the caller and the pool tasks) run() would use now.
+    static int participants();
+
+    // Batches of pool tasks started since the program began: each costs the
+    // pool a little bookkeeping, which the benchmarks account for.
+    static long batchesStarted();
+
+private:
+    static std::atomic<long> s_batches;
+};
+
+} // namespace mathlib
