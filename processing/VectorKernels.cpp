@@ -254,17 +254,38 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 
 // ZEF_KERNELS_BASELINE_ONLY builds the baseline alone (a test uses it to
 // check the fallback on any machine).
+// ZEF_KERNELS_NO_V4 leaves out the x86-64-v4 (AVX-512) builds, so that a test
+// checks the x86-64-v3 ones on a machine that has AVX-512.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ZEF_KERNELS_BASELINE_ONLY)
 #define ZEF_KERNEL_CLONES_ENABLED 1
+#ifndef ZEF_KERNELS_NO_V4
+#define ZEF_KERNEL_V4_ENABLED 1
+#define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
 #define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 #else
 #define ZEF_KERNEL_CLONES
 #endif
+
+namespace {
+bool cpuHasV4()
+{
+#ifdef ZEF_KERNEL_V4_ENABLED
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v4");
+#else
+    return false;
+#endif
+}
+} // namespace
 
 const char* ippKernelVariant()
 {
 #ifdef ZEF_KERNEL_CLONES_ENABLED
     __builtin_cpu_init();
+    if (cpuHasV4())
+        return "x86-64-v4";
     if (__builtin_cpu_supports("x86-64-v3"))
         return "x86-64-v3";
 #endif
@@ -450,6 +471,49 @@ void firKernel(float const* x, float* y, int count, float const* r, int t)
     }
 }
 
+#ifdef ZEF_KERNEL_V4_ENABLED
+typedef float v16sf __attribute__((vector_size(64)));
+
+// The FIR for x86-64-v4: sixteen-wide vectors, eight of them per block of 128
+// outputs, so that each tap is one broadcast, eight loads and eight
+// multiply-adds on full registers. Every output sums its products in the
+// order firKernel uses, fused as there; shorter rests go to firKernel's own
+// x86-64-v4 build.
+__attribute__((target("arch=x86-64-v4"))) void firKernelV4(float const* x, float* y, int count,
+                                                           float const* r, int t)
+{
+    int i = 0;
+    for (; i + 128 <= count; i += 128) {
+        v16sf a[8] = {};
+        float const* p = x + i;
+        for (int k = 0; k < t; ++k) {
+            const v16sf c = v16sf{} + r[k];
+            float const* q = p + k;
+            for (int b = 0; b < 8; ++b) {
+                v16sf v;
+                std::memcpy(&v, q + 16 * b, sizeof v);
+                a[b] += c * v;
+            }
+        }
+        std::memcpy(y + i, a, sizeof a);
+    }
+    if (i < count)
+        firKernel(x + i, y + i, count - i, r, t);
+}
+#endif
+
+void firRun(float const* x, float* y, int count, float const* r, int t)
+{
+#ifdef ZEF_KERNEL_V4_ENABLED
+    static const bool v4 = cpuHasV4();
+    if (v4) {
+        firKernelV4(x, y, count, r, t);
+        return;
+    }
+#endif
+    firKernel(x, y, count, r, t);
+}
+
 } // namespace
 
 namespace {
@@ -557,10 +621,10 @@ IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f
         else
             std::memset(head, 0, static_cast<size_t>(d) * sizeof(float));
         std::memcpy(head + d, src, static_cast<size_t>(h) * sizeof(float));
-        firKernel(head, dst, h, r, t);
+        firRun(head, dst, h, r, t);
     }
     if (len > d)
-        firKernel(src, dst + d, len - d, r, t);
+        firRun(src, dst + d, len - d, r, t);
 
     if (dlyDst != nullptr && d > 0) {
         if (len >= d)
@@ -582,7 +646,7 @@ IppStatus ippsFIRSRInner_32f(Ipp32f const* src, Ipp32f* dst, int from, int count
     const int d = spec->tapsLen - 1;
     if (from < d || (from - d) % ippsFIRSRBlock != 0)
         return ippStsSizeErr;
-    firKernel(src + (from - d), dst + from, count, firTaps(spec), spec->tapsLen);
+    firRun(src + (from - d), dst + from, count, firTaps(spec), spec->tapsLen);
     return ippStsNoErr;
 }
 

@@ -563,10 +563,13 @@ inline void tst_VectorKernels::statusTexts()
         QVERIFY(std::strlen(text) > 0);
     }
     const QByteArray variant = ippKernelVariant();
+#ifdef ZEF_KERNELS_NO_V4
+    QVERIFY(variant != "x86-64-v4");
+#endif
     if (C_ExpectedVariant != nullptr)
         QCOMPARE(variant, QByteArray(C_ExpectedVariant));
     else
-        QVERIFY(variant == "x86-64-v3" || variant == "default");
+        QVERIFY(variant == "x86-64-v4" || variant == "x86-64-v3" || variant == "default");
     // For the test output, not the log, which must stay empty.
     std::printf("kernel variant: %s\n", variant.constData());
 }
