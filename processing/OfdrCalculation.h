@@ -196,6 +196,8 @@ protected:
     // Transforms both channels' window (rebuilding the cache for a new
     // length), applies the peak-aware shift and records the window.
     bool transformSpectralWindow(int start, int length);
+    // The transforms of that window, reused when they are already held.
+    bool ensureSpectralTransforms(int start, int length);
 
     // Events: location in ns and type (0 reflective, 1 loss).
     QVector<float> m_eventLocations;
