@@ -2,7 +2,8 @@
 // bare loop over Qt's listing with the same filters and sorting that builds
 // the same date and size texts. The bare listing without the texts is shown
 // for orientation only: the local-time date text is most of the per-row cost.
-// Repetitions are interleaved and each figure is the fastest of its runs.
+// Repetitions are interleaved; minimum and median of each, ratios of the
+// medians.
 
 #include "BenchTiming.h"
 #include "FileManager.h"
@@ -13,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <limits>
+#include <vector>
 
 namespace {
 
@@ -35,13 +36,6 @@ bool makeFolder(QString const& dir)
     return true;
 }
 
-void report(char const* name, double ratio, double target, double must, int& status)
-{
-    std::printf("BENCH %s %.3f target %.2f must %.2f\n", name, ratio, target, must);
-    if (ratio > must)
-        status = 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,35 +54,32 @@ int main(int argc, char** argv)
     const QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
     const QDir::SortFlags sort = QDir::Name | QDir::IgnoreCase | QDir::DirsFirst;
 
-    double model = std::numeric_limits<double>::max();
-    double bareWithTexts = model, bare = model;
     bool ok = true;
-    for (int r = 0; r < kRepetitions; ++r) {
-        zefbench::keepFastest(model, [&] { ok = ok && manager.getFileDataModel()->rowCount() == kFiles; });
-        zefbench::keepFastest(bareWithTexts, [&] {
-            const QFileInfoList entries = QDir(dir.path()).entryInfoList(QStringList(), filters, sort);
-            QStringList dates, sizes;
-            dates.reserve(entries.size());
-            sizes.reserve(entries.size());
-            for (const QFileInfo& e : entries) {
-                dates.append(e.lastModified().toString(dateFormat));
-                sizes.append(manager.getFileSizeString(e.size()));
-            }
-            ok = ok && dates.size() == kFiles && sizes.last().endsWith(" B");
-        });
-        zefbench::keepFastest(bare, [&] {
-            ok = ok && QDir(dir.path()).entryInfoList(QStringList(), filters, sort).size() == kFiles;
-        });
-    }
+    const std::vector<zefbench::Stats> t = zefbench::interleave(
+        kRepetitions,
+        {[&] {
+             const QFileInfoList entries = QDir(dir.path()).entryInfoList(QStringList(), filters, sort);
+             QStringList dates, sizes;
+             dates.reserve(entries.size());
+             sizes.reserve(entries.size());
+             for (const QFileInfo& e : entries) {
+                 dates.append(e.lastModified().toString(dateFormat));
+                 sizes.append(manager.getFileSizeString(e.size()));
+             }
+             ok = ok && dates.size() == kFiles && sizes.last().endsWith(" B");
+         },
+         [&] { ok = ok && manager.getFileDataModel()->rowCount() == kFiles; },
+         [&] { ok = ok && QDir(dir.path()).entryInfoList(QStringList(), filters, sort).size() == kFiles; }});
     if (!ok) {
         std::fprintf(stderr, "a run listed the wrong rows\n");
         return 1;
     }
 
-    std::printf("%d files: model %.1f ms, bare listing with date and size texts %.1f ms, "
-                "bare listing alone %.1f ms (%.2fx, for orientation)\n",
-                kFiles, model, bareWithTexts, bare, model / bare);
-    int status = 0;
-    report("filelisting_model_vs_bare_with_texts", model / bareWithTexts, kTarget, kMust, status);
-    return status;
+    std::printf("%d files\n", kFiles);
+    zefbench::printLegend(kRepetitions);
+    const zefbench::Comparison model{t[0], t[1]}, orientation{t[2], t[1]};
+    zefbench::printComparison("model vs bare listing with date and size texts", model);
+    zefbench::printComparison("model vs bare listing alone (orientation)", orientation);
+    zefbench::report("filelisting_model_vs_bare_with_texts", model.ratio(), kTarget, kMust);
+    return zefbench::benchExitCode();
 }

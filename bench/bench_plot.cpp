@@ -3,8 +3,8 @@
 // 1. hand-over of a float run (constant time) against the library's setData;
 // 2. full-view replots of realistic delay traces (synthetic noise-like frames
 //    with spikes, loss steps and a noise floor, processed as the UI model
-//    does), 1 and 4 traces at 1M and 4M points, and a zoomed replot at 4M
-//    against the same at 1M;
+//    does), 1 and 4 traces at 1M and 4M points, and a replot zoomed to 1 %
+//    of a 4M trace against the same of a 1M trace;
 // 3. the adaptive line sampling alone, against the library's loop.
 
 #include "BenchTiming.h"
@@ -182,7 +182,19 @@ void replots()
         }
         traces1.push_back(t);
     }
-    // Zoomed to 1 % of the keys: the 4M trace against the 1M one, interleaved.
+    // Zoomed to 1 % of the keys: a 4M trace against the 1M one, interleaved.
+    // The 4M trace here is the 1M one with each point repeated four times at
+    // a quarter of the step, so both windows show the same values and only
+    // the trace's length differs (on the noise-like 4M trace each pixel would
+    // hold four times the samples, a wider spread and a longer stroke to
+    // rasterise, whatever the store).
+    Trace longer;
+    longer.start = traces1[0].start;
+    longer.step = traces1[0].step / 4;
+    longer.values.resize(traces1[0].values.size() * 4);
+    for (int i = 0; i < longer.values.size(); ++i)
+        longer.values[i] = traces1[0].values[i / 4];
+    traces1[1] = longer;
     QCustomPlot zoomed[2];
     for (int s = 0; s < 2; ++s) {
         sizePlot(zoomed[s]);
@@ -197,7 +209,7 @@ void replots()
     }
     const zefbench::Comparison z = zefbench::compare(
         "replot zoomed to 1 %, 4M against 1M", [&] { zoomed[0].replot(); }, [&] { zoomed[1].replot(); },
-        reps);
+        2 * reps); // about a millisecond each: more repetitions for a steadier median
     zefbench::report("plot_replot_zoomed_4M_vs_1M", z.ratio(), 1.2, 1.2);
 }
 

@@ -4,7 +4,8 @@
 // its render thread) only draws the image composed after the last replot.
 // The replot is timed as the program runs it, composition included; the
 // composition alone, and a full render of the widget per paint, are printed
-// against it as well.
+// against it as well. A delay-domain data slot is timed against the replot
+// it requests.
 
 #include "BenchTiming.h"
 #include "TarnCustomPlotItem.h"
@@ -95,5 +96,22 @@ int main(int argc, char** argv)
     zefbench::report("plotitem_paint_vs_replot", painted.ratio(), 0.2, 0.5);
     zefbench::report("plotitem_compose_vs_replot", composition.ratio());
     zefbench::report("plotitem_render_per_paint_vs_replot", render.ratio());
+
+    // A delay-domain data slot: the item shares the new trace with its channel
+    // store and the graph's store, so it costs the replot it requests and no
+    // copy of the 1M points. Two traces alternate so each call hands in a new
+    // vector.
+    const QVector<float> next[2] = {trace(0), trace(5)};
+    int turn = 0;
+    const auto dataSlot = [&] { item.newPlotData(0.0, 0.01, next[turn++ % 2], 0); };
+    for (int i = 0; i < C_WarmUp; ++i)
+        dataSlot();
+    if (item.channelData(0).constData() != next[(turn - 1) % 2].constData()) {
+        std::fprintf(stderr, "the channel store copied the trace\n");
+        return 1;
+    }
+    const zefbench::Comparison slot = zefbench::compare(
+        "newPlotData 1M points vs replot", [&] { plot->replot(); }, dataSlot, C_Runs);
+    zefbench::report("plotitem_newplotdata_vs_replot", slot.ratio(), 1.1, 1.5);
     return zefbench::benchExitCode();
 }

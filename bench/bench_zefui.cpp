@@ -32,7 +32,7 @@
 namespace {
 
 const int C_Points = 1 << 20;
-const int C_Reps = 7;
+const int C_Reps = 21;
 const int C_StreamFrames = 50;
 
 void quiet(QtMsgType, QMessageLogContext const&, QString const&) {}

@@ -9,9 +9,10 @@ PACKAGES=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qtgraphicaleffects qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel
-  qml-module-qttest
+  qml-module-qttest qml-module-qtremoteobjects
   locales
   libqcustomplot-dev libfftw3-dev zlib1g-dev
+  libxcb1-dev
   xvfb xauth imagemagick dbus qdbus-qt5 iproute2 util-linux
 )
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing, builds and starts the program; the arguments go
+# to the program ("--show-gas-cell-lines", "--qtlib-bellis").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
 PROGRAM=build/app/ZEF_UserInterface
-if [ -x "$PROGRAM" ]; then
-  exec "$PROGRAM" "$@"
+if [ ! -x "$PROGRAM" ]; then
+  echo "run: the build did not produce $PROGRAM" >&2
+  exit 1
 fi
-echo "The libraries and benchmarks are built in build/; the program itself is not part of this version yet."
+exec "$PROGRAM" "$@"

@@ -189,6 +189,7 @@ class tst_ZefuiFiles : public QObject {
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void init();
+    void cleanup() { m_log.check(); }
     void savePaths_data();
     void savePaths();
     void savedFilesAreTheSlotsTrace();
@@ -217,10 +218,12 @@ private slots:
 private:
     QString path(QString const& name) const { return m_dir->filePath(name); }
     std::unique_ptr<QTemporaryDir> m_dir;
+    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ZefuiFiles::init()
 {
+    m_log.install();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -267,7 +270,8 @@ void tst_ZefuiFiles::savedFilesAreTheSlotsTrace()
         save(ui, slot, path(name + ".ofdr"), all);
         QCOMPARE(ui.trace(slot)->writeToFile(path(name + "-direct.ofdr")), 0);
         QCOMPARE(ui.trace(slot)->saveTsvFile(path(name + "-direct.tsv"), true, true, true, false, 0, 0), 0);
-        QCOMPARE(zeftest::readFile(path(name + ".ofdr")), zeftest::readFile(path(name + "-direct.ofdr")));
+        QCOMPARE(zeftest::withoutRecordClock(zeftest::readFile(path(name + ".ofdr"))),
+                 zeftest::withoutRecordClock(zeftest::readFile(path(name + "-direct.ofdr"))));
         QCOMPARE(zeftest::readFile(path(name + ".tsv")), zeftest::readFile(path(name + "-direct.tsv")));
         QVERIFY(zeftest::readFile(path(name + ".tsv")).contains("Spectral Plot\nWavelength (nm)\t"));
     }
@@ -566,7 +570,8 @@ void tst_ZefuiFiles::slotChangesWhileSaving()
         save(ui, 1, path("during.ofdr"), all);
     }
     QVERIFY(changes > 0);
-    QCOMPARE(zeftest::readFile(path("during.ofdr")), zeftest::readFile(path("before.ofdr")));
+    QCOMPARE(zeftest::withoutRecordClock(zeftest::readFile(path("during.ofdr"))),
+             zeftest::withoutRecordClock(zeftest::readFile(path("before.ofdr"))));
     QCOMPARE(zeftest::readFile(path("during.tsv")), zeftest::readFile(path("before.tsv")));
 
     // The changes themselves took effect.

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -641,12 +643,18 @@ private slots:
     {
         const QString pipe = m_src + "/pipe";
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // The open returns only once the copy has opened the pipe for reading,
+        // which proves the copy was under way. Qt's copy may find the pipe
+        // empty and close it before the write, so the write may meet a closed
+        // pipe: that must not kill the test.
+        const auto previousSigpipe = ::signal(SIGPIPE, SIG_IGN);
         auto feed = [pipe] {
             const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-            const bool ok = fd >= 0 && ::write(fd, "hello", 5) == 5;
-            if (fd >= 0)
-                ::close(fd);
-            return ok;
+            if (fd < 0)
+                return false;
+            (void)!::write(fd, "hello", 5);
+            ::close(fd);
+            return true;
         };
         std::mutex mutex;
         std::condition_variable wake;
@@ -672,6 +680,7 @@ private slots:
             wake.notify_all();
         }
         watchdog.join();
+        ::signal(SIGPIPE, previousSigpipe);
         QVERIFY(fedByGui);
         QCOMPARE(s->rec.events, (QStringList{"refresh", "done"}));
         QCOMPARE(s->fm->pathName(), m_home);

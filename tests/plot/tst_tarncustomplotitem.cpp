@@ -402,8 +402,9 @@ void TstTarnCustomPlotItem::rightPressTable()
         QCOMPARE(cursorMoved[0][1].toDouble(), want);
     }
     QCOMPARE(finished.size(), moved == 4 ? 1 : 0);
+    // The read-out the signal carries was recomputed by the move.
     if (moved == 4)
-        QCOMPARE(finished[0][0].toDouble(), 12.5);
+        QCOMPARE(finished[0][0].toDouble(), s.plot->xAxis->pixelToCoord(at.x()));
     // The press is forwarded as well, unchanged.
     QCOMPARE(s.plot->presses, 1);
     QCOMPARE(s.plot->lastButton, Qt::RightButton);

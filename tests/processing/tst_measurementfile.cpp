@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "PeakResident.h"
 #include "SyntheticFrame.h"
+#include "TestFiles.h"
 #include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
@@ -452,15 +452,8 @@ private slots:
         QVERIFY(sameBits(c.getSPData().pData(), d.getSPData().pData()));
         // Byte for byte, header and container, but for the clock time each
         // record's envelope takes when it is written.
-        const auto timeless = [](QByteArray bytes) {
-            static const QRegularExpression clock(
-                QStringLiteral("\"(date|time)\": \"(\\d\\d/\\d\\d/\\d{4}|\\d\\d:\\d\\d:\\d\\d)\""));
-            const int nul = bytes.indexOf('\0');
-            QString header = QString::fromUtf8(bytes.left(nul));
-            header.replace(clock, QStringLiteral("\"\\1\": \"\""));
-            return header.toUtf8() + bytes.mid(nul);
-        };
-        QCOMPARE(timeless(readAll(path("copy.ofdr"))), timeless(readAll(path("direct.ofdr"))));
+        QCOMPARE(zeftest::withoutRecordClock(readAll(path("copy.ofdr"))),
+                 zeftest::withoutRecordClock(readAll(path("direct.ofdr"))));
     }
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()

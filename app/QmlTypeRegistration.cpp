@@ -1,0 +1,29 @@
+#include "QmlTypeRegistration.h"
+
+#include "FileDataModel.h"
+#include "FileManager.h"
+#include "LinkQmlTypes.h"
+#include "ZEFUI.h"
+
+#include <QtGlobal>
+
+// Both trees live in static libraries: naming their initialisers here keeps
+// them in every program that registers the types.
+static void initResourceTrees()
+{
+    Q_INIT_RESOURCE(qml);
+    Q_INIT_RESOURCE(documentation);
+}
+
+void registerUserInterfaceQmlTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    initResourceTrees();
+    registerLinkQmlTypes();
+    FileManager::registerQmlType();
+    FileDataModel::registerQmlType();
+    ZEFUI::registerQmlType();
+}

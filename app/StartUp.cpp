@@ -1,0 +1,71 @@
+#include "StartUp.h"
+
+#include "MeasurementDelivery.h"
+#include "QmlTypeRegistration.h"
+#include "TarnQtGuiService.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QWindow>
+
+namespace startup {
+
+const char* const C_ShowGasCellLinesSwitch = "--show-gas-cell-lines";
+const char* const C_AutomationSwitch = "--qtlib-bellis";
+const char* const C_ApplicationName = "ZEF_UserInterface";
+const char* const C_SceneUrl = "qrc:/main.qml";
+
+bool loadScene(QQmlApplicationEngine& engine, const QUrl& sceneUrl, const QStringList& arguments)
+{
+    engine.rootContext()->setContextProperty(
+        QStringLiteral("showGasCellLinesEnabled"),
+        arguments.contains(QLatin1String(C_ShowGasCellLinesSwitch), Qt::CaseSensitive));
+
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
+        [sceneUrl](QObject* object, const QUrl& url) {
+            if (!object && url == sceneUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+
+    engine.load(sceneUrl);
+    if (engine.rootObjects().isEmpty())
+        return false;
+
+    QObject* root = engine.rootObjects().constFirst();
+    if (auto* window = qobject_cast<QWindow*>(root)) {
+        if (arguments.contains(QLatin1String(C_AutomationSwitch), Qt::CaseSensitive))
+            qtlib::bellis::TarnQtGuiService::install(QLatin1String(C_ApplicationName), window);
+    }
+
+    connectMeasurementDelivery(root->findChild<QObject*>(QStringLiteral("zefIntfId")),
+                               root->findChild<QObject*>(QStringLiteral("zefId")));
+    return true;
+}
+
+void setUpApplication()
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/TarnGlintIcon.ico")));
+    QFont font = QApplication::font();
+    font.setPointSize(14);
+    QApplication::setFont(font);
+}
+
+int run(int& argc, char** argv, const QUrl& sceneUrl)
+{
+    registerUserInterfaceQmlTypes();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    setUpApplication();
+
+    QQmlApplicationEngine engine;
+    if (!loadScene(engine, sceneUrl, QCoreApplication::arguments()))
+        return -1;
+    return app.exec();
+}
+
+} // namespace startup
