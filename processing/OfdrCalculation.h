@@ -100,9 +100,9 @@ protected:
     // Width in points for the return-loss and insertion-loss integrations,
     // clamped to [2, m_numPtsToProcess] with a warning naming the label.
     int clampWidth_pts(char const* label, double width_ns) const;
-    // The channel pair the amplitude comes from, made valid; false when one
-    // is missing.
-    bool amplitudeChannels(Ipp32fc const*& s, Ipp32fc const*& p);
+    // The processing range and the channel pair the amplitude comes from,
+    // made valid; false when the range is empty or a buffer is missing.
+    bool amplitudeInputs(int& start, int& len, Ipp32fc const*& s, Ipp32fc const*& p);
     // The factors the linear amplitude is multiplied by, in order (one on a
     // reflection trace, two on a transmission trace, whose second it stores
     // as m_transmissionCorrection); returns their count.

@@ -19,8 +19,10 @@ constexpr double C_Sqrt2Pi = 2.5066282746310002;
 
 } // namespace
 
-bool OfdrCalculation::amplitudeChannels(Ipp32fc const*& s, Ipp32fc const*& p)
+bool OfdrCalculation::amplitudeInputs(int& start, int& len, Ipp32fc const*& s, Ipp32fc const*& p)
 {
+    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
+        return false;
     // The amplitude comes from the channels as they arrived: a windowed
     // measurement is not unwindowed for it.
     if (m_amplitudeFromUnwindowed) {
@@ -39,11 +41,9 @@ void OfdrCalculation::computeLinearAmplitude()
 {
     int start = 0;
     int len = 0;
-    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
-        return;
     Ipp32fc const* s = nullptr;
     Ipp32fc const* p = nullptr;
-    if (!amplitudeChannels(s, p))
+    if (!amplitudeInputs(start, len, s, p))
         return;
     float* lin = m_linearAmplitude.get() + start;
     float* scratch = m_filteredAmplitude.get() + start;
@@ -56,11 +56,9 @@ void OfdrCalculation::computeCorrectedLinearAmplitude()
 {
     int start = 0;
     int len = 0;
-    if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
-        return;
     Ipp32fc const* s = nullptr;
     Ipp32fc const* p = nullptr;
-    if (!amplitudeChannels(s, p))
+    if (!amplitudeInputs(start, len, s, p))
         return;
     float scales[2] = {1.0f, 1.0f};
     const int count = linearScales(scales);

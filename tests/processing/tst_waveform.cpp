@@ -32,6 +32,20 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kFloorDb = 10.0f * std::log10(FLT_MIN);
 
+// Long ranges run in chunks on the pool, whatever the machine's cores: the
+// same bits as one sweep.
+datalib::Error pooledReturnLoss(std::vector<float> const& in, std::vector<float>& out, quint64 w, bool norm,
+                                quint64 start, quint64 stop)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+    const datalib::Error err =
+        mathlib::waveform::returnLoss_dB(in.data(), out.data(), in.size(), w, norm, start, stop);
+    pool->setMaxThreadCount(threads);
+    return err;
+}
+
 QString clampLine()
 {
     return QString::fromLatin1(kDbSig) + " : WARNING power is <= 0; clamping to minimum valid value.";
@@ -244,14 +258,7 @@ void TestWaveform::boxcarAgainstReference()
 
     std::vector<float> out(n, -7.0f);
     LogCapture cap;
-    // Long ranges run in chunks on the pool: the same bits.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(std::max(threads, 4));
-    const datalib::Error err =
-        mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, norm, start, stop);
-    pool->setMaxThreadCount(threads);
-    QCOMPARE(err, datalib::Error(0));
+    QCOMPARE(pooledReturnLoss(in, out, w, norm, start, stop), datalib::Error(0));
     bool anyFloor = false;
     for (quint64 i = 0; i < n; ++i) {
         if (i < start || i >= stop) {
@@ -392,14 +399,7 @@ void TestWaveform::boxcarMatchesRecomputingRule()
     const std::vector<float> want = recomputingReference(in, w, norm, start, stop);
     std::vector<float> out(n, -7.0f);
     LogCapture cap;
-    // Long ranges run in chunks on the pool: the same bits.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(std::max(threads, 4));
-    const datalib::Error err =
-        mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, norm, start, stop);
-    pool->setMaxThreadCount(threads);
-    QCOMPARE(err, datalib::Error(0));
+    QCOMPARE(pooledReturnLoss(in, out, w, norm, start, stop), datalib::Error(0));
     for (size_t i = 0; i < n; ++i)
         if (!sameBits(out[i], want[i]))
             QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want[i])));
