@@ -3,6 +3,7 @@
 
 #include "CheckedCast.h"
 #include "OfdrCalculation.h"
+#include "PoolSplit.h"
 #include "PooledFir.h"
 #include "TraceOptions.h"
 #include "status2err.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr double C_Sqrt2Pi = 2.5066282746310002;
+// Element-wise sweeps below this many points (twice) stay in the caller.
+constexpr int64_t C_MinSweepChunk = 32768;
 
 } // namespace
 
@@ -62,8 +65,11 @@ void OfdrCalculation::computeCorrectedLinearAmplitude()
         return;
     float scales[2] = {1.0f, 1.0f};
     const int count = linearScales(scales);
-    ippsPowerSpectrSumMulC_32fc(s + start, p + start, scales[0], scales[1], count == 2,
-                                m_linearAmplitude.get() + start, len);
+    float* lin = m_linearAmplitude.get() + start;
+    mathlib::PoolSplit::runRange(len, C_MinSweepChunk, [&](int64_t from, int64_t to) {
+        ippsPowerSpectrSumMulC_32fc(s + start + from, p + start + from, scales[0], scales[1], count == 2,
+                                    lin + from, static_cast<int>(to - from));
+    });
 }
 
 float OfdrCalculation::calculateGainCorrection(bool transmission)
@@ -238,6 +244,10 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
     if (first < rawEnd)
         ippsCopy_32f(filtered + first, amplitude.data(), rawEnd - first);
     const int from = std::max(first, start);
-    if (from < len)
-        ippsLog10MulC_32f(filtered + from, 10.0f, amplitude.data() + (from - first), len - from);
+    if (from < len) {
+        float* out = amplitude.data() + (from - first);
+        mathlib::PoolSplit::runRange(len - from, C_MinSweepChunk, [&](int64_t a, int64_t b) {
+            ippsLog10MulC_32f(filtered + from + a, 10.0f, out + a, static_cast<int>(b - a));
+        });
+    }
 }
