@@ -103,6 +103,9 @@ protected:
     // The processing range and the channel pair the amplitude comes from,
     // made valid; false when the range is empty or a buffer is missing.
     bool amplitudeInputs(int& start, int& len, Ipp32fc const*& s, Ipp32fc const*& p);
+    // The linear amplitude step by step, or with its gain scaling in one
+    // sweep on the pool.
+    void linearAmplitude(bool corrected);
     // The factors the linear amplitude is multiplied by, in order (one on a
     // reflection trace, two on a transmission trace, whose second it stores
     // as m_transmissionCorrection); returns their count.

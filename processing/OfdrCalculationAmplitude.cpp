@@ -42,20 +42,15 @@ bool OfdrCalculation::amplitudeInputs(int& start, int& len, Ipp32fc const*& s, I
 
 void OfdrCalculation::computeLinearAmplitude()
 {
-    int start = 0;
-    int len = 0;
-    Ipp32fc const* s = nullptr;
-    Ipp32fc const* p = nullptr;
-    if (!amplitudeInputs(start, len, s, p))
-        return;
-    float* lin = m_linearAmplitude.get() + start;
-    float* scratch = m_filteredAmplitude.get() + start;
-    ippsPowerSpectr_32fc(s + start, lin, len);
-    ippsPowerSpectr_32fc(p + start, scratch, len);
-    ippsAdd_32f_I(scratch, lin, len);
+    linearAmplitude(false);
 }
 
 void OfdrCalculation::computeCorrectedLinearAmplitude()
+{
+    linearAmplitude(true);
+}
+
+void OfdrCalculation::linearAmplitude(bool corrected)
 {
     int start = 0;
     int len = 0;
@@ -63,9 +58,16 @@ void OfdrCalculation::computeCorrectedLinearAmplitude()
     Ipp32fc const* p = nullptr;
     if (!amplitudeInputs(start, len, s, p))
         return;
+    float* lin = m_linearAmplitude.get() + start;
+    if (!corrected) {
+        float* scratch = m_filteredAmplitude.get() + start;
+        ippsPowerSpectr_32fc(s + start, lin, len);
+        ippsPowerSpectr_32fc(p + start, scratch, len);
+        ippsAdd_32f_I(scratch, lin, len);
+        return;
+    }
     float scales[2] = {1.0f, 1.0f};
     const int count = linearScales(scales);
-    float* lin = m_linearAmplitude.get() + start;
     mathlib::PoolSplit::runRange(len, C_MinSweepChunk, [&](int64_t from, int64_t to) {
         ippsPowerSpectrSumMulC_32fc(s + start + from, p + start + from, scales[0], scales[1], count == 2,
                                     lin + from, static_cast<int>(to - from));
