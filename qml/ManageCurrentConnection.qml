@@ -72,18 +72,21 @@ Window {
         anchors.top: parent.top
         anchors.topMargin: 20
         anchors.horizontalCenter: parent.horizontalCenter
+        width: dialog.width - 20
         spacing: 10
 
         GridLayout {
+            width: parent.width
             columns: 2
-            columnSpacing: 20
+            columnSpacing: 10
             TarnText {
                 text: dictionaryId.getString(StringCodes.ControllerName)
             }
             TarnTextField {
                 id: nameField
                 objectName: "currentConnectionNameField"
-                Layout.minimumWidth: 400
+                Layout.preferredWidth: 400
+                Layout.fillWidth: true
                 onTextChanged: dialog.controllerNameChanged = true
             }
             TarnText {
