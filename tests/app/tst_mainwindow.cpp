@@ -64,6 +64,11 @@ private slots:
     void addressField_data();
     void addressField();
     void closingUnregisters();
+    void busyIndicator_data();
+    void busyIndicator();
+    void currentConnection_data();
+    void currentConnection();
+    void shutdownOnlyWhileEnabled();
 
 private:
     QObject* find(const char* name) const;
@@ -421,6 +426,100 @@ void tst_MainWindow::closingUnregisters()
     QCOMPARE(
         commandsOf(*m_controller, QStringLiteral("slot_removeConnection")).constFirst().arguments.value(0),
         commandsOf(*m_controller, QStringLiteral("slot_addConnection")).constFirst().arguments.value(0));
+}
+
+void tst_MainWindow::busyIndicator_data()
+{
+    // The order in which the three busy sources clear.
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("model, server, capture") << QStringList{"model", "server", "capture"};
+    QTest::newRow("capture, server, model") << QStringList{"capture", "server", "model"};
+    QTest::newRow("server, model, capture") << QStringList{"server", "model", "capture"};
+}
+
+void tst_MainWindow::busyIndicator()
+{
+    QFETCH(QStringList, order);
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QObject* busy = find("busyIndicatorId");
+    QObject* model = find("zefId");
+    FakeZEFInterface* instrument = m_controller->instrument();
+    model->setProperty("systemReady", false);
+    instrument->setServerBusy(true);
+    instrument->setSpDcCalibrationInProgress(true);
+    QTRY_VERIFY(busy->property("visible").toBool());
+    for (int i = 0; i < order.size(); ++i) {
+        QVERIFY(busy->property("visible").toBool());
+        if (order[i] == QLatin1String("model"))
+            model->setProperty("systemReady", true);
+        else if (order[i] == QLatin1String("server"))
+            instrument->setServerBusy(false);
+        else
+            instrument->setSpDcCalibrationInProgress(false);
+        if (i + 1 < order.size())
+            QTest::qWait(50);
+    }
+    QTRY_VERIFY(!busy->property("visible").toBool());
+    QVERIFY(!busy->property("running").toBool());
+}
+
+void tst_MainWindow::currentConnection_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("blanks only") << "   " << true << QStringList{};
+    QTest::newRow("kept as typed") << " Bench 2 " << true << QStringList{" Bench 2 "};
+    QTest::newRow("cancelled") << "Bench 3" << false << QStringList{};
+}
+
+void tst_MainWindow::currentConnection()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, sent);
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    QObject* config = find("uiConfigId");
+    const bool autoConnectBefore = config->property("autoConnect").toBool();
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // The client list follows the controller's while shown.
+    QTRY_COMPARE(find("currentConnectionClientList")->property("count").toInt(), 1);
+    find("currentConnectionNameField")->setProperty("text", typed);
+    find("currentConnectionAutoConnectBox")->setProperty("checked", !autoConnectBefore);
+    QVERIFY(QMetaObject::invokeMethod(
+        find(accept ? "currentConnectionOkButton" : "currentConnectionCancelButton"), "clicked"));
+    QVERIFY(!dialog->isVisible());
+    QTest::qWait(200);
+    QStringList names;
+    for (const FakeCommand& command : commandsOf(*m_controller, QStringLiteral("slot_setControllerName")))
+        names << command.arguments.value(0).toString();
+    QCOMPARE(names, sent);
+    QCOMPARE(config->property("autoConnect").toBool(), accept ? !autoConnectBefore : autoConnectBefore);
+    config->setProperty("autoConnect", autoConnectBefore);
+}
+
+void tst_MainWindow::shutdownOnlyWhileEnabled()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QObject* button = find("currentConnectionShutdownButton");
+    m_controller->instrument()->setEnableShutdown(false);
+    QTRY_VERIFY(!find("zefIntfId")->property("enableShutdown").toBool());
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!button->property("visible").toBool());
+    m_controller->instrument()->setEnableShutdown(true);
+    QTRY_VERIFY(button->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_shutdown")), 1);
 }
 
 QTEST_MAIN(tst_MainWindow)
