@@ -6,11 +6,13 @@
 
 #include "Dictionary.h"
 #include "FakeController.h"
+#include "FakeDiscoveryResponder.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
+#include "UIConfig.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -69,6 +71,7 @@ private slots:
     void currentConnection_data();
     void currentConnection();
     void shutdownOnlyWhileEnabled();
+    void autoConnectAtStart();
 
 private:
     QObject* find(const char* name) const;
@@ -520,6 +523,40 @@ void tst_MainWindow::shutdownOnlyWhileEnabled()
     QTRY_VERIFY(button->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_shutdown")), 1);
+}
+
+void tst_MainWindow::autoConnectAtStart()
+{
+    // The controller at the program's own ports, on an address no other
+    // test uses; discovery answered from another address.
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(QStringLiteral("127.0.0.126"), quint16(UIConfig::C_PortId),
+                                quint16(UIConfig::C_PortIdConnectionManager)));
+    m_controller->instrument()->setReadyInstrument();
+    FakeDiscoveryResponder responder;
+    QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.127")), 0));
+    qputenv("ZEF_DISCOVERY_TARGETS", QStringLiteral("127.0.0.127:%1").arg(responder.port()).toLatin1());
+    const QString settingsPath = QDir::homePath() + QStringLiteral("/.zef.ini");
+    {
+        QFile settings(settingsPath);
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(R"({"autoconnect":true,"controller ip":"127.0.0.126"})");
+    }
+    loadScene();
+    QFile::remove(settingsPath);
+    qunsetenv("ZEF_DISCOVERY_TARGETS");
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 10000);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    QObject* dialog = find("controllerConnectionId");
+    QCOMPARE(dialog->property("connectionString").toString(), QStringLiteral("tcp://127.0.0.126:50010"));
+    QCOMPARE(dialog->property("connectionStringConnectionManager").toString(),
+             QStringLiteral("tcp://127.0.0.126:50011"));
+    QVERIFY(!dialog->property("visible").toBool());
+    // Discovery stopped at the first reply.
+    const int answered = responder.answered();
+    QTest::qWait(1500);
+    QCOMPARE(responder.answered(), answered);
 }
 
 QTEST_MAIN(tst_MainWindow)
