@@ -72,6 +72,7 @@ private slots:
     void currentConnection();
     void shutdownOnlyWhileEnabled();
     void autoConnectAtStart();
+    void acquisitionRanges();
 
 private:
     QObject* find(const char* name) const;
@@ -557,6 +558,36 @@ void tst_MainWindow::autoConnectAtStart()
     const int answered = responder.answered();
     QTest::qWait(1500);
     QCOMPARE(responder.answered(), answered);
+}
+
+void tst_MainWindow::acquisitionRanges()
+{
+    loadScene();
+    QObject* model = find("zefId");
+    auto range = [this](int delay_ns, int type) {
+        QVariant result;
+        QMetaObject::invokeMethod(m_window, "getAcquisitionRangeInDisplayUnits",
+                                  Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, delay_ns),
+                                  Q_ARG(QVariant, type));
+        return result.toDouble();
+    };
+    // The 20 m mode: in ns 100 for reflection, 200 for transmission.
+    model->setProperty("displayUnits", int(StringCodes::Unit_ns));
+    QCOMPARE(range(200, 0), 100.0);
+    QCOMPARE(range(200, 1), 200.0);
+    model->setProperty("displayUnits", int(StringCodes::Unit_m));
+    QCOMPARE(range(200, 0), 20.0);
+    QCOMPARE(range(200, 1), 40.0);
+
+    // The list follows the controller's modes, in their order.
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setMeasurementLengths({QStringLiteral("200"), QStringLiteral("1000")});
+    m_controller->instrument()->setSystemInfo(info);
+    QTRY_COMPARE(m_window->property("acquisitionRangeList").toList().size(), 2);
+    QCOMPARE(m_window->property("acquisitionRangeList").toList().value(0).toDouble(), 20.0);
+    QCOMPARE(m_window->property("acquisitionRangeList").toList().value(1).toDouble(), 100.0);
 }
 
 QTEST_MAIN(tst_MainWindow)
