@@ -69,7 +69,9 @@ Window {
     property bool columnsFolded: false
     property bool openedShowDate: true
     property bool openedShowSize: true
-    readonly property bool atTopDirectory: backEnd.pathName === topDirectory
+    // Kept by every refresh: a binding on the back-end's path could still be
+    // stale while the refresh that its change started runs.
+    property bool atTopDirectory: true
     readonly property bool saveRulesMet: fileNameField.text !== ""
                                          && (measurementFileBox.checked || tsvFileBox.checked)
     readonly property bool actionEnabled: saveAcquisitionMode ? saveRulesMet : openActionEnabled
@@ -176,6 +178,7 @@ Window {
     }
 
     function updateNavigationButtons() {
+        atTopDirectory = backEnd.pathName === topDirectory
         if (allowFullNavigation) {
             parentButtonEnabled = true
         } else {
@@ -439,7 +442,10 @@ Window {
     ColumnLayout {
         id: content
 
-        anchors.fill: parent
+        // The window's own size: the root item may lag behind it until the
+        // first resize reaches it.
+        width: fileDialog.width
+        height: fileDialog.height
         spacing: 10
         enabled: !fileDialog.busy
 
@@ -498,6 +504,7 @@ Window {
                 ToolTip.timeout: applicationWindowId.toolTipTimeOut
                 ToolTip.text: dictionaryId.getString(StringCodes.DeleteDirectory)
                 contentItem: TraceIcon {
+                    visible: true
                     image: "images/trashcan.png"
                     color: deleteDirectoryButton.enabled ? "black" : "lightgray"
                     width: 40
@@ -604,6 +611,7 @@ Window {
                             ToolTip.timeout: applicationWindowId.toolTipTimeOut
                             ToolTip.text: dictionaryId.getString(StringCodes.CreateDirectory)
                             contentItem: TraceIcon {
+                                visible: true
                                 image: "images/add-folder-48.png"
                                 color: createDirectoryButton.enabled ? "goldenrod" : "gray"
                                 width: 40

@@ -144,7 +144,7 @@ Item {
             clickRow("b.ofdr")
             compare(dialog.fileUrls, [root + "/b.ofdr"])
             compare(selectionPaths(), dialog.fileUrls)
-            compare(child("fileRow_b.ofdr").color, Qt.color("dodgerblue"))
+            verify(Qt.colorEqual(child("fileRow_b.ofdr").color, "dodgerblue"))
             clickRow("b.ofdr")
             compare(dialog.fileUrls, [])
             compare(selectionPaths(), [])
@@ -321,7 +321,8 @@ Item {
             open({
                      "currentDirectory": root
                  })
-            mouseClick(child("createDirectoryButton"))
+            const createButton = child("createDirectoryButton")
+            mouseClick(createButton)
             const prompt = child("fileDialogCreatePrompt")
             tryCompare(prompt, "visible", true)
             prompt.promptText = "fresh"
