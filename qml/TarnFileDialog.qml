@@ -1003,8 +1003,7 @@ Window {
                     id: traceCombo
                     objectName: "traceCombo"
                     Layout.preferredWidth: 300
-                    showTraceIcon: zefId.traceNameList[currentIndex] !== undefined
-                                   && zefId.traceNameList[currentIndex] !== ""
+                    showTraceIcon: zefId.traceHasData[currentIndex] === true
                 }
             }
             CheckBox {

@@ -47,6 +47,7 @@ public:
         }
         return root;
     }
+    Q_INVOKABLE void setDrives(const QStringList& roots) { drives = roots; }
     Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo::exists(path); }
 
     // The controller's answer to a listing request: folders and plain files.

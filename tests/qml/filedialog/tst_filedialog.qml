@@ -29,6 +29,7 @@ Item {
 
         property int displayUnits: StringCodes.Unit_m
         property var traceNameList: ["Trace A", "", "", ""]
+        property var traceHasData: [true, false, false, false]
         property var traceColors: ["#ff0000", "#00ff00", "#0000ff", "#ff00ff"]
         property var traceOptions: [{
                 "isFromInstrument": true,
@@ -587,6 +588,28 @@ Item {
             compare(child("pathBox").text, data.path.replace("<drive>", text(StringCodes.ExternalDrive)))
             compare(child("actionButton").enabled, data.action)
             compare(child("createDirectoryButton").enabled, !(data.external && data.directory === ""))
+        }
+
+        function test_externalDriveAndBack() {
+            const root = testFiles.makeTree("drive", ["a.ofdr"])
+            const media = testFiles.makeTree("media", ["onDrive.ofdr"])
+            testFiles.setDrives([media])
+            open({
+                     "currentDirectory": root,
+                     "allowExternalDrive": true
+                 })
+            mouseClick(child("externalDriveButton"))
+            testFiles.setDrives([])
+            compare(dialog.isExternalDrive, true)
+            compare(dialog.fileManager.isExternalDrive, true)
+            compare(dialog.currentDirectory, media)
+            verify(waitChild("fileRow_onDrive.ofdr"))
+            compare(String(child("externalDriveButton").icon.source), "qrc:/images/folder.png")
+            // Back without a drive check, to where browsing started.
+            mouseClick(child("externalDriveButton"))
+            compare(dialog.isExternalDrive, false)
+            compare(dialog.currentDirectory, root)
+            verify(waitChild("fileRow_a.ofdr"))
         }
 
         function test_errors() {

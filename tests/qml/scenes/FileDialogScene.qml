@@ -30,6 +30,7 @@ Window {
 
         property int displayUnits: StringCodes.Unit_m
         property var traceNameList: ["Trace A", "", "", ""]
+        property var traceHasData: [true, false, false, false]
         property var traceColors: ["#ff0000", "#00ff00", "#0000ff", "#ff00ff"]
         property var traceOptions: [{
                 "isFromInstrument": true,
