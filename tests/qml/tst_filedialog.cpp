@@ -4,15 +4,13 @@
 // "testFiles" makes and checks the folders and files the browser shows, and
 // plays the controller's side of a remote listing.
 #include "FileManager.h"
-#include "GlDriverPin.h"
 #include "LinkRecords.h"
-#include "QmlTypeRegistration.h"
+#include "QmlSuiteSetup.h"
 
 #include <QtQuickTest>
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -70,11 +68,7 @@ class FileDialogSetup : public QObject {
 public slots:
     void applicationAvailable()
     {
-        zeftest::pinGlDriver();
-        registerUserInterfaceQmlTypes();
-        QFont font = QGuiApplication::font();
-        font.setPointSize(14);
-        QGuiApplication::setFont(font);
+        zeftest::prepareQmlSuite();
 
         FileManager::Environment env = FileManager::Environment::fromSystem();
         env.homePath = m_files.home();
