@@ -120,7 +120,13 @@ void TarnCustomPlotItem::initCustomPlot()
 
     m_initialized = true;
     updateCustomPlotSize();
+    connectPlotSignals();
+    finishSetUp();
+    m_plot->replot();
+}
 
+void TarnCustomPlotItem::connectPlotSignals()
+{
     const auto unique = Qt::UniqueConnection;
     connect(m_plot, &QCustomPlot::afterReplot, this, &TarnCustomPlotItem::onCustomReplot, unique);
     connect(m_plot, &TarnCustomPlot::cursorMoved, this, &TarnCustomPlotItem::cursorMoved, unique);
@@ -128,11 +134,13 @@ void TarnCustomPlotItem::initCustomPlot()
             unique);
     connect(m_plot, &TarnCustomPlot::graphVisibilityChanged, this, &TarnCustomPlotItem::graphVisibleChanged,
             unique);
+}
 
+void TarnCustomPlotItem::finishSetUp()
+{
     setupCursors();
     m_plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     createHighlightRectangles();
-    m_plot->replot();
 }
 
 void TarnCustomPlotItem::setupCursors()

@@ -195,6 +195,10 @@ protected:
     void touchEvent(QTouchEvent* event) override;
 
     bool isSetUp() const { return m_plot && m_initialized; }
+    // The widget's repaint, cursor, peak and visibility signals to the item.
+    void connectPlotSignals();
+    // Cursors, legend inset and highlight rectangles, once the graphs stand.
+    void finishSetUp();
     // Adds the five cursors of CursorIndexes, disabled.
     void setupCursors();
     void createHighlightRectangles();

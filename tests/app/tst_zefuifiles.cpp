@@ -462,7 +462,8 @@ void tst_ZefuiFiles::failedWrite()
         const QString written = path("run." + name);
         const QString reference = path("reference." + name);
         if (!fails)
-            QCOMPARE(zeftest::readFile(written), zeftest::readFile(reference));
+            QCOMPARE(zeftest::withoutRecordClock(zeftest::readFile(written)),
+                     zeftest::withoutRecordClock(zeftest::readFile(reference)));
         else if (blocker == "dir")
             QVERIFY(QFileInfo(written).isDir());
         else

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotTestValues.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlotItem.h"
 #include "TarnCustomPlotTouch.h"
@@ -23,6 +24,8 @@
 
 using zeftest::LogCapture;
 using zeftest::LogLine;
+using zeftest::ramp;
+using zeftest::sameDouble;
 using zeftest::WantMethod;
 
 namespace {
@@ -70,22 +73,9 @@ std::unique_ptr<TestItem> shownItem()
     return item;
 }
 
-QVector<float> ramp(int n, float first = 0, float step = 1)
-{
-    QVector<float> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = first + i * step;
-    return v;
-}
-
 LogLine warning(QString text)
 {
     return LogLine{QtWarningMsg, text};
-}
-
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
 QString plotAreaWarning(QString range)
