@@ -7,16 +7,21 @@
 #include "Dictionary.h"
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
+#include "FileSizeLimit.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
 
+#include <QDesktopServices>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRemoteObjectHost>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +48,17 @@ QList<FakeCommand> commandsOf(const FakeController& controller, const QString& m
 }
 
 } // namespace
+
+// Stands in for the desktop's viewer.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class tst_MainWindow : public QObject {
     Q_OBJECT
@@ -73,6 +89,11 @@ private slots:
     void shutdownOnlyWhileEnabled();
     void autoConnectAtStart();
     void acquisitionRanges();
+    void helpOpensUserGuide();
+    void lostLinkStartsLocalController();
+    void signatureMismatchOpensDrawer();
+    void settingsWriteFailureIsShown();
+    void systemInfoReachesModel();
 
 private:
     QObject* find(const char* name) const;
@@ -588,6 +609,108 @@ void tst_MainWindow::acquisitionRanges()
     QTRY_COMPARE(m_window->property("acquisitionRangeList").toList().size(), 2);
     QCOMPARE(m_window->property("acquisitionRangeList").toList().value(0).toDouble(), 20.0);
     QCOMPARE(m_window->property("acquisitionRangeList").toList().value(1).toDouble(), 100.0);
+}
+
+void tst_MainWindow::helpOpensUserGuide()
+{
+    UrlRecorder viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    loadScene();
+    QVERIFY(QMetaObject::invokeMethod(find("toolBarHelpButton"), "clicked"));
+    QCOMPARE(viewer.urls.size(), 1);
+    QCOMPARE(viewer.urls.first().fileName(), QStringLiteral("Tarn 4810 User Guide.pdf"));
+    QVERIFY(QFileInfo(viewer.urls.first().toLocalFile()).size() > 0);
+}
+
+// A program in place of the controller that only notes it was started.
+static QString installControllerStub(UIConfig* config)
+{
+    const QString marker = QDir::homePath() + QStringLiteral("/controller-started");
+    QFile::remove(marker);
+    QFile stub(config->localControllerProgramPath());
+    if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return marker;
+}
+
+void tst_MainWindow::lostLinkStartsLocalController()
+{
+    loadScene();
+    auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
+    QVERIFY(config);
+    QVERIFY(!config->controllerAlreadyRunningAtStart());
+    const QString marker = installControllerStub(config);
+    QVERIFY(!marker.isEmpty());
+    const auto removeStub = qScopeGuard([config] { QFile::remove(config->localControllerProgramPath()); });
+    config->setUseLocalController(true);
+    QObject* drawer = find("drawerId");
+
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    m_controller->dropLink();
+    QTRY_VERIFY(!m_window->property("serverConnected").toBool());
+    QTRY_VERIFY(QFileInfo::exists(marker));
+    QFile started(marker);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QVERIFY(started.readAll().startsWith("-"));
+    QCOMPARE(config->ipAddress(), QStringLiteral("127.0.0.1"));
+    QVERIFY(config->autoConnect());
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+void tst_MainWindow::signatureMismatchOpensDrawer()
+{
+    loadScene();
+    auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
+    const QString marker = installControllerStub(config);
+    QVERIFY(!marker.isEmpty());
+    const auto removeStub = qScopeGuard([config] { QFile::remove(config->localControllerProgramPath()); });
+    config->setUseLocalController(true);
+    QObject* drawer = find("drawerId");
+    QVERIFY(!drawer->property("visible").toBool());
+
+    QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
+    MismatchZEFInterface other;
+    QVERIFY(host.enableRemoting(&other));
+    zeftest::LogCapture capture;
+    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode", Q_ARG(QUrl, host.hostUrl())));
+    QTRY_VERIFY(drawer->property("visible").toBool());
+    QTest::qWait(200);
+    QVERIFY(drawer->property("visible").toBool());
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(!m_window->property("serverConnected").toBool());
+    for (const zeftest::LogLine& line : capture.take())
+        QVERIFY2(line.text.contains(QLatin1String("Signature mismatch")), qPrintable(line.text));
+}
+
+void tst_MainWindow::settingsWriteFailureIsShown()
+{
+    loadScene();
+    QObject* config = find("uiConfigId");
+    const QString path = QDir::homePath() + QStringLiteral("/.zef.ini");
+    {
+        zeftest::FileSizeLimit limit(0);
+        QVERIFY(limit.ok());
+        config->setProperty("ipAddress", QStringLiteral("127.0.0.42"));
+    }
+    QTRY_VERIFY(messageShown());
+    QCOMPARE(messageText(), text(StringCodes::FailedOpenFile).arg(path));
+    QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
+}
+
+void tst_MainWindow::systemInfoReachesModel()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setFilterWidths({QStringLiteral("0.25"), QStringLiteral("0.75")});
+    m_controller->instrument()->setSystemInfo(info);
+    QTRY_COMPARE(find("zefId")->property("gaussianFilterWidths_display").toStringList().size(), 2);
 }
 
 QTEST_MAIN(tst_MainWindow)
