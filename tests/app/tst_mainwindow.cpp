@@ -623,12 +623,20 @@ void tst_MainWindow::helpOpensUserGuide()
     QVERIFY(QFileInfo(viewer.urls.first().toLocalFile()).size() > 0);
 }
 
-// A program in place of the controller that only notes it was started.
-static QString installControllerStub(UIConfig* config)
+// A program in place of the controller that only notes it was started; in
+// place before the scene, which looks for it once.
+static QString controllerStubPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ZEF_Server_v") +
+           UIConfig::C_ClientVersion;
+}
+
+static QString installControllerStub()
 {
     const QString marker = QDir::homePath() + QStringLiteral("/controller-started");
     QFile::remove(marker);
-    QFile stub(config->localControllerProgramPath());
+    QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
+    QFile stub(controllerStubPath());
     if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
     stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
@@ -639,18 +647,27 @@ static QString installControllerStub(UIConfig* config)
 
 void tst_MainWindow::lostLinkStartsLocalController()
 {
+    const QString marker = installControllerStub();
+    QVERIFY(!marker.isEmpty());
+    // The choice is stored: the next case must not find it.
+    const auto removeStub = qScopeGuard([] {
+        QFile::remove(controllerStubPath());
+        QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
+    });
+    zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
     QVERIFY(config);
     QVERIFY(!config->controllerAlreadyRunningAtStart());
-    const QString marker = installControllerStub(config);
-    QVERIFY(!marker.isEmpty());
-    const auto removeStub = qScopeGuard([config] { QFile::remove(config->localControllerProgramPath()); });
     config->setUseLocalController(true);
+    // Found beside the client, it is used and started with the window.
+    QTRY_VERIFY(QFileInfo::exists(marker));
+    QVERIFY(QFile::remove(marker));
     QObject* drawer = find("drawerId");
 
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QVERIFY(!QFileInfo::exists(marker));
     m_controller->dropLink();
     QTRY_VERIFY(!m_window->property("serverConnected").toBool());
     QTRY_VERIFY(QFileInfo::exists(marker));
@@ -660,23 +677,31 @@ void tst_MainWindow::lostLinkStartsLocalController()
     QCOMPARE(config->ipAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(config->autoConnect());
     QTRY_VERIFY(!drawer->property("visible").toBool());
+    capture.take();
 }
 
 void tst_MainWindow::signatureMismatchOpensDrawer()
 {
+    const QString marker = installControllerStub();
+    QVERIFY(!marker.isEmpty());
+    // The choice is stored: the next case must not find it.
+    const auto removeStub = qScopeGuard([] {
+        QFile::remove(controllerStubPath());
+        QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
+    });
+    zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
-    const QString marker = installControllerStub(config);
-    QVERIFY(!marker.isEmpty());
-    const auto removeStub = qScopeGuard([config] { QFile::remove(config->localControllerProgramPath()); });
     config->setUseLocalController(true);
+    // Found beside the client, it is used and started with the window.
+    QTRY_VERIFY(QFileInfo::exists(marker));
+    QVERIFY(QFile::remove(marker));
     QObject* drawer = find("drawerId");
     QVERIFY(!drawer->property("visible").toBool());
 
     QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
     MismatchZEFInterface other;
     QVERIFY(host.enableRemoting(&other));
-    zeftest::LogCapture capture;
     QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode", Q_ARG(QUrl, host.hostUrl())));
     QTRY_VERIFY(drawer->property("visible").toBool());
     QTest::qWait(200);
@@ -684,7 +709,9 @@ void tst_MainWindow::signatureMismatchOpensDrawer()
     QVERIFY(!QFileInfo::exists(marker));
     QVERIFY(!m_window->property("serverConnected").toBool());
     for (const zeftest::LogLine& line : capture.take())
-        QVERIFY2(line.text.contains(QLatin1String("Signature mismatch")), qPrintable(line.text));
+        QVERIFY2(line.text.contains(QLatin1String("Signature mismatch")) ||
+                     line.text.contains(QLatin1String("Found local ZEF_Server")),
+                 qPrintable(line.text));
 }
 
 void tst_MainWindow::settingsWriteFailureIsShown()
