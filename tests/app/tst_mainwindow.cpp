@@ -94,6 +94,8 @@ private slots:
     void signatureMismatchOpensDrawer();
     void settingsWriteFailureIsShown();
     void systemInfoReachesModel();
+    void discoveredControllers_data();
+    void discoveredControllers();
 
 private:
     QObject* find(const char* name) const;
@@ -738,6 +740,58 @@ void tst_MainWindow::systemInfoReachesModel()
     info.setFilterWidths({QStringLiteral("0.25"), QStringLiteral("0.75")});
     m_controller->instrument()->setSystemInfo(info);
     QTRY_COMPARE(find("zefId")->property("gaussianFilterWidths_display").toStringList().size(), 2);
+}
+
+void tst_MainWindow::discoveredControllers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("stored listed") << "127.0.0.132" << 1;
+    QTest::newRow("stored not listed") << "127.0.0.133" << 0;
+    QTest::newRow("none stored") << "" << 0;
+}
+
+void tst_MainWindow::discoveredControllers()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, selected);
+    FakeDiscoveryResponder first;
+    FakeDiscoveryResponder second;
+    first.setIdentity(QStringLiteral("First"), QStringLiteral("1.0"), QStringLiteral("1"));
+    second.setIdentity(QStringLiteral("Second"), QStringLiteral("1.0"), QStringLiteral("2"));
+    QVERIFY(first.start(QHostAddress(QStringLiteral("127.0.0.131")), 0));
+    QVERIFY(second.start(QHostAddress(QStringLiteral("127.0.0.132")), 0));
+    qputenv("ZEF_DISCOVERY_TARGETS",
+            QStringLiteral("127.0.0.131:%1,127.0.0.132:%2").arg(first.port()).arg(second.port()).toLatin1());
+    const QString settingsPath = QDir::homePath() + QStringLiteral("/.zef.ini");
+    QFile::remove(settingsPath);
+    const auto restore = qScopeGuard([settingsPath] {
+        qunsetenv("ZEF_DISCOVERY_TARGETS");
+        QFile::remove(settingsPath);
+    });
+    loadScene();
+    auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
+    if (!stored.isEmpty())
+        config->setIpAddress(stored);
+    QCOMPARE(config->ipAddress(), stored);
+
+    auto* dialog = qobject_cast<QWindow*>(find("controllerConnectionId"));
+    QObject* combo = find("connectionControllerCombo");
+    dialog->setVisible(true);
+    QTRY_COMPARE(combo->property("count").toInt(), 2);
+    QCOMPARE(combo->property("currentIndex").toInt(), selected);
+
+    // The user's choice holds against later rounds until the dialog reopens.
+    const int other = 1 - selected;
+    combo->setProperty("currentIndex", other);
+    QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, other)));
+    const int answered = first.answered();
+    QTRY_VERIFY_WITH_TIMEOUT(first.answered() > answered + 1, 5000);
+    QCOMPARE(combo->property("currentIndex").toInt(), other);
+    dialog->setVisible(false);
+    dialog->setVisible(true);
+    QTRY_COMPARE(combo->property("currentIndex").toInt(), selected);
+    QCOMPARE(combo->property("count").toInt(), 2);
 }
 
 QTEST_MAIN(tst_MainWindow)
