@@ -156,11 +156,16 @@ std::mutex& intel_fft::plannerMutex()
 int intel_fft::switchToTunedPlans()
 {
     std::vector<std::pair<std::shared_ptr<Plan>, std::shared_ptr<intel_fft::Exec>>> swaps;
+    // Held past the lock: a Plan released here takes the lock to expire.
+    std::vector<std::shared_ptr<Plan>> live;
     {
         std::lock_guard<std::mutex> lock(plannerLock());
         for (auto const& entry : registry().plans) {
             auto p = entry.second.lock();
-            if (!p || p->current()->tuned)
+            if (!p)
+                continue;
+            live.push_back(p);
+            if (p->current()->tuned)
                 continue;
             PlanKey const& k = p->key;
             if (fftwf_plan fp = fftplan::make(k.domain, k.direction, k.length, k.aligned,
