@@ -10,16 +10,13 @@
 // 3. frames 2 to 10 of one size: FFT plans made and heap allocations inside
 //    the trace's calls (thread-pool task bookkeeping subtracted);
 // 4. the peak heap and resident set of one trace at 1M points, in bytes per
-//    point;
-// 5. frames of lengths the wisdom has no tuned plans for, with the tuner
-//    making them meanwhile: the worst wait of a frame for the planner.
+//    point.
 // Subjects and baselines are timed interleaved, C_Reps repetitions (twice as
 // many in 2); times are minimum and median, ratios of the medians.
 
 #include "BenchAllocHooks.h"
 #include "BenchFft.h"
 #include "BenchTiming.h"
-#include "FftWisdom.h"
 #include "OfdrCalculation.h"
 #include "PoolSplit.h"
 #include "PooledFir.h"
@@ -29,7 +26,6 @@
 
 #include <fftw3.h>
 
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -412,52 +408,6 @@ void steadyFrames(int n)
     zefbench::report("trace_steady_operator_new", double(std::max(0L, news - bookkeeping)), 0, 0);
 }
 
-// Windowed transmission frames of new lengths while the tuner makes their
-// tuned plans: the frames go on with estimated ones, and wait for the
-// planner only while a tuned plan is imported and swapped in.
-void plannerWait()
-{
-    QTemporaryDir cache;
-    mathlib::FftWisdom::start(cache.filePath(QStringLiteral("fftw-wisdom")), QStringLiteral(ZEF_FFT_TUNER));
-    const int lengths[] = {3 << 12, 5 << 12, 3 << 14};
-    UiOfdrMeasurement t;
-    widths(t);
-    Output o;
-    mathlib::intel_fft::resetPlannerWait();
-    double worstFrame = 0;
-    int frames = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int round = 0; round < 100; ++round) {
-        for (int n : lengths) {
-            const zeftest::SyntheticFrame f =
-                zeftest::makeSyntheticFrame(transmissionFibre(n, uint32_t(round)));
-            const auto f0 = std::chrono::steady_clock::now();
-            t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
-            t.computeAmplitude();
-            spectral(t, o);
-            worstFrame = std::max(
-                worstFrame,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
-            ++frames;
-        }
-        if (mathlib::FftWisdom::pendingTunings() == 0 && round >= 2)
-            break;
-    }
-    const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const int runs = mathlib::FftWisdom::tunerRuns();
-    const int pending = mathlib::FftWisdom::pendingTunings();
-    // Ends a tuning still running.
-    mathlib::FftWisdom::stop();
-    const double wait = mathlib::intel_fft::worstPlannerWaitMs();
-    std::printf(
-        "frames of new lengths (%d frames, %.0f ms) while the tuner ran %d times (%d problems left):\n",
-        frames, wall, runs, pending);
-    std::printf("  worst wait of a frame for the planner: %.3f ms (slowest frame %.2f ms)\n", wait,
-                worstFrame);
-    zefbench::report("trace_worst_planner_wait_ms", wait);
-}
-
 long long vmValue(char const* key)
 {
     std::ifstream in("/proc/self/status");
@@ -573,8 +523,6 @@ int main()
     windowedTransmissionFrame(1 << 20);
     std::printf("\n");
     steadyFrames(1 << 20);
-    std::printf("\n");
-    plannerWait();
     std::printf("\n%s", memory.c_str());
     return zefbench::benchExitCode();
 }
