@@ -3,6 +3,7 @@
 #include "MeasurementDelivery.h"
 #include "QmlTypeRegistration.h"
 #include "TarnQtGuiService.h"
+#include "ZEFUIPlotModel.h"
 
 #include <QApplication>
 #include <QFont>
@@ -58,6 +59,7 @@ void setUpApplication()
 int run(int& argc, char** argv, const QUrl& sceneUrl)
 {
     registerUserInterfaceQmlTypes();
+    ZEFUIPlotModel::install();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     setUpApplication();
