@@ -2,7 +2,8 @@
 // points at 5000 GHz) from an unaligned window start, warm (window removal
 // done, plans and buffers built), in the order a processing pass calls them:
 // the spectral data, then the group delay query, which computes the
-// spectral data again and then the group delay. Baselines, timed interleaved
+// spectral data again and then the group delay (both reusing the first
+// call's transforms), each sequence as for a new frame. Baselines, timed interleaved
 // in the same run: the two bare FFTW complex transforms of the same length
 // that the result needs (the S and P windows), and four as before, planned
 // as the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE.
@@ -40,6 +41,8 @@ public:
         m_frontPanelIndex = 1000;
     }
     double xInc() const { return m_xInc_ns; }
+    // As after a new frame: the transforms held are no longer of it.
+    void forgetTransforms() { m_spectralKeyValid = false; }
     int fftSize() const { return m_spectralFftSize; }
 };
 
@@ -67,6 +70,7 @@ int main()
 
     QVector<float> power, wavelength, scratch, groupDelay;
     auto sequence = [&] {
+        t.forgetTransforms();
         power.resize(0);
         wavelength.resize(0);
         scratch.resize(0);
@@ -93,6 +97,7 @@ int main()
     };
     std::vector<zefbench::Stats> ms = zefbench::interleave(
         C_Reps, {inner([&] { estimated.run(); }), inner([&] { measured.run(); }), inner(sequence), inner([&] {
+                     t.forgetTransforms();
                      power.resize(0);
                      wavelength.resize(0);
                      t.getSpectralData(pos, width_ns, power, wavelength);
@@ -117,7 +122,7 @@ int main()
     zefbench::printComparison("sequence vs 4 transforms, FFTW_ESTIMATE", seqFourE);
     zefbench::printComparison("spectral data alone vs 2, FFTW_ESTIMATE", spectralTwoE);
     zefbench::printComparison("group delay, cached, vs 2, FFTW_ESTIMATE", gdTwoE);
-    zefbench::report("spectral_sequence_vs_2fft_estimate", seqTwoE.ratio());
+    zefbench::report("spectral_sequence_vs_2fft_estimate", seqTwoE.ratio(), 1.5, 2.5);
     zefbench::report("spectral_sequence_vs_2fft_measure", seqTwoM.ratio());
     zefbench::report("spectral_sequence_vs_4fft_estimate", seqFourE.ratio(), 3);
     zefbench::report("spectral_data_vs_2fft_estimate", spectralTwoE.ratio());

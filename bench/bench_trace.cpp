@@ -17,6 +17,9 @@
 #include "BenchAllocHooks.h"
 #include "BenchFft.h"
 #include "BenchTiming.h"
+#include "OfdrCalculation.h"
+#include "PoolSplit.h"
+#include "PooledFir.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
 #include "VectorKernels.h"
@@ -41,12 +44,25 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <time.h>
 
 // ---------------------------------------------------------------------------
 
 namespace {
 
 const int C_Reps = 5;
+// Sweeps over the range besides the filter: amplitude 2 (power sum with its
+// scaling, dB into the vector), return loss 4 (sums, dB, zeroing, running
+// mean), insertion loss 3 (sums, dB, difference), the two result copies,
+// the event search, and the three vectors of the read-out.
+const int C_PassSweeps = 15;
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 using zefbench::Clock;
 using zefbench::msBetween;
@@ -146,23 +162,75 @@ void delayDomainPass(int n)
     zefbench::ComplexFft measured(n, FFTW_FORWARD, FFTW_MEASURE);
     estimated.run();
     measured.run();
+    // The pass's floor: the filter alone (on the pool, as in the pass) plus
+    // one memcpy of the range for each of the other sweeps the pass makes.
+    const size_t sz = static_cast<size_t>(n);
+    std::vector<float> firIn(sz, 1e-9f), firOut(sz), copyA(sz, 1.0f), copyB(sz);
+    int specSize = 0, bufSize = 0;
+    ippsFIRSRGetSize(512, &specSize, &bufSize);
+    auto spec = make_unique_ipp<Ipp8u>(specSize);
+    auto buf = make_unique_ipp<Ipp8u>(bufSize);
+    std::vector<float> taps(512);
+    OfdrCalculation::gaussianTaps(512, taps.data());
+    ippsFIRSRInit_32f(taps.data(), 512, reinterpret_cast<IppsFIRSpec_32f*>(spec.get()));
+    auto floor = [&] {
+        return zefbench::elapsedMs([&] {
+            mathlib::PooledFir::run(firIn.data(), firOut.data(), n,
+                                    reinterpret_cast<IppsFIRSpec_32f*>(spec.get()), nullptr, buf.get());
+            for (int k = 0; k < C_PassSweeps; ++k)
+                std::memcpy(k % 2 ? copyA.data() : copyB.data(), k % 2 ? copyB.data() : copyA.data(),
+                            sizeof(float) * size_t(n));
+        });
+    };
+    // CPU time of the process over the pass's wall time.
+    std::vector<double> cpuOverWall;
+    auto timedPass = [&] {
+        const double c0 = cpuMs();
+        const double wall = pass();
+        cpuOverWall.push_back((cpuMs() - c0) / wall);
+        return wall;
+    };
+    // The pass with the pool limited to one thread.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto onePass = [&] {
+        pool->setMaxThreadCount(1);
+        const double wall = pass();
+        pool->setMaxThreadCount(threads);
+        return wall;
+    };
     const std::vector<zefbench::Stats> ms = zefbench::interleaveTimed(
         C_Reps, {[&] { return zefbench::elapsedMs([&] { estimated.run(); }); },
-                 [&] { return zefbench::elapsedMs([&] { measured.run(); }); }, pass});
-    const zefbench::Comparison vsEstimated{ms[0], ms[2]}, vsMeasured{ms[1], ms[2]};
+                 [&] { return zefbench::elapsedMs([&] { measured.run(); }); }, timedPass, floor, onePass});
+    const zefbench::Comparison vsEstimated{ms[0], ms[2]}, vsMeasured{ms[1], ms[2]}, vsFloor{ms[3], ms[2]},
+        oneVsMeasured{ms[1], ms[4]};
     auto median = [&](int i) { return zefbench::statsOf(part[i]).median; };
 
     std::printf("  baseline: bare FFTW complex transform, %s plan %.2f / %.2f ms, %s plan %.2f / %.2f ms\n",
                 estimated.flag(), ms[0].minimum, ms[0].median, measured.flag(), ms[1].minimum, ms[1].median);
     zefbench::printComparison("  delay-domain pass, FFTW_ESTIMATE", vsEstimated);
     zefbench::printComparison("  delay-domain pass, FFTW_MEASURE", vsMeasured);
+    zefbench::printComparison("  pass, pool of one thread, FFTW_MEASURE", oneVsMeasured);
+    std::printf("  floor: 512-tap filter on the pool plus %d memcpy of the range %.2f / %.2f ms\n",
+                C_PassSweeps, ms[3].minimum, ms[3].median);
+    zefbench::printComparison("  delay-domain pass vs its floor", vsFloor);
+    std::printf("    CPU time over wall time of the pass: %.2f (pool of %d threads)\n",
+                zefbench::statsOf(cpuOverWall).median, threads);
     std::printf(
         "    medians: amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f ms; intake (not in the pass) "
         "%.2f ms\n",
         median(Amplitude), median(Loss), median(Events), median(Read), median(Intake));
     const std::string size = n == 1 << 20 ? "1M" : n == 1 << 22 ? "4M" : std::to_string(n);
     zefbench::report(("trace_pass_" + size + "_vs_fft_estimate").c_str(), vsEstimated.ratio(), 5, 8);
-    zefbench::report(("trace_pass_" + size + "_vs_fft_measure").c_str(), vsMeasured.ratio());
+    // The must holds where the pool has cores to use.
+    const bool cores = std::thread::hardware_concurrency() >= 4;
+    zefbench::report(("trace_pass_" + size + "_vs_fft_measure").c_str(), vsMeasured.ratio(), 1.5,
+                     cores ? 2.5 : zefbench::C_None);
+    zefbench::report(("trace_pass_" + size + "_one_thread_vs_fft_measure").c_str(), oneVsMeasured.ratio(),
+                     3.0);
+    zefbench::report(("trace_pass_" + size + "_vs_floor").c_str(), vsFloor.ratio());
+    zefbench::report(("trace_pass_" + size + "_cpu_over_wall").c_str(),
+                     zefbench::statsOf(cpuOverWall).median);
     zefbench::report(("fft_" + size + "_estimate_vs_measure").c_str(), ms[0].median / ms[1].median);
 }
 
@@ -258,6 +326,20 @@ long poolTaskAllocations()
     return best;
 }
 
+// Allocations of one batch of split work on the pool (the pool's queue page).
+long poolBatchAllocations()
+{
+    long best = 1L << 30;
+    for (int r = 0; r < 20; ++r) {
+        const long n0 = g_newCount + g_mallocCount;
+        g_counting = true;
+        mathlib::PoolSplit::run(64, [](int) {});
+        g_counting = false;
+        best = std::min(best, long(g_newCount + g_mallocCount - n0));
+    }
+    return best;
+}
+
 void steadyFrames(int n)
 {
     const zeftest::SyntheticFrame frames[2] = {zeftest::makeSyntheticFrame(transmissionFibre(n, 5)),
@@ -266,6 +348,8 @@ void steadyFrames(int n)
     widths(t);
     Output o;
     const long task = poolTaskAllocations();
+    const long batch = poolBatchAllocations();
+    long batches = 0;
 
     // Heap allocations of each call, frames 2 to 10 summed.
     enum { Intake, Amplitude, Loss, Events, Read, Spectral, GroupDelay, Calls };
@@ -278,10 +362,12 @@ void steadyFrames(int n)
         const bool counted = frame >= 2;
         auto call = [&](int i, auto&& fn) {
             const long p0 = g_plans, n0 = g_newCount, m0 = g_mallocCount, f0 = g_fftwCount;
+            const long b0 = mathlib::PoolSplit::batchesStarted();
             g_counting = counted;
             fn();
             g_counting = false;
             if (counted) {
+                batches += mathlib::PoolSplit::batchesStarted() - b0;
                 plans += g_plans - p0;
                 news += g_newCount - n0;
                 heap[i] += g_newCount - n0 + g_mallocCount - m0;
@@ -296,7 +382,8 @@ void steadyFrames(int n)
         call(Spectral, [&] { spectral(t, o); });
         call(GroupDelay, [&] { groupDelay(t, o); });
     }
-    const long bookkeeping = 9 * task; // one RL/IL task a frame
+    // One RL/IL task a frame, and the batches of the pool splits.
+    const long bookkeeping = 9 * task + batches * batch;
     long all = 0, inFftw = 0;
     for (int i = 0; i < Calls; ++i) {
         all += heap[i];
@@ -305,17 +392,18 @@ void steadyFrames(int n)
     std::printf(
         "frames 2 to 10, windowed transmission, n = %d, full sequence incl. spectral and group delay:\n", n);
     std::printf("  FFT plans made:                     %ld (must be 0)\n", plans);
-    std::printf("  thread-pool task bookkeeping:       %ld allocations a task, one task a frame\n", task);
+    std::printf("  thread-pool task bookkeeping:       %ld allocations a task, one task a frame;\n"
+                "                                      %ld a batch of split work, %ld batches\n",
+                task, batch, batches);
     std::printf("  operator new in the trace's calls:  %ld, %ld without the task bookkeeping (must be 0)\n",
                 news, std::max(0L, news - bookkeeping));
     std::printf(
         "  all heap allocations (new, malloc): %ld without the task bookkeeping, of which %ld are FFTW's\n"
         "                                      own execution buffers (window lengths with a large prime)\n",
         all - bookkeeping, inFftw);
-    std::printf("   ");
+    std::printf("    (before the bookkeeping)");
     for (int i = 0; i < Calls; ++i)
-        std::printf(" %s %ld%s", names[i], heap[i] - (i == Loss ? bookkeeping : 0),
-                    i + 1 < Calls ? "," : "\n");
+        std::printf(" %s %ld%s", names[i], heap[i], i + 1 < Calls ? "," : "\n");
     zefbench::report("trace_steady_fft_plans", double(plans), 0, 0);
     zefbench::report("trace_steady_operator_new", double(std::max(0L, news - bookkeeping)), 0, 0);
 }

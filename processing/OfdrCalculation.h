@@ -48,6 +48,8 @@ public:
     void computeLinearAmplitude();
     float calculateGainCorrection(bool transmission);
     void correctLinearAmpForDCOffset(float* amplitude);
+    // The two steps above in one sweep, the same bits.
+    void computeCorrectedLinearAmplitude();
     void applyGaussianFilter(float* in, float* out, bool enable, double width_ns);
 
     // Return loss and insertion loss.
@@ -98,6 +100,16 @@ protected:
     // Width in points for the return-loss and insertion-loss integrations,
     // clamped to [2, m_numPtsToProcess] with a warning naming the label.
     int clampWidth_pts(char const* label, double width_ns) const;
+    // The processing range and the channel pair the amplitude comes from,
+    // made valid; false when the range is empty or a buffer is missing.
+    bool amplitudeInputs(int& start, int& len, Ipp32fc const*& s, Ipp32fc const*& p);
+    // The linear amplitude step by step, or with its gain scaling in one
+    // sweep on the pool.
+    void linearAmplitude(bool corrected);
+    // The factors the linear amplitude is multiplied by, in order (one on a
+    // reflection trace, two on a transmission trace, whose second it stores
+    // as m_transmissionCorrection); returns their count.
+    int linearScales(float scales[2]);
     // The insertion-loss half of computeRLandIL (runs on the thread pool).
     void computeInsertionLoss(double rlWidth_ns, double ilWidth_ns);
 
@@ -187,6 +199,8 @@ protected:
     // Transforms both channels' window (rebuilding the cache for a new
     // length), applies the peak-aware shift and records the window.
     bool transformSpectralWindow(int start, int length);
+    // The transforms of that window, reused when they are already held.
+    bool ensureSpectralTransforms(int start, int length);
 
     // Events: location in ns and type (0 reflective, 1 loss).
     QVector<float> m_eventLocations;

@@ -3,6 +3,8 @@
 
 #include "CheckedCast.h"
 #include "OfdrCalculation.h"
+#include "PoolSplit.h"
+#include "PooledFir.h"
 #include "TraceOptions.h"
 #include "status2err.h"
 
@@ -15,20 +17,17 @@
 namespace {
 
 constexpr double C_Sqrt2Pi = 2.5066282746310002;
+// Element-wise sweeps below this many points (twice) stay in the caller.
+constexpr int64_t C_MinSweepChunk = 32768;
 
 } // namespace
 
-void OfdrCalculation::computeLinearAmplitude()
+bool OfdrCalculation::amplitudeInputs(int& start, int& len, Ipp32fc const*& s, Ipp32fc const*& p)
 {
-    int start = 0;
-    int len = 0;
     if (!processingRange(start, len) || !m_linearAmplitude || !m_filteredAmplitude)
-        return;
-
+        return false;
     // The amplitude comes from the channels as they arrived: a windowed
     // measurement is not unwindowed for it.
-    Ipp32fc const* s = nullptr;
-    Ipp32fc const* p = nullptr;
     if (m_amplitudeFromUnwindowed) {
         ensureUnwindowed();
         s = m_sUnwindowed.get();
@@ -38,14 +37,41 @@ void OfdrCalculation::computeLinearAmplitude()
         s = m_sWindowed.get();
         p = m_pWindowed.get();
     }
-    if (s == nullptr || p == nullptr)
-        return;
+    return s != nullptr && p != nullptr;
+}
 
+void OfdrCalculation::computeLinearAmplitude()
+{
+    linearAmplitude(false);
+}
+
+void OfdrCalculation::computeCorrectedLinearAmplitude()
+{
+    linearAmplitude(true);
+}
+
+void OfdrCalculation::linearAmplitude(bool corrected)
+{
+    int start = 0;
+    int len = 0;
+    Ipp32fc const* s = nullptr;
+    Ipp32fc const* p = nullptr;
+    if (!amplitudeInputs(start, len, s, p))
+        return;
     float* lin = m_linearAmplitude.get() + start;
-    float* scratch = m_filteredAmplitude.get() + start;
-    ippsPowerSpectr_32fc(s + start, lin, len);
-    ippsPowerSpectr_32fc(p + start, scratch, len);
-    ippsAdd_32f_I(scratch, lin, len);
+    if (!corrected) {
+        float* scratch = m_filteredAmplitude.get() + start;
+        ippsPowerSpectr_32fc(s + start, lin, len);
+        ippsPowerSpectr_32fc(p + start, scratch, len);
+        ippsAdd_32f_I(scratch, lin, len);
+        return;
+    }
+    float scales[2] = {1.0f, 1.0f};
+    const int count = linearScales(scales);
+    mathlib::PoolSplit::runRange(len, C_MinSweepChunk, [&](int64_t from, int64_t to) {
+        ippsPowerSpectrSumMulC_32fc(s + start + from, p + start + from, scales[0], scales[1], count == 2,
+                                    lin + from, static_cast<int>(to - from));
+    });
 }
 
 float OfdrCalculation::calculateGainCorrection(bool transmission)
@@ -63,22 +89,29 @@ float OfdrCalculation::calculateGainCorrection(bool transmission)
     return std::pow(10.0f, x);
 }
 
+int OfdrCalculation::linearScales(float scales[2])
+{
+    const bool transmission = m_acquisitionType == 1;
+    const float g = calculateGainCorrection(transmission);
+    scales[0] = g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
+    if (!transmission)
+        return 1;
+    m_transmissionCorrection =
+        std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
+    scales[1] = m_transmissionCorrection;
+    return 2;
+}
+
 void OfdrCalculation::correctLinearAmpForDCOffset(float* amplitude)
 {
     int start = 0;
     int len = 0;
     if (amplitude == nullptr || !processingRange(start, len))
         return;
-    const bool transmission = m_acquisitionType == 1;
-    const float g = calculateGainCorrection(transmission);
-    const float factor =
-        g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
-    ippsMulC_32f_I(factor, amplitude + start, len);
-    if (transmission) {
-        m_transmissionCorrection =
-            std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
-        ippsMulC_32f_I(m_transmissionCorrection, amplitude + start, len);
-    }
+    float scales[2] = {1.0f, 1.0f};
+    const int count = linearScales(scales);
+    for (int i = 0; i < count; ++i)
+        ippsMulC_32f_I(scales[i], amplitude + start, len);
 }
 
 int OfdrCalculation::gaussianTapCount(double width_ns, double xInc_ns, bool transmission)
@@ -168,11 +201,11 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
         // The kernel filters out of place only.
         auto copy = make_unique_ipp<Ipp32f>(len);
         ippsCopy_32f(in + start, copy.get(), len);
-        mathlib::status2err(ippsFIRSR_32f(copy.get(), out + start, len, spec, m_gaussDelayLine.get(), nullptr,
-                                          m_gaussWork.get()));
+        mathlib::status2err(mathlib::PooledFir::run(copy.get(), out + start, len, spec,
+                                                    m_gaussDelayLine.get(), m_gaussWork.get()));
     } else {
-        mathlib::status2err(ippsFIRSR_32f(in + start, out + start, len, spec, m_gaussDelayLine.get(), nullptr,
-                                          m_gaussWork.get()));
+        mathlib::status2err(mathlib::PooledFir::run(in + start, out + start, len, spec,
+                                                    m_gaussDelayLine.get(), m_gaussWork.get()));
     }
     m_filterDelay = t / 2;
 }
@@ -180,8 +213,9 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
 void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVector<float>& amplitude)
 {
     m_acquisitionType = options.acquisitionType;
-    computeLinearAmplitude();
-    correctLinearAmpForDCOffset(m_linearAmplitude.get());
+    // Power sum and gain scaling in one sweep, the filter on the pool, then
+    // the dB values straight into the result from the filter delay on.
+    computeCorrectedLinearAmplitude();
     applyGaussianFilter(m_linearAmplitude.get(), m_filteredAmplitude.get(), options.applyGaussianFilter,
                         options.gaussianFilterWidth_ns);
 
@@ -191,11 +225,6 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
         amplitude.clear();
         return;
     }
-    // Zero powers stay -inf here; the kernel's singularity warning is expected.
-    float* db = m_filteredAmplitude.get() + start;
-    ippsLog10_32f(db, db, len);
-    ippsMulC_32f_I(10.0f, db, len);
-
     // Skip the filter delay; a copied instrument trace also drops what lies
     // before its display start.
     int64_t offset = m_filterDelay;
@@ -207,5 +236,20 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
     }
     const int count = len - static_cast<int>(offset);
     amplitude.resize(count);
-    ippsCopy_32f(m_filteredAmplitude.get() + offset, amplitude.data(), count);
+    // The vector counts from the buffer's start while the dB conversion
+    // covers the processing range only: points before that range are taken
+    // as the buffer holds them. Zero powers become -inf; the kernel's
+    // singularity warning is expected.
+    float const* filtered = m_filteredAmplitude.get();
+    const int rawEnd = std::min(start, len);
+    const int first = static_cast<int>(offset);
+    if (first < rawEnd)
+        ippsCopy_32f(filtered + first, amplitude.data(), rawEnd - first);
+    const int from = std::max(first, start);
+    if (from < len) {
+        float* out = amplitude.data() + (from - first);
+        mathlib::PoolSplit::runRange(len - from, C_MinSweepChunk, [&](int64_t a, int64_t b) {
+            ippsLog10MulC_32f(filtered + from + a, 10.0f, out + a, static_cast<int>(b - a));
+        });
+    }
 }

@@ -54,7 +54,29 @@ void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double 
         state = EventState::Idle;
     };
 
+    // Idle stretches: no sample of a block of C_Scan can open an event when
+    // none passes either test, both checked for the whole block at once
+    // (comparisons with NaN are false there as in the per-sample test).
+    constexpr int C_Scan = 64;
+    auto blockIdle = [&](int i) {
+        const int64_t r0 = int64_t(i) - lag;
+        if (i < 1 || r0 < 0 || r0 + C_Scan > int64_t(end))
+            return false;
+        float const* rs = smoothed + r0;
+        int hit = 0;
+        for (int j = 0; j < C_Scan; ++j)
+            hit |= static_cast<int>(rl[i + j] - rs[j] > rt) |
+                   (static_cast<int>(il[i + j] < it) & static_cast<int>(il[i + j - 1] > it));
+        return hit == 0;
+    };
+
     for (int i = begin; i < end; ++i) {
+        if (state == EventState::Idle) {
+            while (i + C_Scan <= end && blockIdle(i))
+                i += C_Scan;
+            if (i >= end)
+                break;
+        }
         if (state == EventState::Reflective) {
             // The reference stays frozen while the event lasts.
             if (rl[i] - ref > rt) {

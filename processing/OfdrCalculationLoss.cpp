@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -50,6 +51,18 @@ private:
     int m_posInf = 0;
     int m_negInf = 0;
 };
+
+// No NaN and no infinity in a[0, n): one branch-free sweep.
+bool allFinite(float const* a, uint64_t n)
+{
+    uint32_t bad = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, a + i, sizeof bits);
+        bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad == 0;
+}
 
 void fill(float* a, int64_t from, int64_t to, float value)
 {
@@ -99,13 +112,31 @@ void OfdrCalculation::computeRL(int width_pts, float* out, bool smooth)
         std::copy(out + b, out + end, sm + b);
         return;
     }
-    std::fill(sm + b, sm + end, 0.0f);
-    if (l > static_cast<int64_t>(n))
+    if (l > static_cast<int64_t>(n)) {
+        std::fill(sm + b, sm + end, 0.0f);
         return; // the range is shorter than one window
+    }
     const int64_t h = l / 2;
-    // Window of i: [i + h - l + 1, i + h], centred for odd l.
-    WindowMean w;
+    // Window of i: [i + h - l + 1, i + h], centred for odd l. Only the ends
+    // outside every window stay zero.
     const int64_t first = b + h;
+    std::fill(sm + b, sm + std::min(first, end), 0.0f);
+    std::fill(sm + std::max(first, end - h), sm + end, 0.0f);
+    if (allFinite(out + b, n)) {
+        // The common case without the per-sample checks: the same sums.
+        double sum = 0.0;
+        for (int64_t k = first + h - l + 1; k <= first + h && k < end; ++k)
+            sum += static_cast<double>(out[k]);
+        for (int64_t i = first; i < end - h; ++i) {
+            if (i > first) {
+                sum += static_cast<double>(out[i + h]);
+                sum -= static_cast<double>(out[i + h - l]);
+            }
+            sm[i] = static_cast<float>(sum / static_cast<int>(l));
+        }
+        return;
+    }
+    WindowMean w;
     for (int64_t k = first + h - l + 1; k <= first + h && k < end; ++k)
         w.add(out[k]);
     for (int64_t i = first; i < end - h; ++i) {

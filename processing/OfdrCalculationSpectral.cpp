@@ -105,6 +105,15 @@ bool OfdrCalculation::transformSpectralWindow(int start, int length)
     return true;
 }
 
+bool OfdrCalculation::ensureSpectralTransforms(int start, int length)
+{
+    // Reuse the transforms only when they are those of this very window of
+    // this very data; anything else is an earlier frame or window.
+    const bool cached = m_spectralKeyValid && m_spectralS && length == m_spectralFftSize &&
+                        start == m_spectralKeyStart && m_spectralKeyGeneration == m_spDataGeneration;
+    return cached || transformSpectralWindow(start, length);
+}
+
 void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVector<float>& power_dB,
                                       QVector<float>& wavelength_nm)
 {
@@ -123,7 +132,7 @@ void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVect
                    << "spSize=" << m_spSize;
     }
 
-    if (!transformSpectralWindow(s, L))
+    if (!ensureSpectralTransforms(s, L))
         return;
 
     // The phase ramp of the shift leaves the power as it is.
@@ -236,11 +245,7 @@ void OfdrCalculation::computeGroupDelay(double position_ns, double width_ns, QVe
     int L = 0;
     if (!spectralWindow(position_ns, width_ns, requested, s, L))
         return;
-    // Reuse the transforms only when they are those of this very window of
-    // this very data; anything else is an earlier frame or window.
-    const bool cached = m_spectralKeyValid && m_spectralS && L == m_spectralFftSize &&
-                        s == m_spectralKeyStart && m_spectralKeyGeneration == m_spDataGeneration;
-    if (!cached && !transformSpectralWindow(s, L))
+    if (!ensureSpectralTransforms(s, L))
         return;
 
     Ipp32fc const* sv = m_spectralS.get();

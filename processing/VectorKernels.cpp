@@ -215,6 +215,28 @@ IppStatus ippsPowerSpectr_32fc(Ipp32fc const* src, Ipp32f* dst, int len)
     return ippStsNoErr;
 }
 
+IppStatus ippsPowerSpectrSumMulC_32fc(Ipp32fc const* s, Ipp32fc const* p, Ipp32f val1, Ipp32f val2,
+                                      bool twoScales, Ipp32f* dst, int len)
+{
+    ZEF_CHECK3(s, p, dst, len);
+    // Each step rounds as the separate kernels do: this code is built for the
+    // baseline instruction set, which has no fused multiply-add.
+    if (twoScales) {
+        for (int i = 0; i < len; ++i) {
+            const float ps = s[i].re * s[i].re + s[i].im * s[i].im;
+            const float pp = p[i].re * p[i].re + p[i].im * p[i].im;
+            dst[i] = ((pp + ps) * val1) * val2;
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            const float ps = s[i].re * s[i].re + s[i].im * s[i].im;
+            const float pp = p[i].re * p[i].re + p[i].im * p[i].im;
+            dst[i] = (pp + ps) * val1;
+        }
+    }
+    return ippStsNoErr;
+}
+
 IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 {
     ZEF_CHECK3(y, x, dst, len);
@@ -232,17 +254,38 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 
 // ZEF_KERNELS_BASELINE_ONLY builds the baseline alone (a test uses it to
 // check the fallback on any machine).
+// ZEF_KERNELS_NO_V4 leaves out the x86-64-v4 (AVX-512) builds, so that a test
+// checks the x86-64-v3 ones on a machine that has AVX-512.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ZEF_KERNELS_BASELINE_ONLY)
 #define ZEF_KERNEL_CLONES_ENABLED 1
+#ifndef ZEF_KERNELS_NO_V4
+#define ZEF_KERNEL_V4_ENABLED 1
+#define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
 #define ZEF_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 #else
 #define ZEF_KERNEL_CLONES
 #endif
+
+namespace {
+bool cpuHasV4()
+{
+#ifdef ZEF_KERNEL_V4_ENABLED
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v4");
+#else
+    return false;
+#endif
+}
+} // namespace
 
 const char* ippKernelVariant()
 {
 #ifdef ZEF_KERNEL_CLONES_ENABLED
     __builtin_cpu_init();
+    if (cpuHasV4())
+        return "x86-64-v4";
     if (__builtin_cpu_supports("x86-64-v3"))
         return "x86-64-v3";
 #endif
@@ -260,6 +303,7 @@ typedef float v8sf __attribute__((vector_size(32)));
 typedef float v4sf __attribute__((vector_size(16)));
 typedef double v4df __attribute__((vector_size(32)));
 typedef int64_t v4di __attribute__((vector_size(32)));
+typedef int32_t v4si __attribute__((vector_size(16)));
 
 ZEF_INLINE v8sf load8(float const* p)
 {
@@ -318,37 +362,73 @@ ZEF_INLINE v4sf log10x4(v4sf xf, v4di& zeroSeen, v4di& negSeen)
     return __builtin_convertvector(regular ? r : special, v4sf);
 }
 
-ZEF_KERNEL_CLONES
-int log10Kernel(float const* src, float* dst, int len)
+// log10 over len values, then optionally times scale, after optionally taking
+// every value neither > 0 nor NaN as floorValue. Flags: 1 zero seen, 2
+// negative seen, 4 clamped.
+template <bool Clamp, bool Scale>
+ZEF_INLINE int log10Body(float const* src, float* dst, int len, float floorValue, float scale)
 {
     v4di zeroSeen = {};
     v4di negSeen = {};
+    v4si clampSeen = {};
+    auto one = [&](v4sf x) {
+        if (Clamp) {
+            const v4si low = ~(x > 0.0f) & (x == x);
+            clampSeen |= low;
+            x = low ? v4sf{} + floorValue : x;
+        }
+        v4sf y = log10x4(x, zeroSeen, negSeen);
+        if (Scale)
+            y = y * scale;
+        return y;
+    };
     int i = 0;
     for (; i + 4 <= len; i += 4) {
         v4sf x;
         std::memcpy(&x, src + i, sizeof x);
-        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        const v4sf y = one(x);
         std::memcpy(dst + i, &y, sizeof y);
     }
     if (i < len) {
         v4sf x = {1, 1, 1, 1};
         std::memcpy(&x, src + i, static_cast<size_t>(len - i) * sizeof(float));
-        const v4sf y = log10x4(x, zeroSeen, negSeen);
+        const v4sf y = one(x);
         std::memcpy(dst + i, &y, static_cast<size_t>(len - i) * sizeof(float));
     }
     int flags = 0;
     for (int k = 0; k < 4; ++k) {
         flags |= zeroSeen[k] ? 1 : 0;
         flags |= negSeen[k] ? 2 : 0;
+        flags |= clampSeen[k] ? 4 : 0;
     }
     return flags;
 }
 
+ZEF_KERNEL_CLONES
+int log10Kernel(float const* src, float* dst, int len)
+{
+    return log10Body<false, false>(src, dst, len, 0.0f, 1.0f);
+}
+
+ZEF_KERNEL_CLONES
+int log10ScaleKernel(float const* src, float* dst, int len, float scale)
+{
+    return log10Body<false, true>(src, dst, len, 0.0f, scale);
+}
+
+ZEF_KERNEL_CLONES
+int clampLog10ScaleKernel(float const* src, float* dst, int len, float floorValue, float scale)
+{
+    return log10Body<true, true>(src, dst, len, floorValue, scale);
+}
+
 // FIR over `count` outputs: y[i] = sum_k r[k] * x[i + k] for k < t, where r
-// holds the taps reversed. Every output sums its products in the same order
-// whichever path computes it, so a result does not depend on where a block
-// boundary falls. Eight vectors of outputs per block keep enough independent
-// multiply-adds in flight; each tap is one broadcast and eight loads.
+// holds the taps reversed. Every output sums its products in the same order,
+// but the compiler fuses the multiply-adds of the vector blocks and may leave
+// those of the last few outputs (fewer than 8) unfused: a result is the same
+// bits only where the block boundaries fall at the same places. Eight vectors
+// of outputs per block keep enough independent multiply-adds in flight; each
+// tap is one broadcast and eight loads.
 ZEF_KERNEL_CLONES
 void firKernel(float const* x, float* y, int count, float const* r, int t)
 {
@@ -391,17 +471,81 @@ void firKernel(float const* x, float* y, int count, float const* r, int t)
     }
 }
 
+#ifdef ZEF_KERNEL_V4_ENABLED
+typedef float v16sf __attribute__((vector_size(64)));
+
+// The FIR for x86-64-v4: sixteen-wide vectors, eight of them per block of 128
+// outputs, so that each tap is one broadcast, eight loads and eight
+// multiply-adds on full registers. Every output sums its products in the
+// order firKernel uses, fused as there; shorter rests go to firKernel's own
+// x86-64-v4 build.
+__attribute__((target("arch=x86-64-v4"))) void firKernelV4(float const* x, float* y, int count,
+                                                           float const* r, int t)
+{
+    int i = 0;
+    for (; i + 128 <= count; i += 128) {
+        v16sf a[8] = {};
+        float const* p = x + i;
+        for (int k = 0; k < t; ++k) {
+            const v16sf c = v16sf{} + r[k];
+            float const* q = p + k;
+            for (int b = 0; b < 8; ++b) {
+                v16sf v;
+                std::memcpy(&v, q + 16 * b, sizeof v);
+                a[b] += c * v;
+            }
+        }
+        std::memcpy(y + i, a, sizeof a);
+    }
+    if (i < count)
+        firKernel(x + i, y + i, count - i, r, t);
+}
+#endif
+
+void firRun(float const* x, float* y, int count, float const* r, int t)
+{
+#ifdef ZEF_KERNEL_V4_ENABLED
+    static const bool v4 = cpuHasV4();
+    if (v4) {
+        firKernelV4(x, y, count, r, t);
+        return;
+    }
+#endif
+    firKernel(x, y, count, r, t);
+}
+
 } // namespace
 
-IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
+namespace {
+IppStatus log10Status(int flags)
 {
-    ZEF_CHECK2(src, dst, len);
-    const int flags = log10Kernel(src, dst, len);
     if (flags & 2)
         return ippStsDomain;
     if (flags & 1)
         return ippStsSingularity;
     return ippStsNoErr;
+}
+} // namespace
+
+IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    return log10Status(log10Kernel(src, dst, len));
+}
+
+IppStatus ippsLog10MulC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len)
+{
+    ZEF_CHECK2(src, dst, len);
+    return log10Status(log10ScaleKernel(src, dst, len, val));
+}
+
+IppStatus ippsClampLog10MulC_32f(Ipp32f const* src, Ipp32f floorValue, Ipp32f val, Ipp32f* dst, int len,
+                                 bool* clamped)
+{
+    ZEF_CHECK3(src, dst, clamped, len);
+    const int flags = clampLog10ScaleKernel(src, dst, len, floorValue, val);
+    *clamped = (flags & 4) != 0;
+    return log10Status(flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -477,10 +621,10 @@ IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f
         else
             std::memset(head, 0, static_cast<size_t>(d) * sizeof(float));
         std::memcpy(head + d, src, static_cast<size_t>(h) * sizeof(float));
-        firKernel(head, dst, h, r, t);
+        firRun(head, dst, h, r, t);
     }
     if (len > d)
-        firKernel(src, dst + d, len - d, r, t);
+        firRun(src, dst + d, len - d, r, t);
 
     if (dlyDst != nullptr && d > 0) {
         if (len >= d)
@@ -488,5 +632,30 @@ IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f
         else
             std::memmove(dlyDst, head + len, static_cast<size_t>(d) * sizeof(float));
     }
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSRInner_32f(Ipp32f const* src, Ipp32f* dst, int from, int count, IppsFIRSpec_32f const* spec)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr)
+        return ippStsNullPtrErr;
+    if (count <= 0)
+        return ippStsSizeErr;
+    if (spec->magic != C_FirMagic || spec->tapsLen < 1)
+        return ippStsContextMatchErr;
+    const int d = spec->tapsLen - 1;
+    if (from < d || (from - d) % ippsFIRSRBlock != 0)
+        return ippStsSizeErr;
+    firRun(src + (from - d), dst + from, count, firTaps(spec), spec->tapsLen);
+    return ippStsNoErr;
+}
+
+IppStatus ippsFIRSRGetTapsLen(IppsFIRSpec_32f const* spec, int* tapsLen)
+{
+    if (spec == nullptr || tapsLen == nullptr)
+        return ippStsNullPtrErr;
+    if (spec->magic != C_FirMagic || spec->tapsLen < 1)
+        return ippStsContextMatchErr;
+    *tapsLen = spec->tapsLen;
     return ippStsNoErr;
 }

@@ -79,10 +79,24 @@ IppStatus ippsMulC_32fc_I(Ipp32f val, Ipp32fc* srcDst, int len);
 // dst = re^2 + im^2.
 IppStatus ippsPowerSpectr_32fc(Ipp32fc const* src, Ipp32f* dst, int len);
 
+// dst = ((|p|^2 + |s|^2) * val1) * val2 (the second factor only when twoScales),
+// the same bits as ippsPowerSpectr_32fc of each, ippsAdd_32f and ippsMulC_32f
+// one after the other, in one sweep.
+IppStatus ippsPowerSpectrSumMulC_32fc(Ipp32fc const* s, Ipp32fc const* p, Ipp32f val1, Ipp32f val2,
+                                      bool twoScales, Ipp32f* dst, int len);
+
 // dst = log10(src), within one unit in the last place. Zero gives -inf and
 // the warning ippStsSingularity; a negative value gives NaN and the warning
 // ippStsDomain (which wins when both occur); NaN gives NaN and no warning.
 IppStatus ippsLog10_32f(Ipp32f const* src, Ipp32f* dst, int len);
+
+// dst = log10(src) * val: the same bits and statuses as ippsLog10_32f and
+// then ippsMulC_32f, in one sweep.
+IppStatus ippsLog10MulC_32f(Ipp32f const* src, Ipp32f val, Ipp32f* dst, int len);
+// The same after taking every value that is neither > 0 nor NaN as floorValue
+// (> 0); *clamped tells whether any was.
+IppStatus ippsClampLog10MulC_32f(Ipp32f const* src, Ipp32f floorValue, Ipp32f val, Ipp32f* dst, int len,
+                                 bool* clamped);
 
 // dst = atan2(y, x) in (-pi, pi].
 IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len);
@@ -101,6 +115,20 @@ IppStatus ippsFIRSRGetSize(int tapsLen, int* specSize, int* bufSize);
 IppStatus ippsFIRSRInit_32f(Ipp32f const* taps, int tapsLen, IppsFIRSpec_32f* spec);
 IppStatus ippsFIRSR_32f(Ipp32f const* src, Ipp32f* dst, int len, IppsFIRSpec_32f const* spec,
                         Ipp32f const* dlySrc, Ipp32f* dlyDst, Ipp8u* buf);
+
+// The tap count of an initialised filter state; ippStsContextMatchErr for
+// anything else.
+IppStatus ippsFIRSRGetTapsLen(IppsFIRSpec_32f const* spec, int* tapsLen);
+
+// Outputs [from, from + count) of ippsFIRSR_32f over src, bit for bit, for
+// outputs whose window lies inside src (from >= tapsLen - 1). The sequential
+// call works in blocks of ippsFIRSRBlock outputs counted from tapsLen - 1 and
+// sums its last few outputs apart, so from - (tapsLen - 1) must be a multiple
+// of ippsFIRSRBlock, and so must count unless the range ends where the
+// sequential call's range ends. Reads src[from - tapsLen + 1, from + count).
+constexpr int ippsFIRSRBlock = 64;
+IppStatus ippsFIRSRInner_32f(Ipp32f const* src, Ipp32f* dst, int from, int count,
+                             IppsFIRSpec_32f const* spec);
 
 // Which build of the run-time selected kernels (FIR, log10) this machine
 // uses: "x86-64-v3" or "default".

@@ -5,11 +5,13 @@
 #include "OfdrCalculation.h"
 #include "TraceOptions.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -113,6 +115,8 @@ private slots:
     void copiedInstrumentTraceDropsDisplayStart();
     void zeroPowerIsMinusInfinity();
     void emptyRange();
+    void sameBitsAsTheStepByStepPass_data();
+    void sameBitsAsTheStepByStepPass();
 };
 
 void TestAmplitude::tapCount_data()
@@ -452,7 +456,9 @@ void TestAmplitude::copiedInstrumentTraceDropsDisplayStart()
     o.isCopied = o.isFromInstrument = true;
     c.computeAmplitudeVector(o, amp);
     QCOMPARE(amp.size(), n - 154);
-    QCOMPARE(amp[0], c.filtered()[154]);
+    float db = 0.0f;
+    ippsLog10_32f(c.filtered() + 154, &db, 1);
+    QCOMPARE(amp[0], 10.0f * db);
     // An offset beyond the range leaves the vector empty.
     c.m_displayStartIndex = n;
     c.computeAmplitudeVector(o, amp);
@@ -490,6 +496,81 @@ void TestAmplitude::emptyRange()
     c.m_numPtsToProcess = -5;
     c.computeAmplitudeVector(options(true), amp);
     QVERIFY(amp.isEmpty());
+}
+
+void TestAmplitude::sameBitsAsTheStepByStepPass_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("acquisitionType");
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<int>("procStart");
+    QTest::newRow("1 point") << 1 << 0 << true << 0;
+    QTest::newRow("2 points, transmission") << 2 << 1 << true << 0;
+    QTest::newRow("499 points, no filter") << 499 << 0 << false << 0;
+    QTest::newRow("499 points, processing start 300") << 499 << 0 << true << 300;
+    QTest::newRow("60000 points, transmission") << 60000 << 1 << true << 0;
+    QTest::newRow("1M points") << (1 << 20) << 0 << true << 0;
+}
+
+void TestAmplitude::sameBitsAsTheStepByStepPass()
+{
+    // The fused sweeps and the filter on the pool give the bits of the pass
+    // made step by step with one sequential filter call, on data with NaN,
+    // zeros and spikes.
+    QFETCH(int, n);
+    QFETCH(int, acquisitionType);
+    QFETCH(bool, filter);
+    QFETCH(int, procStart);
+    std::mt19937 rng(static_cast<uint32_t>(n));
+    std::uniform_real_distribution<float> u(1e-9f, 1e-6f);
+    QVector<float> power(n);
+    for (float& v : power) {
+        const uint32_t r = rng() % 5003;
+        v = r == 0 ? std::numeric_limits<float>::quiet_NaN() : r < 10 ? 0.0f : r < 13 ? 1e30f : u(rng);
+    }
+    auto prepare = [&](Calc& c) {
+        c.m_gain.p1 = 400;
+        c.m_gainUsedForScatterCorrection.p1 = 480;
+        c.m_gainUsedForTransmissionCorrection.p1 = 520;
+        c.m_internalScatterCorrectionFactor = 1.37f;
+        c.m_linearTransmissionCorrectionFactor = 0.71f;
+        c.m_transmissionCorrectionReflIL = 1.3f;
+        c.m_transmissionCorrectionTransIL = 0.4f;
+        c.m_procStartIndex = procStart;
+        c.m_numPtsToProcess = n - procStart;
+    };
+    TraceOptions o = options(filter, 0.1024);
+    o.acquisitionType = acquisitionType;
+
+    // Step by step, one sequential filter call: the pool of one thread.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    Calc ref(power);
+    prepare(ref);
+    ref.m_acquisitionType = acquisitionType;
+    pool->setMaxThreadCount(1);
+    ref.computeLinearAmplitude();
+    ref.correctLinearAmpForDCOffset(ref.linear());
+    ref.applyGaussianFilter(ref.linear(), ref.m_filteredAmplitude.get(), filter, o.gaussianFilterWidth_ns);
+    pool->setMaxThreadCount(std::max(threads, 4));
+    const int len = n - procStart;
+    float* db = ref.m_filteredAmplitude.get() + procStart;
+    ippsLog10_32f(db, db, len);
+    ippsMulC_32f_I(10.0f, db, len);
+    const int offset = ref.m_filterDelay;
+    QVector<float> want;
+    if (offset < len)
+        want = QVector<float>(ref.filtered() + offset, ref.filtered() + len);
+
+    Calc c(power);
+    prepare(c);
+    QVector<float> amp;
+    c.computeAmplitudeVector(o, amp);
+    pool->setMaxThreadCount(threads);
+    QCOMPARE(amp.size(), want.size());
+    QCOMPARE(std::memcmp(amp.constData(), want.constData(), sizeof(float) * size_t(amp.size())), 0);
+    QCOMPARE(std::memcmp(c.linear() + procStart, ref.linear() + procStart, sizeof(float) * size_t(len)), 0);
+    QCOMPARE(c.m_transmissionCorrection, ref.m_transmissionCorrection);
 }
 
 QTEST_GUILESS_MAIN(TestAmplitude)

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -84,6 +85,7 @@ private slots:
     void lossStepGivesOneLossEvent();
     void spikeWithLossGivesOnlyTheReflection_data();
     void spikeWithLossGivesOnlyTheReflection();
+    void sameEventsAsTheSampleBySampleScan();
 
 private:
     static QVector<float> fibre(int n, double level, QVector<QPair<int, double>> const& spikes,
@@ -372,6 +374,80 @@ void TstEvents::spikeWithLossGivesOnlyTheReflection()
     // The loss does cross the threshold, inside the reflective event.
     QVERIFY(c.m_insertionLoss.get()[at] < -2.0f);
     QCOMPARE(describe(eventsOf(c)), QString("refl@%1").arg(at));
+}
+
+// The scan with its idle pre-scan finds the events of the plain scan over
+// every sample, on noisy traces with many events, NaN and infinities.
+void TstEvents::sameEventsAsTheSampleBySampleScan()
+{
+    const int n = 30000;
+    Calc c(n);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    float* rl = c.m_returnLoss.get();
+    float* sm = c.m_smoothedReturnLoss.get();
+    float* il = c.m_insertionLoss.get();
+    float* amp = c.m_linearAmplitude.get();
+    for (int i = 0; i < n; ++i) {
+        // Long quiet stretches; some hold a reflection, then a loss, both
+        // noisy enough to flicker at their edges.
+        const int phase = i % 1500;
+        const bool active = (i / 1500) % 3 == 1;
+        const bool reflection = active && phase >= 100 && phase < 400;
+        const bool loss = active && phase >= 600 && phase < 1100;
+        rl[i] = (reflection ? -70.0f : -80.0f) + 2.5f * u(rng) * (phase % 7 == 0 ? 1.0f : 0.1f);
+        sm[i] = -80.0f + 0.1f * u(rng);
+        il[i] = (loss ? -0.2f : 0.5f) + 0.15f * u(rng) * (phase % 11 == 0 ? 1.0f : 0.1f);
+        amp[i] = 1.0f + u(rng);
+    }
+    rl[7777] = std::numeric_limits<float>::quiet_NaN();
+    il[12345] = std::numeric_limits<float>::quiet_NaN();
+    sm[20000] = std::numeric_limits<float>::infinity();
+    rl[25000] = std::numeric_limits<float>::infinity();
+    const double rt = 3.0, it = 0.0, width_ns = 0.05;
+    c.findEvents(rt, it, -1e9, 1e9, width_ns);
+
+    // The plain scan, sample by sample.
+    QVector<float> locations;
+    QVector<int> types;
+    const int lag = int(width_ns / c.m_xInc_ns), half = int(0.5 * width_ns / c.m_xInc_ns);
+    int state = 0, start = 0, peak = 0;
+    float ref = 0.0f;
+    auto endEvent = [&](int i, int type) {
+        if (i - start > half) {
+            locations.append(float(c.locationOf(peak)));
+            types.append(type);
+        }
+        state = 0;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (state == 1) {
+            if (rl[i] - ref > float(rt)) {
+                if (amp[i] > amp[peak])
+                    peak = i;
+            } else {
+                endEvent(i, 0);
+            }
+            continue;
+        }
+        ref = sm[std::min(std::max(i - lag, 0), n - 1)];
+        const bool prevAbove = i > 0 && il[i - 1] > float(it);
+        if (rl[i] - ref > float(rt)) {
+            state = 1;
+            start = peak = i;
+        } else if (il[i] < float(it) && prevAbove) {
+            state = 2;
+            start = peak = i;
+        } else if (state == 2 && il[i] < float(it)) {
+            if (il[i] < il[peak])
+                peak = i;
+        } else if (state == 2 && il[i] >= float(it)) {
+            endEvent(i, 1);
+        }
+    }
+    QVERIFY(types.count(0) > 5 && types.count(1) > 5);
+    QCOMPARE(c.m_eventTypes, types);
+    QCOMPARE(c.m_eventLocations, locations);
 }
 
 QTEST_GUILESS_MAIN(TstEvents)

@@ -125,6 +125,8 @@ private slots:
     void shortFrames_data();
     void shortFrames();
     void poolHalfMatchesSequentialRun();
+    void runningMeanSameBitsAsCountingMean_data();
+    void runningMeanSameBitsAsCountingMean();
     void vectorsFollowTheFrameSize();
 };
 
@@ -281,6 +283,59 @@ void TestReturnLoss::smoothing()
     }
     if (n == l && l % 2 == 1)
         QVERIFY(std::fabs(sm[h] - naiveMean(rl, 0, n - 1)) < 1e-4);
+}
+
+void TestReturnLoss::runningMeanSameBitsAsCountingMean_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("nonFinite");
+    QTest::newRow("all finite") << 20000 << false;
+    QTest::newRow("with NaN and infinity") << 20000 << true;
+    QTest::newRow("all finite, one window") << 500 << false;
+}
+
+void TestReturnLoss::runningMeanSameBitsAsCountingMean()
+{
+    // The running mean gives the bits of the mean that counts non-finite
+    // values sample by sample, whichever path it takes.
+    QFETCH(int, n);
+    QFETCH(bool, nonFinite);
+    QVector<float> power = backscatter(n, 5);
+    if (nonFinite) {
+        power[n / 3] = std::numeric_limits<float>::quiet_NaN();
+        power[n / 2] = std::numeric_limits<float>::infinity();
+    }
+    LossCalc c(power);
+    LogCapture cap;
+    c.computeRL(8, c.rl(), true);
+    float const* rl = c.rl();
+    const int l = 500, h = l / 2;
+    std::vector<float> want(size_t(n), 0.0f);
+    // The counting mean of [i + h - l + 1, i + h], kept as it runs.
+    double sum = 0.0;
+    int nan = 0, posInf = 0, negInf = 0;
+    for (int i = h; i < n - h; ++i) {
+        auto step = [&](float v, int sign) {
+            if (std::isnan(v))
+                nan += sign;
+            else if (std::isinf(v))
+                (v > 0 ? posInf : negInf) += sign;
+            else
+                sum += sign * static_cast<double>(v);
+        };
+        if (i == h) {
+            for (int k = i + h - l + 1; k <= i + h; ++k)
+                step(rl[k], +1);
+        } else {
+            step(rl[i + h], +1);
+            step(rl[i + h - l], -1);
+        }
+        want[size_t(i)] = nan > 0 || (posInf > 0 && negInf > 0) ? std::numeric_limits<float>::quiet_NaN()
+                          : posInf > 0                          ? std::numeric_limits<float>::infinity()
+                          : negInf > 0                          ? -std::numeric_limits<float>::infinity()
+                                                                : static_cast<float>(sum / l);
+    }
+    QCOMPARE(std::memcmp(c.smoothed(), want.data(), sizeof(float) * size_t(n)), 0);
 }
 
 void TestReturnLoss::stepNotPositive_data()

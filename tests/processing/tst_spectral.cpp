@@ -126,6 +126,7 @@ private slots:
     void quadraticPhaseGivesLinearDelay();
     void peakSearchUsesTheWindowedPair();
     void groupDelayNeverReusesStaleTransforms();
+    void spectralDataNeverReusesStaleTransforms();
     void traceQueries();
 };
 
@@ -536,6 +537,41 @@ void TstSpectral::groupDelayNeverReusesStaleTransforms()
     const QVector<float> before = gd;
     c.computeGroupDelay(posA, width, gd);
     QCOMPARE(gd, before);
+}
+
+// The spectral data reuses the transforms it or the group delay made, again
+// only for that very window of that very frame.
+void TstSpectral::spectralDataNeverReusesStaleTransforms()
+{
+    const int n = 3000;
+    const QVector<cplx> s1 = noise(n, 21), p1 = noise(n, 22), s2 = noise(n, 23), p2 = noise(n, 24);
+    const double width = widthOf(256);
+    const double posA = 0.1, posB = 0.3;
+    auto spectral = [&](Calc& c, double pos) {
+        QVector<float> power, wavelength;
+        c.getSpectralData(pos, width, power, wavelength);
+        return power;
+    };
+    auto fresh = [&](QVector<cplx> const& s, QVector<cplx> const& p, double pos) {
+        Calc c;
+        c.frame(s, p);
+        return spectral(c, pos);
+    };
+    const QVector<float> fresh1A = fresh(s1, p1, posA);
+    QCOMPARE(fresh1A.size(), 256);
+
+    Calc c;
+    c.frame(s1, p1);
+    QVector<float> gd;
+    c.computeGroupDelay(posA, width, gd);
+    QCOMPARE(spectral(c, posA), fresh1A); // after the group delay's transforms
+    QCOMPARE(spectral(c, posA), fresh1A); // after its own
+    QCOMPARE(spectral(c, posB), fresh(s1, p1, posB));
+    // A new frame with the same length and window.
+    QCOMPARE(spectral(c, posB), fresh(s1, p1, posB));
+    c.frame(s2, p2);
+    QCOMPARE(spectral(c, posB), fresh(s2, p2, posB));
+    QCOMPARE(spectral(c, posA), fresh(s2, p2, posA));
 }
 
 void TstSpectral::traceQueries()

@@ -5,8 +5,10 @@
 // selects) and against a baseline-only build of the kernels.
 
 #include "LogCapture.h"
+#include "PooledFir.h"
 #include "VectorKernels.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <cmath>
@@ -111,6 +113,9 @@ private slots:
     void fir_data();
     void fir();
     void firDelayLine();
+    void fusedSweeps();
+    void firPooled_data();
+    void firPooled();
     void statusTexts();
 
 private:
@@ -437,6 +442,117 @@ inline void tst_VectorKernels::firDelayLine()
         QVERIFY(std::fabs(out[i] - ref[i]) <= 1e-5);
 }
 
+inline void tst_VectorKernels::fusedSweeps()
+{
+    // Each one-sweep kernel gives the bits and statuses of its steps made
+    // one after the other, special values and a ragged tail included.
+    const int n = 1003;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    std::vector<float> x(n);
+    std::vector<Ipp32fc> s(n), p(n);
+    const float specials[] = {0.0f, -0.0f, C_NaN, C_Inf, -C_Inf, -1.0f, 1e-42f, 3e38f};
+    for (int i = 0; i < n; ++i) {
+        const bool special = i % 37 == 0;
+        x[i] = special ? specials[(i / 37) % 8] : std::fabs(u(rng)) * 1e3f;
+        s[i] = {special ? specials[(i / 37) % 8] : u(rng), u(rng)};
+        p[i] = {u(rng), i % 41 == 0 ? C_NaN : u(rng)};
+    }
+    std::vector<float> a(n), b(n), scratch(n);
+    for (bool two : {false, true}) {
+        QCOMPARE(ippsPowerSpectr_32fc(s.data(), a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsPowerSpectr_32fc(p.data(), scratch.data(), n), ippStsNoErr);
+        QCOMPARE(ippsAdd_32f_I(scratch.data(), a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsMulC_32f_I(1.37f, a.data(), n), ippStsNoErr);
+        if (two)
+            QCOMPARE(ippsMulC_32f_I(0.71f, a.data(), n), ippStsNoErr);
+        QCOMPARE(ippsPowerSpectrSumMulC_32fc(s.data(), p.data(), 1.37f, 0.71f, two, b.data(), n),
+                 ippStsNoErr);
+        QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+    }
+
+    const IppStatus st = ippsLog10_32f(x.data(), a.data(), n);
+    QCOMPARE(st, ippStsDomain);
+    QCOMPARE(ippsMulC_32f_I(10.0f, a.data(), n), ippStsNoErr);
+    QCOMPARE(ippsLog10MulC_32f(x.data(), 10.0f, b.data(), n), st);
+    QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+
+    const float floorValue = std::numeric_limits<float>::min();
+    std::vector<float> clampedIn(x);
+    for (float& v : clampedIn)
+        if (!(v > 0.0f) && !std::isnan(v))
+            v = floorValue;
+    QCOMPARE(ippsLog10_32f(clampedIn.data(), a.data(), n), ippStsNoErr);
+    QCOMPARE(ippsMulC_32f_I(10.0f, a.data(), n), ippStsNoErr);
+    bool clamped = false;
+    QCOMPARE(ippsClampLog10MulC_32f(x.data(), floorValue, 10.0f, b.data(), n, &clamped), ippStsNoErr);
+    QVERIFY(clamped);
+    QCOMPARE(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
+    QCOMPARE(ippsClampLog10MulC_32f(clampedIn.data() + 1, floorValue, 10.0f, b.data(), 36, &clamped),
+             ippStsNoErr);
+    QVERIFY(!clamped);
+    QCOMPARE(ippsClampLog10MulC_32f(x.data(), floorValue, 10.0f, b.data(), n, nullptr), ippStsNullPtrErr);
+}
+
+inline void tst_VectorKernels::firPooled_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("len");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("split"); // whether the range is worth the pool
+
+    QTest::newRow("1 point") << 512 << 1 << false << false;
+    QTest::newRow("2 points, history") << 512 << 2 << true << false;
+    QTest::newRow("499 points") << 512 << 499 << false << false;
+    QTest::newRow("40000 points, history") << 512 << 40000 << true << true;
+    QTest::newRow("odd taps, ragged end") << 333 << 70001 << false << true;
+    QTest::newRow("1M points") << 512 << (1 << 20) << false << true;
+}
+
+inline void tst_VectorKernels::firPooled()
+{
+    // The split on the pool gives the sequential call's bits, with NaN,
+    // zeros and spikes in the data, whatever the pool's size.
+    QFETCH(int, taps);
+    QFETCH(int, len);
+    QFETCH(bool, history);
+    QFETCH(bool, split);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+
+    std::mt19937 rng(uint32_t(taps + len));
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<float> in(static_cast<size_t>(len));
+    for (float& v : in) {
+        v = u(rng);
+        const uint32_t r = rng() % 10007;
+        if (r == 0)
+            v = C_NaN;
+        else if (r < 20)
+            v = 0.0f;
+        else if (r < 25)
+            v = 1e30f;
+    }
+    std::vector<float> hist(static_cast<size_t>(taps - 1));
+    for (float& v : hist)
+        v = u(rng);
+    Fir f(gaussianTaps(taps));
+    float const* dly = history ? hist.data() : nullptr;
+    std::vector<float> seq(static_cast<size_t>(len), 1.0f), pooled(static_cast<size_t>(len), 2.0f);
+    QCOMPARE(f.run(in.data(), seq.data(), len, dly), ippStsNoErr);
+    QCOMPARE(split, mathlib::PooledFir::taskCount(len, taps, pool->maxThreadCount()) > 0);
+    QCOMPARE(mathlib::PooledFir::run(in.data(), pooled.data(), len, f.specPtr(), dly, f.buf.get()),
+             ippStsNoErr);
+    pool->setMaxThreadCount(threads);
+    QCOMPARE(std::memcmp(seq.data(), pooled.data(), sizeof(float) * size_t(len)), 0);
+    // The statuses are the sequential call's.
+    QCOMPARE(mathlib::PooledFir::run(in.data(), pooled.data(), 0, f.specPtr(), dly, f.buf.get()),
+             ippStsSizeErr);
+    QCOMPARE(mathlib::PooledFir::run(nullptr, pooled.data(), len, f.specPtr(), dly, f.buf.get()),
+             ippStsNullPtrErr);
+}
+
 inline void tst_VectorKernels::statusTexts()
 {
     for (IppStatus s :
@@ -447,10 +563,13 @@ inline void tst_VectorKernels::statusTexts()
         QVERIFY(std::strlen(text) > 0);
     }
     const QByteArray variant = ippKernelVariant();
+#ifdef ZEF_KERNELS_NO_V4
+    QVERIFY(variant != "x86-64-v4");
+#endif
     if (C_ExpectedVariant != nullptr)
         QCOMPARE(variant, QByteArray(C_ExpectedVariant));
     else
-        QVERIFY(variant == "x86-64-v3" || variant == "default");
+        QVERIFY(variant == "x86-64-v4" || variant == "x86-64-v3" || variant == "default");
     // For the test output, not the log, which must stay empty.
     std::printf("kernel variant: %s\n", variant.constData());
 }

@@ -4,6 +4,7 @@
 #include "waveform.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -30,6 +31,20 @@ const char* const kDbSig =
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kFloorDb = 10.0f * std::log10(FLT_MIN);
+
+// Long ranges run in chunks on the pool, whatever the machine's cores: the
+// same bits as one sweep.
+datalib::Error pooledReturnLoss(std::vector<float> const& in, std::vector<float>& out, quint64 w, bool norm,
+                                quint64 start, quint64 stop)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 4));
+    const datalib::Error err =
+        mathlib::waveform::returnLoss_dB(in.data(), out.data(), in.size(), w, norm, start, stop);
+    pool->setMaxThreadCount(threads);
+    return err;
+}
 
 QString clampLine()
 {
@@ -243,8 +258,7 @@ void TestWaveform::boxcarAgainstReference()
 
     std::vector<float> out(n, -7.0f);
     LogCapture cap;
-    QCOMPARE(mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, norm, start, stop),
-             datalib::Error(0));
+    QCOMPARE(pooledReturnLoss(in, out, w, norm, start, stop), datalib::Error(0));
     bool anyFloor = false;
     for (quint64 i = 0; i < n; ++i) {
         if (i < start || i >= stop) {
@@ -330,17 +344,23 @@ void TestWaveform::boxcarMatchesRecomputingRule_data()
     QTest::addColumn<bool>("norm");
     QTest::addColumn<quint64>("start");
     QTest::addColumn<quint64>("stop");
+    QTest::addColumn<quint64>("n");
     const quint64 n = 45000;
     for (quint64 w : {quint64(2448), quint64(9794)}) {
         const QByteArray ws = QByteArray::number(w);
-        QTest::newRow("zero stretch between data, w" + ws) << "stretch" << w << false << quint64(0) << n;
+        QTest::newRow("zero stretch between data, w" + ws) << "stretch" << w << false << quint64(0) << n << n;
         QTest::newRow("zero stretch, normalised sub-range, w" + ws)
-            << "stretch" << w << true << quint64(1234) << quint64(43210);
-        QTest::newRow("zeros, spikes and NaN, w" + ws) << "mixed" << w << false << quint64(0) << n;
-        QTest::newRow("zeros from the start, w" + ws) << "leading" << w << false << quint64(0) << n;
+            << "stretch" << w << true << quint64(1234) << quint64(43210) << n;
+        QTest::newRow("zeros, spikes and NaN, w" + ws) << "mixed" << w << false << quint64(0) << n << n;
+        QTest::newRow("zeros from the start, w" + ws) << "leading" << w << false << quint64(0) << n << n;
     }
-    QTest::newRow("zeros, spikes and NaN, w2") << "mixed" << quint64(2) << false << quint64(0) << n;
-    QTest::newRow("zeros, spikes and NaN, w3") << "mixed" << quint64(3) << true << quint64(17) << n;
+    QTest::newRow("zeros, spikes and NaN, w2") << "mixed" << quint64(2) << false << quint64(0) << n << n;
+    QTest::newRow("zeros, spikes and NaN, w3") << "mixed" << quint64(3) << true << quint64(17) << n << n;
+    // Long enough for chunks on the pool.
+    QTest::newRow("zeros, spikes and NaN, 1M points, sub-range")
+        << "mixed" << quint64(2448) << false << quint64(12345) << quint64((1 << 20) - 77) << quint64(1 << 20);
+    QTest::newRow("zero stretch, 250000 points, normalised")
+        << "stretch" << quint64(9794) << true << quint64(0) << quint64(250000) << quint64(250000);
 }
 
 void TestWaveform::boxcarMatchesRecomputingRule()
@@ -350,8 +370,8 @@ void TestWaveform::boxcarMatchesRecomputingRule()
     QFETCH(bool, norm);
     QFETCH(quint64, start);
     QFETCH(quint64, stop);
+    QFETCH(quint64, n);
 
-    const size_t n = 45000;
     QRandomGenerator rng(0xC0FFEEu + quint32(w));
     std::vector<float> in(n);
     for (auto& x : in)
@@ -379,8 +399,7 @@ void TestWaveform::boxcarMatchesRecomputingRule()
     const std::vector<float> want = recomputingReference(in, w, norm, start, stop);
     std::vector<float> out(n, -7.0f);
     LogCapture cap;
-    QCOMPARE(mathlib::waveform::returnLoss_dB(in.data(), out.data(), n, w, norm, start, stop),
-             datalib::Error(0));
+    QCOMPARE(pooledReturnLoss(in, out, w, norm, start, stop), datalib::Error(0));
     for (size_t i = 0; i < n; ++i)
         if (!sameBits(out[i], want[i]))
             QFAIL(qPrintable(QString("index %1: got %2, want %3").arg(i).arg(out[i]).arg(want[i])));
