@@ -8,6 +8,7 @@
 // and paints of each plot per frame and the item's PERF lines.
 
 #include "BenchTiming.h"
+#include "BenchUiFrames.h"
 #include "CustomPlotItem.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
@@ -18,13 +19,11 @@
 #include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QSignalSpy>
 
 #include <cstdio>
 
 namespace {
 
-const int C_Points = 1 << 20;
 const int C_Reps = 11;
 bool s_printPerf = false;
 
@@ -32,30 +31,6 @@ void perfOnly(QtMsgType, QMessageLogContext const&, QString const& message)
 {
     if (s_printPerf && message.startsWith(QLatin1String("PERF|")))
         std::printf("%s\n", qPrintable(message));
-}
-
-zeftest::SyntheticFrame makeFrame(uint32_t seed)
-{
-    zeftest::SyntheticFibre f;
-    f.n = C_Points;
-    f.noiseLike = true;
-    f.seed = seed;
-    f.displayEndIndex = C_Points - 1000;
-    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    f.losses = {{5.0, 1.0}};
-    return zeftest::makeSyntheticFrame(f);
-}
-
-void barePass(UiOfdrMeasurement& t, zeftest::SyntheticFrame const& f)
-{
-    t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
-    t.computeAmplitude();
-    t.computeRLandIL();
-    t.findEvents();
-    QVector<float> amplitude, rl, il, locations;
-    QVector<int> types;
-    float xStart = 0.0f, xInc = 0.0f;
-    t.getData(amplitude, rl, il, locations, types, xStart, xInc);
 }
 
 std::unique_ptr<CustomPlotItem> makeItem(QQmlContext& context, TarnCustomPlotItem::PlotDomain domain)
@@ -87,10 +62,12 @@ int main(int argc, char** argv)
     ui.connectPlot(spectral.get());
     ui.setDisplaySpectralPlot(true);
 
-    const zeftest::SyntheticFrame frames[2] = {makeFrame(1), makeFrame(2)};
+    const zeftest::SyntheticFrame frames[2] = {zefbench::makeUiFrame(1), zefbench::makeUiFrame(2)};
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
-    QSignalSpy delayReplots(delay->plot(), &TarnCustomPlot::sig_replotComplete);
-    QSignalSpy spectralReplots(spectral->plot(), &TarnCustomPlot::sig_replotComplete);
+    int delayReplots = 0;
+    int spectralReplots = 0;
+    QObject::connect(delay->plot(), &TarnCustomPlot::sig_replotComplete, [&] { ++delayReplots; });
+    QObject::connect(spectral->plot(), &TarnCustomPlot::sig_replotComplete, [&] { ++spectralReplots; });
     int delayPaints = 0;
     int spectralPaints = 0;
     int r = 0;
@@ -103,7 +80,7 @@ int main(int argc, char** argv)
         ++delayPaints;
     };
     UiOfdrMeasurement bare;
-    const auto bareRun = [&] { barePass(bare, frames[++r % 2]); };
+    const auto bareRun = [&] { zefbench::barePass(bare, frames[++r % 2]); };
 
     zefbench::printLegend(C_Reps);
     for (int visible : {1, 4}) {
@@ -112,20 +89,17 @@ int main(int argc, char** argv)
                             frames[slot % 2].ofdrData);
         cycle();
         bareRun();
-        delayReplots.clear();
-        spectralReplots.clear();
-        delayPaints = spectralPaints = 0;
+        delayReplots = spectralReplots = delayPaints = spectralPaints = 0;
         s_printPerf = true;
         cycle();
         s_printPerf = false;
         std::printf("%d visible: per frame %d delay replots, %d delay paints, %d spectral replots, %d "
                     "spectral paints\n",
-                    visible, int(delayReplots.count()), delayPaints, int(spectralReplots.count()),
-                    spectralPaints);
+                    visible, delayReplots, delayPaints, spectralReplots, spectralPaints);
         zefbench::report(visible == 1 ? "zefui_frame_delay_replots_1" : "zefui_frame_delay_replots_4",
-                         double(delayReplots.count()), 1, 1);
+                         double(delayReplots), 1, 1);
         zefbench::report(visible == 1 ? "zefui_frame_spectral_replots_1" : "zefui_frame_spectral_replots_4",
-                         double(spectralReplots.count()), 1, 1);
+                         double(spectralReplots), 1, 1);
         const std::string name =
             "push to delay paint, " + std::to_string(visible) + " visible x 1M points vs bare trace pass";
         const zefbench::Comparison c = zefbench::compare(name.c_str(), bareRun, cycle, C_Reps);

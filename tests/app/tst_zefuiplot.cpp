@@ -5,6 +5,8 @@
 #include "AppTestSupport.h"
 #include "CustomPlotItem.h"
 #include "LogCapture.h"
+#include "QCPBackendGraph.h"
+#include "QCPDataContainer32NS.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
@@ -18,7 +20,6 @@
 #include <memory>
 
 using SpectralType = SpectralTraceTypeEnums::E_SpectralTraceType;
-Q_DECLARE_METATYPE(SpectralType)
 
 namespace {
 
@@ -65,7 +66,6 @@ private slots:
     void initTestCase()
     {
         zeftest::registerSignalArgumentTypes();
-        qRegisterMetaType<SpectralType>();
         ZEFUIPlotModel::install();
     }
     void init() { m_log.install(); }
@@ -122,10 +122,18 @@ void tst_ZefuiPlot::frameReachesBothPlotsWithOneReplotEach()
 
     QCOMPARE(delayReplots.count(), 1);
     QCOMPARE(spectralReplots.count(), 1);
-    QVERIFY(!scene.delay->plot()->graph(0)->data()->isEmpty());
-    // Loss of slot 0 in graph 0, its group delay in graph 4.
-    QVERIFY(!scene.spectral->plot()->graph(0)->data()->isEmpty());
-    QVERIFY(!scene.spectral->plot()->graph(4)->data()->isEmpty());
+    // The delay trace in the 32-bit formula store, the loss of slot 0 in the
+    // library's container, its group delay in the non-sequential store.
+    const QCPBackendGraph* trace = scene.delay->plot()->backendGraph(0);
+    QVERIFY(trace->is32BitBackend());
+    QCOMPARE(trace->dataCount(), scene.delay->channelData(0).size());
+    QVERIFY(trace->dataCount() > 0);
+    const QCPBackendGraph* loss = scene.spectral->plot()->backendGraph(0);
+    QVERIFY(!loss->is32BitBackend() && !loss->is32BitNSBackend() && !loss->is64BitBackend());
+    QVERIFY(!loss->data()->isEmpty());
+    const QCPBackendGraph* groupDelay = scene.spectral->plot()->backendGraph(4);
+    QVERIFY(groupDelay->is32BitNSBackend());
+    QVERIFY(!groupDelay->data32NS()->isEmpty());
     QCOMPARE(scene.spectral->leftAxisType(), SpectralTraceTypeEnums::AmplitudeLoss);
     QCOMPARE(scene.spectral->rightAxisType(), SpectralTraceTypeEnums::GroupDelay);
     QCoreApplication::processEvents();
