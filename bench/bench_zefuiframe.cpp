@@ -4,8 +4,10 @@
 // same frame, timed interleaved; with 1 and with 4 visible traces (the other
 // three slots loaded beforehand). The paint is called with a painter on an
 // image, as the scene graph does on its render thread, on the offscreen
-// platform so that the program runs without a display. Prints the replots
-// and paints of each plot per frame and the item's PERF lines.
+// platform so that the program runs without a display. The spectral display
+// switch stays off, as the program starts: the spectral pass is not part of
+// the bare trace pass. Prints the replots and paints of each plot per frame
+// (at most one replot of each) and the item's PERF lines.
 
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
     auto spectral = makeItem(context, TarnCustomPlotItem::SpectralDomain);
     ui.connectPlot(delay.get());
     ui.connectPlot(spectral.get());
-    ui.setDisplaySpectralPlot(true);
+    ui.setDisplaySpectralPlot(false);
 
     const zeftest::SyntheticFrame frames[2] = {zefbench::makeUiFrame(1), zefbench::makeUiFrame(2)};
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
