@@ -6,10 +6,12 @@
 #include "ZEFUIPlotModel.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QTimer>
 #include <QWindow>
 
 namespace startup {
@@ -56,6 +58,13 @@ void setUpApplication()
     QApplication::setFont(font);
 }
 
+void letPendingCallsLeave(int duration_ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int run(int& argc, char** argv, const QUrl& sceneUrl)
 {
     registerUserInterfaceQmlTypes();
@@ -67,7 +76,9 @@ int run(int& argc, char** argv, const QUrl& sceneUrl)
     QQmlApplicationEngine engine;
     if (!loadScene(engine, sceneUrl, QCoreApplication::arguments()))
         return -1;
-    return app.exec();
+    const int status = app.exec();
+    letPendingCallsLeave();
+    return status;
 }
 
 } // namespace startup
