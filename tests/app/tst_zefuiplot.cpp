@@ -147,8 +147,13 @@ void tst_ZefuiPlot::displayUnitRelabelsTheDelayItem()
     scene.connect();
     const zeftest::SyntheticFrame frame = zeftest::smallFrame(QStringLiteral("a.000"), 2048);
     scene.ui.processFrame(0, frame.spData, frame.settings, frame.ofdrData);
+    scene.delay->setCursorType(TarnCustomPlotItem::SingleCursor);
+    scene.delay->setVerticalCursor1(10.0);
     scene.ui.setDisplayUnits(StringCodes::Unit_ft);
     QCOMPARE(scene.delay->xUnits(), QStringLiteral("ft"));
+    TarnCustomPlot::CustomPlotDescription cursor;
+    scene.delay->plot()->getCursor(cursor, TarnCustomPlotItem::VerticalCursor1Index);
+    QVERIFY2(qAbs(cursor.position - 10.0 / 0.3048) < 1e-4, qPrintable(QString::number(cursor.position)));
     QCOMPARE(scene.spectral->xUnits(), QStringLiteral("nm"));
 }
 
