@@ -4,13 +4,16 @@
 #include "MeasurementDelivery.h"
 #include "QmlTypeRegistration.h"
 #include "TarnQtGuiService.h"
+#include "ZEFUIPlotModel.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QTimer>
 #include <QWindow>
 
 namespace startup {
@@ -57,9 +60,17 @@ void setUpApplication()
     QApplication::setFont(font);
 }
 
+void letPendingCallsLeave(int duration_ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int run(int& argc, char** argv, const QUrl& sceneUrl)
 {
     registerUserInterfaceQmlTypes();
+    ZEFUIPlotModel::install();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     setUpApplication();
@@ -76,7 +87,9 @@ int run(int& argc, char** argv, const QUrl& sceneUrl)
     QQmlApplicationEngine engine;
     if (!loadScene(engine, sceneUrl, QCoreApplication::arguments()))
         return -1;
-    return app.exec();
+    const int status = app.exec();
+    letPendingCallsLeave();
+    return status;
 }
 
 } // namespace startup

@@ -28,6 +28,11 @@ void setUpApplication();
 // gave no root object.
 bool loadScene(QQmlApplicationEngine& engine, const QUrl& sceneUrl, const QStringList& arguments);
 
+// Lets the event loop run for a short, bounded time once the window is
+// closed: remote calls made while closing (the unregistration) are written
+// by the event loop, so without this they never leave the process.
+void letPendingCallsLeave(int duration_ms = 300);
+
 // The whole program on the given scene: registrations, application,
 // setUpApplication, loadScene and the event loop. Returns the exit status.
 int run(int& argc, char** argv, const QUrl& sceneUrl);

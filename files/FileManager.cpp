@@ -15,6 +15,13 @@ namespace {
 
 const QString C_TestDataFolder = QStringLiteral("KZ4_Data/TestData");
 
+// Set once by a test host before any scene exists; read on the GUI thread.
+std::unique_ptr<FileManager::Environment>& processDefaultEnvironment()
+{
+    static std::unique_ptr<FileManager::Environment> environment;
+    return environment;
+}
+
 } // namespace
 
 FileManager::Environment FileManager::Environment::fromSystem()
@@ -36,7 +43,18 @@ FileManager::Environment FileManager::Environment::fromSystem()
     return env;
 }
 
-FileManager::FileManager(QObject* parent) : FileManager(Environment::fromSystem(), parent) {}
+void FileManager::setDefaultEnvironment(const Environment& environment)
+{
+    processDefaultEnvironment() = std::make_unique<Environment>(environment);
+}
+
+FileManager::Environment FileManager::defaultEnvironment()
+{
+    const auto& environment = processDefaultEnvironment();
+    return environment ? *environment : Environment::fromSystem();
+}
+
+FileManager::FileManager(QObject* parent) : FileManager(defaultEnvironment(), parent) {}
 
 FileManager::FileManager(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_currentDir(QDir::cleanPath(m_env.homePath)),

@@ -95,6 +95,11 @@ public:
         static Environment fromSystem();
     };
 
+    // What instances made without an environment (the scene's) take: the
+    // system's own unless a test host set another before loading its scene.
+    static void setDefaultEnvironment(const Environment& environment);
+    static Environment defaultEnvironment();
+
     // Sort columns of the listing.
     enum SortColumn { SortByName = 0, SortByTime = 1, SortBySize = 2 };
 

@@ -7,8 +7,10 @@ import ConnectionInterface 1.0
 import ZEFUI 1.0
 import Dictionary 1.0
 import UIConfig 1.0
+import StringCodes 1.0
 
-// The main window: the objects every screen shares.
+// The main window: the objects every screen shares and the supervision of
+// the link to the controller.
 ApplicationWindow {
     id: applicationWindowId
 
@@ -23,10 +25,96 @@ ApplicationWindow {
     property bool serverConnected: false
     readonly property var systemInfo: zefIntfId.systemInfo
     readonly property string systemTypeText: systemInfo.systemType !== "" ? systemInfo.systemType : "4810"
+    readonly property bool isServerBusy: serverConnected ? zefIntfId.serverBusy : false
+    readonly property bool isSystemReady: zefId.systemReady && !isServerBusy
+                                          && !zefIntfId.spDcCalibrationInProgress
+    readonly property int errorStatus: zefIntfId.errorStatus
+    property int measurementModeLength_m: zefIntfId.nominalDelay_ns / 10
+    readonly property bool isCalibrated: {
+        var modes = zefIntfId.isCalibrated
+        var modeCalibrated = modes !== undefined && modes[measurementModeLength_m] === true
+        return modeCalibrated && (zefIntfId.isSPDcCalibrated || zefIntfId.factorySPDcCalibrationDate !== "")
+    }
+    readonly property var measurementLengths: zefIntfId.systemInfo.measurementLengths
+    property var acquisitionRangeList: []
+
+    // The link counts as connected once both interfaces are up; this is
+    // when the registration may be sent (a call on a replica that is not
+    // yet valid is dropped).
+    readonly property bool registrationReady: serverConnected
+                                              && connectionIntfId.state === ZEFConnectionInterfaceReplica.Valid
+    property bool registered: false
+
+    signal sig_addConnection(string id, string userName, string ipAddress, bool fullFunctionality)
+    signal sig_removeConnection(string id)
+    signal sig_clientIsAlive(string id)
+    signal sig_getLastMeasurement
 
     function showBusy(show) {
         busyIndicatorId.running = show
         busyIndicatorId.visible = show
+    }
+
+    function showMessage(text, title) {
+        messageDialogId.text = text
+        messageDialogId.title = title
+        messageDialogId.show()
+    }
+
+    function showError(text) {
+        showMessage(text, dictionaryId.getString(StringCodes.Error))
+        showBusy(false)
+    }
+
+    function getAcquisitionRangeInDisplayUnits(nominalDelayInNS, acquisitionTypeIndex) {
+        var range = nominalDelayInNS / 10
+        if (acquisitionTypeIndex === 1)
+            range *= 2
+        if (zefId.displayUnits === StringCodes.Unit_ns)
+            return range * 5
+        return Math.round(zefId.convertUnits(0, range, StringCodes.Unit_m, zefId.displayUnits))
+    }
+
+    function rebuildAcquisitionRangeList(acquisitionTypeIndex) {
+        var list = []
+        var lengths = measurementLengths !== undefined ? measurementLengths : []
+        for (var i = 0; i < lengths.length; ++i)
+            list.push(getAcquisitionRangeInDisplayUnits(Number(lengths[i]), acquisitionTypeIndex))
+        acquisitionRangeList = list
+    }
+
+    function slot_calibrate() {
+        calibrationSettingsWindowId.show()
+    }
+
+    function openDrawerOnLoss() {
+        drawerId.open()
+    }
+
+    function startLocalControllerIfConfigured() {
+        if (uiConfigId.useLocalController && !uiConfigId.controllerAlreadyRunningAtStart) {
+            uiConfigId.startLocalController()
+            return true
+        }
+        return false
+    }
+
+    function onReplicaStateChanged() {
+        switch (zefIntfId.state) {
+        case ZEFInterfaceReplica.Valid:
+            serverConnected = true
+            break
+        case ZEFInterfaceReplica.Suspect:
+            serverConnected = false
+            drawerId.open()
+            if (startLocalControllerIfConfigured())
+                drawerId.close()
+            break
+        default:
+            serverConnected = false
+            drawerId.open()
+            break
+        }
     }
 
     width: 1280
@@ -37,74 +125,217 @@ ApplicationWindow {
     visible: true
     title: "Tarn " + systemInfo.systemType
 
-    // The product's bar until the tool bar with its buttons takes its place.
-    header: Rectangle {
-        implicitHeight: 40
-        color: "#003A70"
+    onServerConnectedChanged: {
+        if (!serverConnected) {
+            registered = false
+            return
+        }
+        if (zefIntfId.instrumentConnected) {
+            measurementModeLength_m = Qt.binding(function () {
+                return zefIntfId.nominalDelay_ns / 10
+            })
+            sig_getLastMeasurement()
+        }
+    }
+    onRegistrationReadyChanged: {
+        if (registrationReady && !registered) {
+            registered = true
+            sig_addConnection(uiConfigId.connectionId, uiConfigId.userName, uiConfigId.clientIPAddress, false)
+        }
+    }
+    onIsSystemReadyChanged: showBusy(!isSystemReady)
+    onSystemInfoChanged: zefId.setSystemInfo(systemInfo)
+    onMeasurementLengthsChanged: rebuildAcquisitionRangeList(0)
+    onErrorStatusChanged: {
+        if (errorStatus === StringCodes.NULL_String) {
+            instrumentDisconnectedTimer.stop()
+        } else if (errorStatus === StringCodes.NoInstrumentConnected) {
+            instrumentDisconnectedTimer.restart()
+        } else {
+            showError(dictionaryId.getString(errorStatus))
+            zefIntfId.errorStatus = StringCodes.NULL_String
+        }
+    }
+    onVisibleChanged: {
+        if (visible && uiConfigId.useLocalController && !uiConfigId.controllerAlreadyRunningAtStart) {
+            uiConfigId.startLocalController()
+            if (serverConnected)
+                showBusy(true)
+        }
+    }
+    onClosing: sig_removeConnection(uiConfigId.connectionId)
 
-        Image {
-            id: headerLogo
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            width: 200
-            height: parent.height - 4
-            horizontalAlignment: Image.AlignLeft
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
-            smooth: true
-            source: "images/TARN_Logo4c_reverse.png"
-        }
-        Text {
-            anchors.left: headerLogo.right
-            anchors.leftMargin: 20
-            anchors.verticalCenter: parent.verticalCenter
-            text: applicationWindowId.systemTypeText
-            color: "white"
-            font.bold: true
-            font.pixelSize: parent.height - 8
-        }
+    Component.onCompleted: {
+        sig_addConnection.connect(connectionIntfId.slot_addConnection)
+        sig_removeConnection.connect(connectionIntfId.slot_removeConnection)
+        sig_clientIsAlive.connect(connectionIntfId.slot_clientIsAlive)
+        sig_getLastMeasurement.connect(zefIntfId.slot_getLastMeasurement)
+        currentConnectionWindowId.sig_setControlName.connect(zefIntfId.slot_setControllerName)
+        currentConnectionWindowId.sig_shutdown.connect(zefIntfId.slot_shutdown)
+        rebuildAcquisitionRangeList(0)
+        zefId.setSystemInfo(systemInfo)
+    }
+
+    header: TarnToolBar {
+        id: toolBarId
+        objectName: "toolBarId"
+        enabled: !zefIntfId.measuringContinuous
     }
 
     BusyIndicator {
         id: busyIndicatorId
+        objectName: "busyIndicatorId"
         anchors.centerIn: parent
         z: 99
         running: false
         visible: false
     }
 
-    // Both nodes stay unconnected until the user picks a controller.
+    // Both nodes stay unconnected until a controller is chosen.
     Node {
         id: remoteNodeId
+        objectName: "remoteNodeId"
     }
     Node {
         id: remoteNodeConnectionManagerId
+        objectName: "remoteNodeConnectionManagerId"
     }
 
     ZEFInterfaceReplica {
         id: zefIntfId
         objectName: "zefIntfId"
         node: remoteNodeId
+        onStateChanged: applicationWindowId.onReplicaStateChanged()
+        onSig_ui_failedDeletedConfigFiles: applicationWindowId.showError(
+                                               dictionaryId.getString(StringCodes.FailedToRemoveConfig).arg(
+                                                   configNames))
+        onSig_ui_calibrate: applicationWindowId.slot_calibrate()
+        onSig_ui_factoryPolarizationBootstrapped: applicationWindowId.showMessage(
+                                                      dictionaryId.getString(
+                                                          StringCodes.FactoryPolarizationBootstrapped),
+                                                      dictionaryId.getString(
+                                                          StringCodes.PolarizationBalanceCalibration))
+        onSig_ui_spDcCalibrationCompleted: {
+            if (!success)
+                applicationWindowId.showMessage(dictionaryId.getString(
+                                                    StringCodes.PolarizationCalibrationFailed).arg(errorCode),
+                                                dictionaryId.getString(StringCodes.Error))
+        }
+        onSig_ui_readyForConnectTransmissionJumper: transmissionJumperDialogId.show()
     }
     ZEFConnectionInterfaceReplica {
         id: connectionIntfId
+        objectName: "connectionIntfId"
         node: remoteNodeConnectionManagerId
+        onClientCheckHeartbeatTimeChanged: applicationWindowId.sig_clientIsAlive(uiConfigId.connectionId)
+        onHeartbeatTimeChanged: connectionMonitorId.heartbeatReceived()
+        onStateChanged: {
+            // A connection interface that comes up after the time-out
+            // while the instrument interface is up: the link works again.
+            if (state === ZEFConnectionInterfaceReplica.Valid && zefIntfId.state === ZEFInterfaceReplica.Valid
+                    && !connectionMonitorId.connectionLost)
+                applicationWindowId.serverConnected = true
+        }
     }
 
     TarnMessageDialog {
         id: messageDialogId
+        objectName: "messageDialogId"
         title: applicationWindowId.systemTypeText
+    }
+    TarnMessageDialog {
+        id: transmissionJumperDialogId
+        objectName: "transmissionJumperDialogId"
+        title: dictionaryId.getString(StringCodes.Calibrate)
+        text: dictionaryId.getString(StringCodes.ConnectCalibrationJumper)
+        closeButtonVisible: false
+        onAccepted: zefIntfId.slot_userAckTransmissionJumper()
     }
 
     ZEFUI {
         id: zefId
         objectName: "zefId"
+        onSig_error: applicationWindowId.showError(dictionaryId.getString(error))
     }
     Dictionary {
         id: dictionaryId
     }
     UIConfig {
         id: uiConfigId
+        objectName: "uiConfigId"
+        onSig_error: applicationWindowId.showError(dictionaryId.getString(error).arg(arg))
+    }
+
+    ManageCurrentConnection {
+        id: currentConnectionWindowId
+        objectName: "currentConnectionWindowId"
+    }
+
+    // Heartbeat bookkeeping and the watchdog.
+    Item {
+        id: connectionMonitorId
+        objectName: "connectionMonitorId"
+
+        property double lastHeartbeatTimeLocal: 0
+        property bool connectionLost: false
+        property alias watchdogInterval_ms: watchdogTimer.interval
+        property int heartbeatLimit_ms: 30000
+
+        function heartbeatReceived() {
+            lastHeartbeatTimeLocal = Date.now()
+            if (connectionLost) {
+                connectionLost = false
+                applicationWindowId.serverConnected = true
+            }
+        }
+
+        function tick() {
+            if (lastHeartbeatTimeLocal > 0 && Date.now() - lastHeartbeatTimeLocal > heartbeatLimit_ms
+                    && !connectionLost && applicationWindowId.serverConnected) {
+                connectionLost = true
+                applicationWindowId.serverConnected = false
+                applicationWindowId.showError(dictionaryId.getString(StringCodes.ConnectionLost))
+            }
+        }
+
+        Timer {
+            id: watchdogTimer
+            interval: 3000
+            repeat: true
+            running: !zefId.isDebug && !connectionIntfId.serverIsDebug
+            onTriggered: connectionMonitorId.tick()
+        }
+    }
+
+    // A missing instrument is reported only when it lasts.
+    Timer {
+        id: instrumentDisconnectedTimer
+        objectName: "instrumentDisconnectedTimer"
+        interval: 3000
+        repeat: false
+        onTriggered: {
+            if (!zefIntfId.instrumentConnected)
+                applicationWindowId.showError(dictionaryId.getString(StringCodes.NoInstrumentConnected))
+            zefIntfId.errorStatus = StringCodes.NULL_String
+        }
+    }
+
+    CalibrateSettings {
+        id: calibrationSettingsWindowId
+        objectName: "calibrationSettingsWindowId"
+    }
+    TarnDrawer {
+        id: drawerId
+        objectName: "drawerId"
+        enabled: zefId.systemReady
+    }
+    MainPlot {
+        id: mainPlotId
+        objectName: "mainPlotId"
+        anchors.fill: parent
+    }
+    ManageControllerConnection {
+        id: controllerConnectionId
+        objectName: "controllerConnectionId"
     }
 }

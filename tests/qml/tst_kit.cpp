@@ -1,25 +1,16 @@
 // The control kit's QML tests (kit/tst_kit.qml), with the program's QML
 // types and resource trees registered as at start-up.
-#include "GlDriverPin.h"
-#include "QmlTypeRegistration.h"
+#include "QmlSuiteSetup.h"
 
 #include <QtQuickTest>
 
-#include <QGuiApplication>
 #include <QObject>
 
 class KitSetup : public QObject {
     Q_OBJECT
 
 public slots:
-    void applicationAvailable()
-    {
-        zeftest::pinGlDriver();
-        registerUserInterfaceQmlTypes();
-        QFont font = QGuiApplication::font();
-        font.setPointSize(14);
-        QGuiApplication::setFont(font);
-    }
+    void applicationAvailable() { zeftest::prepareQmlSuite(); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_kit, KitSetup)

@@ -1,0 +1,594 @@
+// The real main window in process, against the fake controller: link
+// supervision (registration, liveness, watchdog, error status, connect
+// time-out), the messages it shows and the address field of the
+// connection manager. Link intervals are shortened through the objects'
+// own properties.
+
+#include "Dictionary.h"
+#include "FakeController.h"
+#include "FakeDiscoveryResponder.h"
+#include "GlDriverPin.h"
+#include "LogCapture.h"
+#include "QmlTypeRegistration.h"
+#include "StartUp.h"
+#include "StringCodes.h"
+#include "UIConfig.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
+
+int countOf(const FakeController& controller, const QString& method)
+{
+    int count = 0;
+    for (const FakeCommand& command : controller.commands())
+        count += command.method == method ? 1 : 0;
+    return count;
+}
+
+QList<FakeCommand> commandsOf(const FakeController& controller, const QString& method)
+{
+    QList<FakeCommand> found;
+    for (const FakeCommand& command : controller.commands())
+        if (command.method == method)
+            found << command;
+    return found;
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsDisconnected();
+    void registersOnceBothInterfacesAreUp();
+    void answersEveryLivenessCheck();
+    void watchdog();
+    void watchdogNotBeforeFirstHeartbeat();
+    void errorStatus_data();
+    void errorStatus();
+    void connectTimeoutThenLateConnectionInterface();
+    void eventsBecomeMessages();
+    void settingsFailureIsShown();
+    void jumperDialogAnswersOnce();
+    void addressField_data();
+    void addressField();
+    void closingUnregisters();
+    void busyIndicator_data();
+    void busyIndicator();
+    void currentConnection_data();
+    void currentConnection();
+    void shutdownOnlyWhileEnabled();
+    void autoConnectAtStart();
+    void acquisitionRanges();
+
+private:
+    QObject* find(const char* name) const;
+    void loadScene();
+    void connectNodes(bool instrument, bool connection);
+    QString messageText() const { return find("messageDialogId")->property("text").toString(); }
+    bool messageShown() const { return find("messageDialogId")->property("visible").toBool(); }
+    QString text(int code) const { return m_dictionary.getString(code); }
+
+    zeftest::SuiteLogCapture m_log;
+    Dictionary m_dictionary;
+    std::unique_ptr<FakeController> m_controller;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    zeftest::pinGlDriver();
+    registerUserInterfaceQmlTypes();
+    startup::setUpApplication();
+}
+
+void tst_MainWindow::init()
+{
+    m_log.install();
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
+    m_controller->instrument()->setReadyInstrument();
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window = nullptr;
+    m_engine.reset();
+    m_controller.reset();
+    m_log.check();
+}
+
+QObject* tst_MainWindow::find(const char* name) const
+{
+    QObject* object = m_window->findChild<QObject*>(QString::fromLatin1(name));
+    if (!object)
+        qFatal("no object %s in the scene", name);
+    return object;
+}
+
+void tst_MainWindow::loadScene()
+{
+    m_engine.reset(new QQmlApplicationEngine);
+    QVERIFY(startup::loadScene(*m_engine, QUrl(C_SceneUrl), {QStringLiteral("ZEF_UserInterface")}));
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_MainWindow::connectNodes(bool instrument, bool connection)
+{
+    if (instrument)
+        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
+                                          Q_ARG(QUrl, m_controller->instrumentUrl())));
+    if (connection)
+        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
+                                          Q_ARG(QUrl, m_controller->connectionUrl())));
+}
+
+void tst_MainWindow::startsDisconnected()
+{
+    loadScene();
+    QCOMPARE(m_window->title(), QStringLiteral("Tarn "));
+    QCOMPARE(find("toolBarProductText")->property("text").toString(), QStringLiteral("4810"));
+    QObject* button = find("toolBarConnectionButton");
+    QCOMPARE(button->property("icon").value<QVariant>().isValid(), true);
+    QObject* toolBar = find("toolBarId");
+    QCOMPARE(toolBar->property("connectionToolTip").toString(),
+             text(StringCodes::ManageConnectionToController));
+    QVERIFY(!m_window->property("serverConnected").toBool());
+    // An unconnected node reports no state: no drawer at start.
+    QTest::qWait(100);
+    QVERIFY(!find("drawerId")->property("opened").toBool());
+    QVERIFY(!find("controllerConnectionId")->property("visible").toBool());
+
+    // Connected, the product text follows the controller's system type.
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setSystemType(QStringLiteral("4811"));
+    m_controller->instrument()->setSystemInfo(info);
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QTRY_COMPARE(m_window->title(), QStringLiteral("Tarn 4811"));
+    QCOMPARE(find("toolBarProductText")->property("text").toString(), QStringLiteral("4811"));
+    QVERIFY(
+        toolBar->property("connectionToolTip").toString().startsWith(text(StringCodes::ControllerConnected)));
+}
+
+void tst_MainWindow::registersOnceBothInterfacesAreUp()
+{
+    loadScene();
+    connectNodes(true, false);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QTest::qWait(500);
+    QCOMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 0);
+    connectNodes(false, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    const QString id = find("uiConfigId")->property("connectionId").toString();
+    const FakeCommand add = commandsOf(*m_controller, QStringLiteral("slot_addConnection")).constFirst();
+    QCOMPARE(add.arguments.value(0).toString(), id);
+    QCOMPARE(add.arguments.value(1).toString(), find("uiConfigId")->property("userName").toString());
+    QCOMPARE(add.arguments.value(2).toString(), find("uiConfigId")->property("clientIPAddress").toString());
+    QCOMPARE(add.arguments.value(3).toBool(), false);
+    QTest::qWait(200);
+    QCOMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+}
+
+void tst_MainWindow::answersEveryLivenessCheck()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    const QString id = find("uiConfigId")->property("connectionId").toString();
+    const QList<qint64> checks{1000, 2000, 500};
+    int expected = countOf(*m_controller, QStringLiteral("slot_clientIsAlive"));
+    for (qint64 check : checks) {
+        m_controller->connection()->setClientCheckHeartbeatTime(check);
+        ++expected;
+        QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_clientIsAlive")), expected);
+    }
+    QTest::qWait(100);
+    QCOMPARE(countOf(*m_controller, QStringLiteral("slot_clientIsAlive")), expected);
+    for (const FakeCommand& command : m_controller->commands())
+        if (command.method == QLatin1String("slot_clientIsAlive"))
+            QCOMPARE(command.arguments.value(0).toString(), id);
+}
+
+void tst_MainWindow::watchdog()
+{
+    loadScene();
+    QObject* monitor = find("connectionMonitorId");
+    monitor->setProperty("watchdogInterval_ms", 20);
+    monitor->setProperty("heartbeatLimit_ms", 200);
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+
+    // Heartbeats closer than the limit: no loss.
+    m_controller->connection()->startHeartbeats(50, 100000);
+    QTRY_VERIFY(monitor->property("lastHeartbeatTimeLocal").toDouble() > 0);
+    QTest::qWait(400);
+    QVERIFY(!messageShown());
+    QVERIFY(m_window->property("serverConnected").toBool());
+
+    // Stopped: exactly one loss, not before the limit, within limit + tick.
+    m_controller->connection()->stopHeartbeats();
+    const double last = monitor->property("lastHeartbeatTimeLocal").toDouble();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 5000);
+    const double declared = double(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(declared - last >= 200);
+    QVERIFY2(declared - last <= 200 + 20 + 150, qPrintable(QString::number(declared - last)));
+    QVERIFY(messageShown());
+    QCOMPARE(messageText(), text(StringCodes::ConnectionLost));
+    QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
+    QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
+    QVERIFY(!m_window->property("serverConnected").toBool());
+
+    // The next heartbeat reconnects and registers anew with the same id.
+    m_controller->connection()->startHeartbeats(50, 100000);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 2);
+    const QString id = find("uiConfigId")->property("connectionId").toString();
+    for (const FakeCommand& command : m_controller->commands())
+        if (command.method == QLatin1String("slot_addConnection"))
+            QCOMPARE(command.arguments.value(0).toString(), id);
+
+    // A controller in debug mode is never declared lost; turned back with
+    // an old heartbeat, the first tick declares the loss.
+    m_controller->connection()->setServerIsDebug(true);
+    m_controller->connection()->stopHeartbeats();
+    QTest::qWait(400);
+    QVERIFY(!monitor->property("connectionLost").toBool());
+    m_controller->connection()->setServerIsDebug(false);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 1000);
+}
+
+void tst_MainWindow::watchdogNotBeforeFirstHeartbeat()
+{
+    loadScene();
+    QObject* monitor = find("connectionMonitorId");
+    monitor->setProperty("watchdogInterval_ms", 20);
+    monitor->setProperty("heartbeatLimit_ms", 50);
+    QTest::qWait(200);
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QTest::qWait(300);
+    QVERIFY(!monitor->property("connectionLost").toBool());
+    QVERIFY(!messageShown());
+}
+
+void tst_MainWindow::errorStatus_data()
+{
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<bool>("instrumentBack");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing instrument lasting") << QList<int>{StringCodes::NoInstrumentConnected} << false
+                                                << text(StringCodes::NoInstrumentConnected);
+    QTest::newRow("missing instrument cleared")
+        << QList<int>{StringCodes::NoInstrumentConnected, StringCodes::NULL_String} << false << QString();
+    QTest::newRow("instrument back within the debounce")
+        << QList<int>{StringCodes::NoInstrumentConnected} << true << QString();
+    QTest::newRow("any other code") << QList<int>{StringCodes::ConnectionLost} << false
+                                    << text(StringCodes::ConnectionLost);
+}
+
+void tst_MainWindow::errorStatus()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(bool, instrumentBack);
+    QFETCH(QString, expected);
+    loadScene();
+    find("instrumentDisconnectedTimer")->setProperty("interval", 150);
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    m_controller->instrument()->setInstrumentConnected(false);
+    for (int code : codes) {
+        m_controller->instrument()->setControllerErrorStatus(code);
+        QTRY_COMPARE(m_window->property("errorStatus").toInt(), code);
+    }
+    if (instrumentBack)
+        m_controller->instrument()->setInstrumentConnected(true);
+    QTest::qWait(400);
+    QCOMPARE(messageShown(), !expected.isEmpty());
+    if (!expected.isEmpty()) {
+        QCOMPARE(messageText(), expected);
+        QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
+    }
+    // Every code is acknowledged on the controller.
+    QTRY_COMPARE(m_controller->instrument()->errorStatus(), int(StringCodes::NULL_String));
+}
+
+void tst_MainWindow::connectTimeoutThenLateConnectionInterface()
+{
+    loadScene();
+    find("controllerConnectionId")->setProperty("connectTimeout_ms", 200);
+    connectNodes(true, false);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QVERIFY(QMetaObject::invokeMethod(find("connectTimeoutTimer"), "restart"));
+    QTRY_VERIFY(messageShown());
+    QCOMPARE(messageText(), text(StringCodes::ConnectionTimedOut));
+    QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
+    QVERIFY(!m_window->property("serverConnected").toBool());
+    QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
+
+    // The connection interface comes up late: connected and registered.
+    connectNodes(false, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+}
+
+void tst_MainWindow::eventsBecomeMessages()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    FakeZEFInterface* instrument = m_controller->instrument();
+
+    emit instrument->sig_ui_failedDeletedConfigFiles(QStringLiteral("a.cfg, b.cfg"));
+    QTRY_COMPARE(messageText(), text(StringCodes::FailedToRemoveConfig).arg(QStringLiteral("a.cfg, b.cfg")));
+
+    emit instrument->sig_ui_spDcCalibrationCompleted(false, 42);
+    QTRY_COMPARE(messageText(), text(StringCodes::PolarizationCalibrationFailed).arg(42));
+
+    QMetaObject::invokeMethod(m_window, "showBusy", Q_ARG(QVariant, true));
+    emit instrument->sig_ui_factoryPolarizationBootstrapped();
+    QTRY_COMPARE(messageText(), text(StringCodes::FactoryPolarizationBootstrapped));
+    QCOMPARE(find("messageDialogId")->property("title").toString(),
+             text(StringCodes::PolarizationBalanceCalibration));
+    QVERIFY(find("busyIndicatorId")->property("visible").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(find("zefId"), "sig_error", Q_ARG(int, StringCodes::ConnectionLost)));
+    QCOMPARE(messageText(), text(StringCodes::ConnectionLost));
+    QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
+}
+
+void tst_MainWindow::settingsFailureIsShown()
+{
+    loadScene();
+    QObject* config = find("uiConfigId");
+    QVERIFY(QMetaObject::invokeMethod(config, "sig_error", Q_ARG(int, StringCodes::FailedOpenFile),
+                                      Q_ARG(QString, "/x/.zef.ini")));
+    QVERIFY(messageShown());
+    QCOMPARE(messageText(), text(StringCodes::FailedOpenFile).arg(QStringLiteral("/x/.zef.ini")));
+    QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
+}
+
+void tst_MainWindow::jumperDialogAnswersOnce()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    emit m_controller->instrument()->sig_ui_readyForConnectTransmissionJumper();
+    QObject* dialog = find("transmissionJumperDialogId");
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QVERIFY(!dialog->property("closeButtonVisible").toBool());
+    auto* window = qobject_cast<QWindow*>(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_userAckTransmissionJumper")), 1);
+    QTest::qWait(100);
+    QCOMPARE(countOf(*m_controller, QStringLiteral("slot_userAckTransmissionJumper")), 1);
+}
+
+void tst_MainWindow::addressField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("connectEnabled");
+    QTest::newRow("above 255") << "256.1.1.1"
+                               << "25.1.1.1" << true;
+    QTest::newRow("leading zero") << "01.2.3.4"
+                                  << "0.2.3.4" << true;
+    QTest::newRow("three numbers") << "1.2.3"
+                                   << "1.2.3" << false;
+    QTest::newRow("full address") << "192.168.0.10"
+                                  << "192.168.0.10" << true;
+}
+
+void tst_MainWindow::addressField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(bool, connectEnabled);
+    loadScene();
+    auto* dialog = qobject_cast<QWindow*>(find("controllerConnectionId"));
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QObject* connect = find("connectionConnectButton");
+    QMetaObject::invokeMethod(find("connectionSwitchButton"), "clicked");
+    QObject* field = find("connectionAddressField");
+    QTRY_VERIFY(field->property("activeFocus").toBool());
+    QVERIFY(!connect->property("enabled").toBool());
+    for (QChar c : typed)
+        QTest::keyClick(dialog, c.toLatin1());
+    QCOMPARE(field->property("text").toString(), kept);
+    QCOMPARE(connect->property("enabled").toBool(), connectEnabled);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 0);
+}
+
+void tst_MainWindow::closingUnregisters()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    m_window->close();
+    startup::letPendingCallsLeave();
+    m_engine.reset();
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_removeConnection")), 1);
+    QCOMPARE(
+        commandsOf(*m_controller, QStringLiteral("slot_removeConnection")).constFirst().arguments.value(0),
+        commandsOf(*m_controller, QStringLiteral("slot_addConnection")).constFirst().arguments.value(0));
+}
+
+void tst_MainWindow::busyIndicator_data()
+{
+    // The order in which the three busy sources clear.
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("model, server, capture") << QStringList{"model", "server", "capture"};
+    QTest::newRow("capture, server, model") << QStringList{"capture", "server", "model"};
+    QTest::newRow("server, model, capture") << QStringList{"server", "model", "capture"};
+}
+
+void tst_MainWindow::busyIndicator()
+{
+    QFETCH(QStringList, order);
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QObject* busy = find("busyIndicatorId");
+    QObject* model = find("zefId");
+    FakeZEFInterface* instrument = m_controller->instrument();
+    model->setProperty("systemReady", false);
+    instrument->setServerBusy(true);
+    instrument->setSpDcCalibrationInProgress(true);
+    QTRY_VERIFY(busy->property("visible").toBool());
+    for (int i = 0; i < order.size(); ++i) {
+        QVERIFY(busy->property("visible").toBool());
+        if (order[i] == QLatin1String("model"))
+            model->setProperty("systemReady", true);
+        else if (order[i] == QLatin1String("server"))
+            instrument->setServerBusy(false);
+        else
+            instrument->setSpDcCalibrationInProgress(false);
+        if (i + 1 < order.size())
+            QTest::qWait(50);
+    }
+    QTRY_VERIFY(!busy->property("visible").toBool());
+    QVERIFY(!busy->property("running").toBool());
+}
+
+void tst_MainWindow::currentConnection_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("blanks only") << "   " << true << QStringList{};
+    QTest::newRow("kept as typed") << " Bench 2 " << true << QStringList{" Bench 2 "};
+    QTest::newRow("cancelled") << "Bench 3" << false << QStringList{};
+}
+
+void tst_MainWindow::currentConnection()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, sent);
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    QObject* config = find("uiConfigId");
+    const bool autoConnectBefore = config->property("autoConnect").toBool();
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // The client list follows the controller's while shown.
+    QTRY_COMPARE(find("currentConnectionClientList")->property("count").toInt(), 1);
+    find("currentConnectionNameField")->setProperty("text", typed);
+    find("currentConnectionAutoConnectBox")->setProperty("checked", !autoConnectBefore);
+    QVERIFY(QMetaObject::invokeMethod(
+        find(accept ? "currentConnectionOkButton" : "currentConnectionCancelButton"), "clicked"));
+    QVERIFY(!dialog->isVisible());
+    QTest::qWait(200);
+    QStringList names;
+    for (const FakeCommand& command : commandsOf(*m_controller, QStringLiteral("slot_setControllerName")))
+        names << command.arguments.value(0).toString();
+    QCOMPARE(names, sent);
+    QCOMPARE(config->property("autoConnect").toBool(), accept ? !autoConnectBefore : autoConnectBefore);
+    config->setProperty("autoConnect", autoConnectBefore);
+}
+
+void tst_MainWindow::shutdownOnlyWhileEnabled()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QObject* button = find("currentConnectionShutdownButton");
+    m_controller->instrument()->setEnableShutdown(false);
+    QTRY_VERIFY(!find("zefIntfId")->property("enableShutdown").toBool());
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!button->property("visible").toBool());
+    m_controller->instrument()->setEnableShutdown(true);
+    QTRY_VERIFY(button->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_shutdown")), 1);
+}
+
+void tst_MainWindow::autoConnectAtStart()
+{
+    // The controller at the program's own ports, on an address no other
+    // test uses; discovery answered from another address.
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(QStringLiteral("127.0.0.126"), quint16(UIConfig::C_PortId),
+                                quint16(UIConfig::C_PortIdConnectionManager)));
+    m_controller->instrument()->setReadyInstrument();
+    FakeDiscoveryResponder responder;
+    QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.127")), 0));
+    qputenv("ZEF_DISCOVERY_TARGETS", QStringLiteral("127.0.0.127:%1").arg(responder.port()).toLatin1());
+    const QString settingsPath = QDir::homePath() + QStringLiteral("/.zef.ini");
+    {
+        QFile settings(settingsPath);
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(R"({"autoconnect":true,"controller ip":"127.0.0.126"})");
+    }
+    loadScene();
+    QFile::remove(settingsPath);
+    qunsetenv("ZEF_DISCOVERY_TARGETS");
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 10000);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    QObject* dialog = find("controllerConnectionId");
+    QCOMPARE(dialog->property("connectionString").toString(), QStringLiteral("tcp://127.0.0.126:50010"));
+    QCOMPARE(dialog->property("connectionStringConnectionManager").toString(),
+             QStringLiteral("tcp://127.0.0.126:50011"));
+    QVERIFY(!dialog->property("visible").toBool());
+    // Discovery stopped at the first reply.
+    const int answered = responder.answered();
+    QTest::qWait(1500);
+    QCOMPARE(responder.answered(), answered);
+}
+
+void tst_MainWindow::acquisitionRanges()
+{
+    loadScene();
+    QObject* model = find("zefId");
+    auto range = [this](int delay_ns, int type) {
+        QVariant result;
+        QMetaObject::invokeMethod(m_window, "getAcquisitionRangeInDisplayUnits",
+                                  Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, delay_ns),
+                                  Q_ARG(QVariant, type));
+        return result.toDouble();
+    };
+    // The 20 m mode: in ns 100 for reflection, 200 for transmission.
+    model->setProperty("displayUnits", int(StringCodes::Unit_ns));
+    QCOMPARE(range(200, 0), 100.0);
+    QCOMPARE(range(200, 1), 200.0);
+    model->setProperty("displayUnits", int(StringCodes::Unit_m));
+    QCOMPARE(range(200, 0), 20.0);
+    QCOMPARE(range(200, 1), 40.0);
+
+    // The list follows the controller's modes, in their order.
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setMeasurementLengths({QStringLiteral("200"), QStringLiteral("1000")});
+    m_controller->instrument()->setSystemInfo(info);
+    QTRY_COMPARE(m_window->property("acquisitionRangeList").toList().size(), 2);
+    QCOMPARE(m_window->property("acquisitionRangeList").toList().value(0).toDouble(), 20.0);
+    QCOMPARE(m_window->property("acquisitionRangeList").toList().value(1).toDouble(), 100.0);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
