@@ -3,6 +3,7 @@
 #include "FileDataModel.h"
 #include "FileManager.h"
 #include "LinkQmlTypes.h"
+#include "PlotQmlTypes.h"
 #include "ZEFUI.h"
 
 #include <QtGlobal>
@@ -23,6 +24,7 @@ void registerUserInterfaceQmlTypes()
     registered = true;
     initResourceTrees();
     registerLinkQmlTypes();
+    registerPlotQmlTypes();
     FileManager::registerQmlType();
     FileDataModel::registerQmlType();
     ZEFUI::registerQmlType();

@@ -1,11 +1,14 @@
 #include "StartUp.h"
 
+#include "FftWisdom.h"
 #include "MeasurementDelivery.h"
 #include "QmlTypeRegistration.h"
 #include "TarnQtGuiService.h"
+#include "ZEFUIPlotModel.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -67,9 +70,19 @@ void letPendingCallsLeave(int duration_ms)
 int run(int& argc, char** argv, const QUrl& sceneUrl)
 {
     registerUserInterfaceQmlTypes();
+    ZEFUIPlotModel::install();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     setUpApplication();
+
+    // Tuned FFT plans from earlier runs; new ones are tuned next to the
+    // frames by the tuner beside the program.
+    const QString tuner = QCoreApplication::applicationDirPath() + QStringLiteral("/zef_fft_tuner");
+    mathlib::FftWisdom::start(mathlib::FftWisdom::defaultPath(),
+                              QFileInfo(tuner).isExecutable() ? tuner : QString());
+    struct StopTuning {
+        ~StopTuning() { mathlib::FftWisdom::stop(); }
+    } stopTuning;
 
     QQmlApplicationEngine engine;
     if (!loadScene(engine, sceneUrl, QCoreApplication::arguments()))

@@ -3,6 +3,7 @@
 #include "ZEFUI.h"
 
 #include "AppConstants.h"
+#include "ReplotBatch.h"
 #include "TarnCustomPlot.h"
 
 #include <QtQml>
@@ -231,12 +232,115 @@ void ZEFUI::setRlIlThreshold(int traceIndex, double rlThreshold, double ilThresh
 }
 
 // ---------------------------------------------------------------------------
-// The spectral assignments and the plot wiring come with the plot item;
-// until then these change nothing.
+// Plot wiring and spectral assignments
 
-void ZEFUI::connectPlot(CustomPlotItem*) {}
+void ZEFUI::connectPlot(CustomPlotItem* plot)
+{
+    if (!plot)
+        return;
+    // Direct connections: plot data reaches the items from the GUI thread only.
+    connect(this, &ZEFUI::sig_rescalePlot, plot, &TarnCustomPlotItem::rescale);
+    plot->setYLabel(m_dictionary.getString(StringCodes::Amplitude));
+    plot->setYUnits(m_dictionary.getString(StringCodes::Unit_dB));
+    plot->setLegendVisibility(false);
 
-void ZEFUI::refreshSpectralAssignments(bool) {}
+    if (plot->domain() == TarnCustomPlotItem::SpectralDomain) {
+        m_spectralPlotItem = plot;
+        m_spectralPlotWidget = plot->plot();
+        connect(this, &ZEFUI::sig_newSpectralDomainPlotData, plot,
+                qOverload<QVector<double>, QVector<double>, int>(&TarnCustomPlotItem::newPlotData));
+        connect(this, &ZEFUI::sig_newSpectralGroupDelayData, plot,
+                qOverload<QVector<float>, QVector<float>, int>(&TarnCustomPlotItem::newPlotData));
+        plot->setXLabel(tr("Wavelength"));
+        plot->setXUnits(tr("nm"));
+        plot->plot()->allowLegendSelect(false);
+        return;
+    }
+
+    m_delayPlotWidget = plot->plot();
+    connect(this, &ZEFUI::sig_newTimeDomainPlotData, plot,
+            qOverload<double, double, QVector<float>, int>(&TarnCustomPlotItem::newPlotData));
+    connect(this, &ZEFUI::sig_newReturnLossInsertionLoss, plot,
+            qOverload<QVector<float>, QVector<float>, int>(&TarnCustomPlotItem::newReturnLossInsertionLoss));
+    connect(this, &ZEFUI::sig_rlWidthChanged, plot, &TarnCustomPlotItem::setRlWidth);
+    connect(this, &ZEFUI::sig_ilWidthChanged, plot, &TarnCustomPlotItem::setIlWidth);
+    connect(this, &ZEFUI::sig_spectralCursorWidthChanged, plot, &TarnCustomPlotItem::setSpectralWidth);
+    connect(this, &ZEFUI::sig_displayPlotUnitsChanged, plot, &TarnCustomPlotItem::newXUnits);
+    connect(this, &ZEFUI::sig_setIsReflection, plot, &CustomPlotItem::setIsReflection);
+    connect(this, &ZEFUI::sig_setNewSpectralCursorLocation, plot, &TarnCustomPlotItem::newCursorLocation);
+    connect(plot, &TarnCustomPlotItem::spectralCursorLocationChanged, this,
+            &ZEFUI::slot_setSpectralCursorLocation);
+    plot->setXLabel(m_dictionary.getString(StringCodes::Length));
+    plot->setXUnits(m_dictionary.getString(StringCodes::Unit_m));
+    plot->connectToUI();
+
+    emit sig_displayUnitsChanged(m_displayUnits);
+    emit sig_displayPlotUnitsChanged(m_dictionary.getString(StringCodes::E_STRING(m_displayUnits)));
+    emit sig_rlWidthChanged(m_rlWidth);
+    emit sig_ilWidthChanged(m_ilWidth);
+    emit sig_spectralCursorWidthChanged(m_spectralCursorWidth);
+    plot->setReplotTimer(&m_replotTimer, this);
+}
+
+void ZEFUI::refreshSpectralAssignments(bool forceRescale)
+{
+    using T = SpectralTraceTypeEnums;
+
+    QVector<bool> active(C_MaxTraces, false);
+    QVector<bool> lossAssigned(C_MaxTraces, false);
+    QVector<bool> gdAssigned(C_MaxTraces, false);
+    bool anyActive = false;
+    bool anyLoss = false;
+    bool anyGroupDelay = false;
+    for (int i = 0; i < C_MaxTraces; ++i) {
+        const bool has = i < m_traceHasData.size() && m_traceHasData[i];
+        const bool loss = i < m_traceOptions.size() && m_traceOptions[i].spectralShowLoss;
+        const bool gd = i < m_traceOptions.size() && m_traceOptions[i].spectralShowGroupDelay;
+        active[i] = has && (loss || gd);
+        lossAssigned[i] = active[i] && loss;
+        gdAssigned[i] = active[i] && gd;
+        anyActive = anyActive || active[i];
+        anyLoss = anyLoss || lossAssigned[i];
+        anyGroupDelay = anyGroupDelay || gdAssigned[i];
+    }
+
+    const auto oldY1 = m_spectralY1Trace;
+    const auto oldY2 = m_spectralY2Trace;
+    m_spectralY1Trace = (anyGroupDelay && !anyLoss) ? T::GroupDelay : T::AmplitudeLoss;
+    m_spectralY2Trace = (anyGroupDelay && anyLoss) ? T::GroupDelay : T::None;
+    const bool y1Changed = m_spectralY1Trace != oldY1;
+    const bool y2Changed = m_spectralY2Trace != oldY2;
+
+    if (m_spectralPlotItem)
+        m_spectralPlotItem->setSpectralAssignments(lossAssigned, gdAssigned, m_spectralY1Trace,
+                                                   m_spectralY2Trace);
+
+    if (m_displaySpectralPlot && anyActive && m_spectralPlotItem) {
+        const bool all = forceRescale || y1Changed || y2Changed;
+        const auto newlyOn = [](QVector<bool> const& last, int i) { return i >= last.size() || !last[i]; };
+        const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
+        for (int i = 0; i < C_MaxTraces; ++i) {
+            if (!active[i])
+                continue;
+            if (all || (lossAssigned[i] && newlyOn(m_lastLossAssignment, i)) ||
+                (gdAssigned[i] && newlyOn(m_lastGroupDelayAssignment, i)))
+                processSpectralMeasurement(i);
+        }
+        if (m_spectralActive && !forceRescale)
+            m_spectralPlotItem->rescaleSpectralAxesIfDataHidden();
+        else
+            m_spectralPlotItem->rescale();
+    }
+
+    m_spectralActive = anyActive;
+    m_lastLossAssignment = lossAssigned;
+    m_lastGroupDelayAssignment = gdAssigned;
+
+    if (y1Changed)
+        emit sig_spectralY1TraceChanged(m_spectralY1Trace);
+    if (y2Changed)
+        emit sig_spectralY2TraceChanged(m_spectralY2Trace);
+}
 
 void ZEFUI::setDisplaySpectralPlot(bool on)
 {

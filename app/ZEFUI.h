@@ -3,6 +3,7 @@
 // names, has-data flags and colours, the display unit and cursor widths, the
 // busy gate, measurement delivery (push and pull) and the plot feed.
 
+#include "CustomPlotItem.h"
 #include "Dictionary.h"
 #include "LinkRecords.h"
 #include "SpectralTraceTypeEnums.h"
@@ -23,11 +24,7 @@
 #include <atomic>
 #include <optional>
 
-class CustomPlotItem;
 class TarnCustomPlot;
-
-// The plot item's own header takes over once the plot item exists.
-Q_DECLARE_OPAQUE_POINTER(CustomPlotItem*)
 
 class ZEFUI : public QObject {
     Q_OBJECT

@@ -199,7 +199,8 @@ void ZEFUI::slot_setSpectralCursorLocation(double location)
         processSpectralMeasurement(slot);
     }
     emit sig_setNewSpectralCursorLocation(location);
-    // The spectral item's axis rescale follows with the plot wiring.
+    if (m_displaySpectralPlot && m_spectralActive && m_spectralPlotItem)
+        m_spectralPlotItem->rescaleSpectralAxesIfDataHidden();
 }
 
 // ---------------------------------------------------------------------------
@@ -224,7 +225,8 @@ void ZEFUI::setTraceColors(QStringList const& colors)
             secondaryChanged = true;
         }
     }
-    // The spectral item's axis colours follow with the plot wiring.
+    if (m_spectralPlotItem)
+        m_spectralPlotItem->applyAxisColors();
     emit sig_traceColorsChanged();
     if (secondaryChanged)
         emit sig_secondaryTraceColorsChanged();
@@ -241,6 +243,8 @@ void ZEFUI::setTraceColor(int traceIndex, QString color)
         secondaryChanged = m_secondaryTraceColors[traceIndex] != d;
         m_secondaryTraceColors[traceIndex] = d;
     }
+    if (m_spectralPlotItem)
+        m_spectralPlotItem->applyAxisColors();
     emit sig_traceColorsChanged();
     if (secondaryChanged)
         emit sig_secondaryTraceColorsChanged();
@@ -256,6 +260,8 @@ void ZEFUI::setSecondaryTraceColor(int traceIndex, QString color, bool isCustom)
         return;
     m_secondaryTraceColors[traceIndex] = color;
     m_secondaryColorCustom[traceIndex] = isCustom;
+    if (m_spectralPlotItem)
+        m_spectralPlotItem->applyAxisColors();
     emit sig_secondaryTraceColorsChanged();
 }
 

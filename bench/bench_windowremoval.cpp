@@ -3,18 +3,25 @@
 // bare FFTW real backward and two real forward transforms of 2M, planned as
 // the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE, all timed
 // interleaved in one run. The first frame's cost is shown separately.
+// Then frames of lengths the wisdom has no tuned plans for, while the tuner
+// makes them: the worst wait of a frame for the planner.
 
 #include "BenchFft.h"
 #include "BenchTiming.h"
+#include "FftWisdom.h"
 #include "OfdrCalculation.h"
 #include "VectorKernels.h"
 
+#include <QTemporaryDir>
 #include <QVector>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +88,58 @@ private:
 
 } // namespace
 
+namespace {
+
+// Frames of new lengths go on with estimated plans while the tuner makes
+// the tuned ones; they wait for the planner only while a tuned plan is
+// imported and swapped in.
+void plannerWait(QVector<float> const& s, QVector<float> const& p)
+{
+    QTemporaryDir cache;
+    mathlib::FftWisdom::start(cache.filePath(QStringLiteral("fftw-wisdom")), QStringLiteral(ZEF_FFT_TUNER));
+    const int lengths[] = {3 << 12, 5 << 12, 3 << 14};
+    const int kinds = int(sizeof(lengths) / sizeof(lengths[0]));
+    std::vector<QVector<float>> ls, lp;
+    for (int n : lengths) {
+        ls.push_back(s.mid(0, 2 * n));
+        lp.push_back(p.mid(0, 2 * n));
+    }
+    std::vector<Frame> frames(static_cast<size_t>(kinds));
+    mathlib::intel_fft::resetPlannerWait();
+    double worstFrame = 0;
+    int count = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto elapsed = [&t0] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    // Until the tunings are in, at most 10 s: longer ones are cut short.
+    for (int round = 0; elapsed() < 10000; ++round) {
+        for (int i = 0; i < kinds; ++i) {
+            Frame& f = frames[size_t(i)];
+            f.setSPData(lengths[i], ls[size_t(i)], lp[size_t(i)]);
+            worstFrame = std::max(worstFrame, zefbench::elapsedMs([&] { f.ensureUnwindowed(); }));
+            ++count;
+        }
+        if (round >= 2 && mathlib::FftWisdom::pendingTunings() == 0)
+            break;
+    }
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const int runs = mathlib::FftWisdom::tunerRuns();
+    const int pending = mathlib::FftWisdom::pendingTunings();
+    // Ends a tuning still running.
+    mathlib::FftWisdom::stop();
+    const double wait = mathlib::intel_fft::worstPlannerWaitMs();
+    std::printf(
+        "frames of new lengths (%d frames, %.0f ms) while the tuner ran %d times (%d problems left):\n",
+        count, wall, runs, pending);
+    std::printf("  worst wait of a frame for the planner: %.3f ms (slowest frame %.2f ms)\n", wait,
+                worstFrame);
+    zefbench::report("windowremoval_worst_planner_wait_ms", wait);
+}
+
+} // namespace
+
 int main()
 {
     const int n = 1 << 20;
@@ -129,5 +188,6 @@ int main()
     zefbench::report("windowremoval_warm_2e20_vs_fft_measure", warmM.ratio());
     zefbench::report("windowremoval_first_2e20_vs_fft_estimate", firstE.ratio());
     zefbench::report("fft_real_2e21_estimate_vs_measure", t[0].median / t[1].median);
+    plannerWait(s, p);
     return zefbench::benchExitCode();
 }

@@ -13,6 +13,7 @@
 
 #include "BenchAllocHooks.h"
 #include "BenchTiming.h"
+#include "BenchUiFrames.h"
 #include "SyntheticFrame.h"
 #include "UiOfdrMeasurement.h"
 #include "ZEFUI.h"
@@ -31,36 +32,10 @@
 
 namespace {
 
-const int C_Points = 1 << 20;
 const int C_Reps = 21;
 const int C_StreamFrames = 50;
 
 void quiet(QtMsgType, QMessageLogContext const&, QString const&) {}
-
-zeftest::SyntheticFrame makeFrame(uint32_t seed)
-{
-    zeftest::SyntheticFibre f;
-    f.n = C_Points;
-    f.noiseLike = true;
-    f.seed = seed;
-    f.displayEndIndex = C_Points - 1000;
-    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    f.losses = {{5.0, 1.0}};
-    return zeftest::makeSyntheticFrame(f);
-}
-
-void barePass(UiOfdrMeasurement& t, zeftest::SyntheticFrame const& f)
-{
-    t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
-    t.computeAmplitude();
-    t.computeRLandIL();
-    t.findEvents();
-    QVector<float> amplitude, rl, il, locations;
-    QVector<int> types;
-    float xStart = 0.0f, xInc = 0.0f;
-    ITYPE_MeasurementSettings ms;
-    t.getData(amplitude, rl, il, locations, types, xStart, xInc, ms);
-}
 
 void uiPass(ZEFUI& ui, zeftest::SyntheticFrame const& f)
 {
@@ -80,20 +55,20 @@ long long vmValue_kB(char const* key)
 
 void timingAndAllocations()
 {
-    const zeftest::SyntheticFrame frames[2] = {makeFrame(1), makeFrame(2)};
+    const zeftest::SyntheticFrame frames[2] = {zefbench::makeUiFrame(1), zefbench::makeUiFrame(2)};
     UiOfdrMeasurement bare;
     bare.setDisplayUnit(StringCodes::Unit_m);
     bare.setRlWidth(0.05);
     bare.setIlWidth(0.2);
     bare.setSpectralCursorWidth(0.5);
     ZEFUI ui;
-    barePass(bare, frames[1]);
+    zefbench::barePass(bare, frames[1]);
     uiPass(ui, frames[1]);
 
     int r = 0;
     zefbench::printLegend(C_Reps);
     const zefbench::Comparison c = zefbench::compare(
-        "processData, 1M points, nothing connected", [&] { barePass(bare, frames[++r % 2]); },
+        "processData, 1M points, nothing connected", [&] { zefbench::barePass(bare, frames[++r % 2]); },
         [&] { uiPass(ui, frames[r % 2]); }, C_Reps);
     zefbench::report("zefui_processData_ratio", c.ratio(), 1.02, 1.05);
 
@@ -104,7 +79,7 @@ void timingAndAllocations()
         zeftest::SyntheticFrame const& f = frames[frame % 2];
         long l0 = g_largeCount;
         g_counting = true;
-        barePass(bare, f);
+        zefbench::barePass(bare, f);
         g_counting = false;
         bareLarge += g_largeCount - l0;
         l0 = g_largeCount;
@@ -142,7 +117,7 @@ void streamedFrames()
     // Large blocks come fresh from the system and go back when freed, so
     // that the resident set shows what is held.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    const zeftest::SyntheticFrame pattern = makeFrame(3);
+    const zeftest::SyntheticFrame pattern = zefbench::makeUiFrame(3);
     const double frameMiB =
         double(pattern.spData.sData().size() + pattern.spData.pData().size()) * 4 / (1 << 20);
     ZEFUI ui;

@@ -24,6 +24,7 @@ public:
     void setExtraPlotPoints(QVector<QPointF> plotPoints);
     QVector<QPointF> extraPlotPoints() const { return m_extraPlotPoints; }
     void allowLegendSelect(bool allow);
+    bool legendSelectAllowed() const { return m_allowLegendSelect; }
     // Tells a newly connected receiver the visibility of every graph.
     void connectToUI();
 

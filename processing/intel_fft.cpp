@@ -1,16 +1,25 @@
 #include "intel_fft.h"
 
+#include "FftPlanMaker.h"
+#include "FftWisdom.h"
+
 #include <fftw3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace mathlib {
 
 namespace {
 
-enum Direction { Forward = 0, Backward = 1 };
+using fftplan::Backward;
+using fftplan::Forward;
 
 struct PlanKey {
     int domain;
@@ -24,20 +33,60 @@ struct PlanKey {
     }
 };
 
+std::mutex& plannerLock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::atomic<long long> g_worstWaitNs{0};
+
+// The planner's lock on the processing path, with the longest wait for it.
+std::unique_lock<std::mutex> lockPlanner()
+{
+    std::unique_lock<std::mutex> lock(plannerLock(), std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    const auto t0 = std::chrono::steady_clock::now();
+    lock.lock();
+    const long long ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    long long worst = g_worstWaitNs.load();
+    while (ns > worst && !g_worstWaitNs.compare_exchange_weak(worst, ns)) {
+    }
+    return lock;
+}
+
 } // namespace
 
+// One FFTW plan; destroyed under the planner's lock.
+struct intel_fft::Exec {
+    fftwf_plan plan = nullptr;
+    bool tuned = false;
+    Exec(fftwf_plan p, bool t) : plan(p), tuned(t) {}
+    ~Exec()
+    {
+        auto lock = lockPlanner();
+        fftwf_destroy_plan(plan);
+    }
+    Exec(Exec const&) = delete;
+    Exec& operator=(Exec const&) = delete;
+};
+
+// A shared plan for one problem. Its FFTW plan is swapped for the tuned one
+// once wisdom has it; a transform running meanwhile keeps the old one alive.
 struct intel_fft::Plan {
     PlanKey key;
-    fftwf_plan plan = nullptr;
+    std::shared_ptr<intel_fft::Exec> exec;
+    std::shared_ptr<intel_fft::Exec> current() const { return std::atomic_load(&exec); }
     ~Plan();
 };
 
 namespace {
 
-// The planner's lock and the shared plans. Never destroyed, so a descriptor
-// that outlives static destruction can still release its plans.
+// The shared plans. Never destroyed, so a descriptor that outlives static
+// destruction can still release its plans.
 struct Registry {
-    std::mutex mutex;
     std::map<PlanKey, std::weak_ptr<intel_fft::Plan>> plans;
 };
 
@@ -47,50 +96,22 @@ Registry& registry()
     return *r;
 }
 
-// Arrays only for the planner to see sizes and alignment: FFTW_ESTIMATE
-// never touches them.
-struct PlannerArrays {
-    void* in = nullptr;
-    void* out = nullptr;
-    PlannerArrays(size_t inBytes, size_t outBytes) : in(fftwf_malloc(inBytes)), out(fftwf_malloc(outBytes)) {}
-    ~PlannerArrays()
-    {
-        fftwf_free(in);
-        fftwf_free(out);
-    }
-    bool ok() const { return in != nullptr && out != nullptr; }
-};
-
-fftwf_plan makePlan(PlanKey const& k)
+// The tuned plan where wisdom has one, else an estimated one and the tuned
+// one asked for. The caller holds the planner's lock.
+std::shared_ptr<intel_fft::Exec> makeExec(PlanKey const& k)
 {
-    // Out of place; the complex-to-real transform must leave its input as it
-    // was, which FFTW does not by default.
-    unsigned flags = FFTW_ESTIMATE | (k.aligned ? 0u : FFTW_UNALIGNED);
-    const size_t n = static_cast<size_t>(k.length);
-    if (k.domain == int(intel_fft::Domain::Real)) {
-        const size_t half = n / 2 + 1;
-        if (k.direction == Forward) {
-            PlannerArrays a(n * sizeof(float), half * sizeof(fftwf_complex));
-            if (!a.ok())
-                return nullptr;
-            return fftwf_plan_dft_r2c_1d(k.length, static_cast<float*>(a.in),
-                                         static_cast<fftwf_complex*>(a.out), flags);
-        }
-        PlannerArrays a(half * sizeof(fftwf_complex), n * sizeof(float));
-        if (!a.ok())
-            return nullptr;
-        return fftwf_plan_dft_c2r_1d(k.length, static_cast<fftwf_complex*>(a.in), static_cast<float*>(a.out),
-                                     flags | FFTW_PRESERVE_INPUT);
-    }
-    PlannerArrays a(n * sizeof(fftwf_complex), n * sizeof(fftwf_complex));
-    if (!a.ok())
+    if (fftwf_plan fp =
+            fftplan::make(k.domain, k.direction, k.length, k.aligned, FFTW_MEASURE | FFTW_WISDOM_ONLY))
+        return std::make_shared<intel_fft::Exec>(fp, true);
+    fftwf_plan fp = fftplan::make(k.domain, k.direction, k.length, k.aligned, FFTW_ESTIMATE);
+    if (fp == nullptr)
         return nullptr;
-    return fftwf_plan_dft_1d(k.length, static_cast<fftwf_complex*>(a.in), static_cast<fftwf_complex*>(a.out),
-                             k.direction == Forward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+    FftWisdom::requestTuning(k.domain, k.direction, k.length, k.aligned);
+    return std::make_shared<intel_fft::Exec>(fp, false);
 }
 
 // The shared plan for a key, made when no descriptor holds one. The caller
-// holds the registry's lock.
+// holds the planner's lock.
 std::shared_ptr<intel_fft::Plan> acquireLocked(Registry& r, PlanKey const& k)
 {
     auto it = r.plans.find(k);
@@ -98,12 +119,12 @@ std::shared_ptr<intel_fft::Plan> acquireLocked(Registry& r, PlanKey const& k)
         if (auto p = it->second.lock())
             return p;
     }
-    fftwf_plan fp = makePlan(k);
-    if (fp == nullptr)
+    auto e = makeExec(k);
+    if (!e)
         return nullptr;
     auto p = std::make_shared<intel_fft::Plan>();
     p->key = k;
-    p->plan = fp;
+    p->exec = std::move(e);
     r.plans[k] = p;
     return p;
 }
@@ -117,15 +138,65 @@ bool isAligned(void const* p)
 
 intel_fft::Plan::~Plan()
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    fftwf_destroy_plan(plan);
-    // A new plan for the key may have been made since this one expired.
-    auto it = r.plans.find(key);
-    if (it != r.plans.end() && it->second.expired())
-        r.plans.erase(it);
+    {
+        auto lock = lockPlanner();
+        // A new plan for the key may have been made since this one expired.
+        auto it = registry().plans.find(key);
+        if (it != registry().plans.end() && it->second.expired())
+            registry().plans.erase(it);
+    }
+    // exec is released after the lock, its FFTW plan under it again.
 }
 
+std::mutex& intel_fft::plannerMutex()
+{
+    return plannerLock();
+}
+
+int intel_fft::switchToTunedPlans()
+{
+    std::vector<std::pair<std::shared_ptr<Plan>, std::shared_ptr<intel_fft::Exec>>> swaps;
+    // Held past the lock: a Plan released here takes the lock to expire.
+    std::vector<std::shared_ptr<Plan>> live;
+    {
+        std::lock_guard<std::mutex> lock(plannerLock());
+        for (auto const& entry : registry().plans) {
+            auto p = entry.second.lock();
+            if (!p)
+                continue;
+            live.push_back(p);
+            if (p->current()->tuned)
+                continue;
+            PlanKey const& k = p->key;
+            if (fftwf_plan fp = fftplan::make(k.domain, k.direction, k.length, k.aligned,
+                                              FFTW_MEASURE | FFTW_WISDOM_ONLY))
+                swaps.emplace_back(p, std::make_shared<intel_fft::Exec>(fp, true));
+        }
+    }
+    // Outside the lock: the replaced plans and any expiring Plan take it.
+    for (auto& s : swaps)
+        std::atomic_store(&s.first->exec, std::move(s.second));
+    return static_cast<int>(swaps.size());
+}
+
+double intel_fft::worstPlannerWaitMs()
+{
+    return double(g_worstWaitNs.load()) / 1e6;
+}
+
+void intel_fft::resetPlannerWait()
+{
+    g_worstWaitNs.store(0);
+}
+
+bool intel_fft::tuned() const
+{
+    for (auto const& byDirection : m_plans)
+        for (auto const& p : byDirection)
+            if (p && !p->current()->tuned)
+                return false;
+    return true;
+}
 std::unique_ptr<intel_fft> intel_fft::create(Domain domain, int length)
 {
     if (length < 1)
@@ -139,7 +210,7 @@ std::unique_ptr<intel_fft> intel_fft::create(Domain domain, int length)
 intel_fft::intel_fft(Domain domain, int length) : m_domain(domain), m_length(length)
 {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    auto lock = lockPlanner();
     for (int dir : {Forward, Backward})
         m_plans[dir][1] = acquireLocked(r, PlanKey{int(domain), dir, length, true});
 }
@@ -151,14 +222,14 @@ std::shared_ptr<intel_fft::Plan> intel_fft::plan(int direction, bool aligned) co
     if (aligned)
         return m_plans[direction][1];
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    auto lock = lockPlanner();
     if (!m_plans[direction][0])
         m_plans[direction][0] = acquireLocked(r, PlanKey{int(m_domain), direction, m_length, false});
     return m_plans[direction][0];
 }
 
 IppStatus intel_fft::prepare(Domain domain, int direction, void const* in, void const* out,
-                             std::shared_ptr<Plan>& p) const
+                             std::shared_ptr<intel_fft::Exec>& p) const
 {
     if (in == nullptr || out == nullptr)
         return ippStsNullPtrErr;
@@ -166,13 +237,16 @@ IppStatus intel_fft::prepare(Domain domain, int direction, void const* in, void 
         return ippStsContextMatchErr;
     if (in == out)
         return ippStsBadArgErr;
-    p = plan(direction, isAligned(in) && isAligned(out));
-    return p ? ippStsNoErr : ippStsMemAllocErr;
+    const std::shared_ptr<Plan> shared = plan(direction, isAligned(in) && isAligned(out));
+    if (!shared)
+        return ippStsMemAllocErr;
+    p = shared->current();
+    return ippStsNoErr;
 }
 
 IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
 {
-    std::shared_ptr<Plan> p;
+    std::shared_ptr<intel_fft::Exec> p;
     if (const IppStatus st = prepare(Domain::Real, Forward, in, out, p); st != ippStsNoErr)
         return st;
     fftwf_execute_dft_r2c(p->plan, const_cast<float*>(in), reinterpret_cast<fftwf_complex*>(out));
@@ -181,7 +255,7 @@ IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
 
 IppStatus intel_fft::backward(Ipp32fc const* in, Ipp32f* out) const
 {
-    std::shared_ptr<Plan> p;
+    std::shared_ptr<intel_fft::Exec> p;
     if (const IppStatus st = prepare(Domain::Real, Backward, in, out, p); st != ippStsNoErr)
         return st;
     // The plan preserves its input.
@@ -191,7 +265,7 @@ IppStatus intel_fft::backward(Ipp32fc const* in, Ipp32f* out) const
 
 IppStatus intel_fft::complexTransform(int direction, Ipp32fc const* in, Ipp32fc* out) const
 {
-    std::shared_ptr<Plan> p;
+    std::shared_ptr<intel_fft::Exec> p;
     if (const IppStatus st = prepare(Domain::Complex, direction, in, out, p); st != ippStsNoErr)
         return st;
     fftwf_execute_dft(p->plan, reinterpret_cast<fftwf_complex*>(const_cast<Ipp32fc*>(in)),

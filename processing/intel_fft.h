@@ -9,13 +9,16 @@
 //
 // Plans are shared between descriptors of the same length and made once;
 // their creation and destruction hold one process-wide lock (the planner is
-// not thread-safe), execution does not. A descriptor may be used from
+// not thread-safe), execution does not. A plan is the tuned one where the
+// wisdom (FftWisdom) has it, else an estimated one that is swapped for the
+// tuned one once the tuner has made it. A descriptor may be used from
 // several threads at once. Arrays need no particular alignment, but the
 // 64-byte aligned buffers of the vector kernels take the fastest path.
 
 #include "VectorKernels.h"
 
 #include <memory>
+#include <mutex>
 
 namespace mathlib {
 
@@ -41,14 +44,28 @@ public:
     IppStatus forward(Ipp32fc const* in, Ipp32fc* out) const;
     IppStatus backward(Ipp32fc const* in, Ipp32fc* out) const;
 
+    // True when every plan this descriptor has made so far is tuned.
+    bool tuned() const;
+
+    // The planner's process-wide lock, for every FFTW planner and wisdom call.
+    static std::mutex& plannerMutex();
+    // Swaps the estimated plans that the wisdom now has tuned ones for;
+    // the number swapped. Takes the planner's lock.
+    static int switchToTunedPlans();
+    // The longest a descriptor waited for the planner's lock since the last
+    // reset, in ms.
+    static double worstPlannerWaitMs();
+    static void resetPlannerWait();
+
     struct Plan;
+    struct Exec;
 
 private:
     intel_fft(Domain domain, int length);
     std::shared_ptr<Plan> plan(int direction, bool aligned) const;
-    // The checks every transform makes, then its plan for these arrays.
+    // The checks every transform makes, then the FFTW plan for these arrays.
     IppStatus prepare(Domain domain, int direction, void const* in, void const* out,
-                      std::shared_ptr<Plan>& p) const;
+                      std::shared_ptr<Exec>& p) const;
     IppStatus complexTransform(int direction, Ipp32fc const* in, Ipp32fc* out) const;
 
     Domain m_domain;

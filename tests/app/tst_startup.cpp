@@ -85,7 +85,7 @@ void tst_StartUp::initTestCase()
 void tst_StartUp::registeredTypes()
 {
     // Every module the program registers, imported at 1.0; each creatable
-    // type created. The trace plot module is not part of this build yet.
+    // type created.
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -102,10 +102,11 @@ import CalibrationEnums 1.0
 import AcquisitionTypeEnums 1.0
 import SpectralTraceTypeEnums 1.0
 import ControllerDiscoveryClient 1.0
+import CustomPlot 1.0
 QtObject {
     property list<QtObject> made: [
         ZEFInterfaceReplica {}, ZEFConnectionInterfaceReplica {}, UIConfig {}, Dictionary {},
-        FileManager {}, FileDataModel {}, ZEFUI {}, ControllerDiscoveryClient {}
+        FileManager {}, FileDataModel {}, ZEFUI {}, ControllerDiscoveryClient {}, CustomPlotItem {}
     ]
 }
 )",
@@ -114,12 +115,12 @@ QtObject {
     QVERIFY2(root, qPrintable(component.errorString()));
     QStringList classes;
     QQmlListReference made(root.get(), "made");
-    QCOMPARE(made.count(), 8);
+    QCOMPARE(made.count(), 9);
     for (int i = 0; i < made.count(); ++i)
         classes << QString::fromLatin1(made.at(i)->metaObject()->className());
-    QCOMPARE(classes,
-             (QStringList{"ZEFInterfaceReplica", "ConnectionInterfaceReplica", "UIConfig", "Dictionary",
-                          "FileManager", "FileDataModel", "ZEFUI", "ControllerDiscoveryClient"}));
+    QCOMPARE(classes, (QStringList{"ZEFInterfaceReplica", "ConnectionInterfaceReplica", "UIConfig",
+                                   "Dictionary", "FileManager", "FileDataModel", "ZEFUI",
+                                   "ControllerDiscoveryClient", "CustomPlotItem"}));
 }
 
 void tst_StartUp::traceGlyphsFromTheUiModel()

@@ -828,8 +828,11 @@ void tst_ZefuiFiles::clear()
     QVERIFY(!ui.traceNameList().value(0).isEmpty());
     QCOMPARE(optionDifferences(ui.traceOptions()[2], TraceOptions()), QStringList());
     QVERIFY(!ui.trace(2)->hasData());
+    // The only slot showing group delay is gone: the right axis shows nothing again.
     QCOMPARE(recorder.names(), (QList<QByteArray>{"sig_traceHasDataChanged", "sig_hasLoadedTracesChanged",
-                                                  "sig_traceNameListChanged", "sig_traceOptionsChanged"}));
+                                                  "sig_spectralY2TraceChanged", "sig_traceNameListChanged",
+                                                  "sig_traceOptionsChanged"}));
+    QCOMPARE(ui.spectralY2Trace(), SpectralTraceTypeEnums::None);
     QVERIFY(ui.hasLoadedTraces());
 
     recorder.clear();
