@@ -633,29 +633,41 @@ static QString controllerStubPath()
            UIConfig::C_ClientVersion;
 }
 
-static QString installControllerStub()
-{
-    const QString marker = QDir::homePath() + QStringLiteral("/controller-started");
-    QFile::remove(marker);
-    QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
-    QFile stub(controllerStubPath());
-    if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return marker;
-}
+// Installed for one test; removes itself and the settings it made the scene
+// store, so the next case finds neither.
+class ControllerStub {
+public:
+    ControllerStub()
+    {
+        QFile::remove(m_marker);
+        QFile::remove(settingsPath());
+        QFile stub(controllerStubPath());
+        if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(m_marker).toUtf8());
+        stub.close();
+        m_installed = stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~ControllerStub()
+    {
+        QFile::remove(controllerStubPath());
+        QFile::remove(settingsPath());
+    }
+    bool installed() const { return m_installed; }
+    // Written by the stub when it is started.
+    QString const& marker() const { return m_marker; }
+
+private:
+    static QString settingsPath() { return QDir::homePath() + QStringLiteral("/.zef.ini"); }
+    const QString m_marker = QDir::homePath() + QStringLiteral("/controller-started");
+    bool m_installed = false;
+};
 
 void tst_MainWindow::lostLinkStartsLocalController()
 {
-    const QString marker = installControllerStub();
-    QVERIFY(!marker.isEmpty());
-    // The choice is stored: the next case must not find it.
-    const auto removeStub = qScopeGuard([] {
-        QFile::remove(controllerStubPath());
-        QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
-    });
+    const ControllerStub stub;
+    QVERIFY(stub.installed());
+    const QString marker = stub.marker();
     zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
@@ -684,13 +696,9 @@ void tst_MainWindow::lostLinkStartsLocalController()
 
 void tst_MainWindow::signatureMismatchOpensDrawer()
 {
-    const QString marker = installControllerStub();
-    QVERIFY(!marker.isEmpty());
-    // The choice is stored: the next case must not find it.
-    const auto removeStub = qScopeGuard([] {
-        QFile::remove(controllerStubPath());
-        QFile::remove(QDir::homePath() + QStringLiteral("/.zef.ini"));
-    });
+    const ControllerStub stub;
+    QVERIFY(stub.installed());
+    const QString marker = stub.marker();
     zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
