@@ -1,0 +1,9 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// Acquisition type, range and focus; filled in with the settings dialogs.
+Window {
+    modality: Qt.ApplicationModal
+    flags: Qt.Dialog
+    visible: false
+}

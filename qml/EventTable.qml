@@ -1,0 +1,5 @@
+import QtQuick 2.15
+
+// Events of one trace; filled in with the events table.
+Item {
+}
