@@ -10,6 +10,7 @@
 #include "FileSizeLimit.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
@@ -26,28 +27,8 @@
 
 #include <memory>
 
-namespace {
-
-const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
-
-int countOf(const FakeController& controller, const QString& method)
-{
-    int count = 0;
-    for (const FakeCommand& command : controller.commands())
-        count += command.method == method ? 1 : 0;
-    return count;
-}
-
-QList<FakeCommand> commandsOf(const FakeController& controller, const QString& method)
-{
-    QList<FakeCommand> found;
-    for (const FakeCommand& command : controller.commands())
-        if (command.method == method)
-            found << command;
-    return found;
-}
-
-} // namespace
+using zeftest::commandsOf;
+using zeftest::countOf;
 
 // Stands in for the desktop's viewer.
 class UrlRecorder : public QObject {
@@ -137,29 +118,20 @@ void tst_MainWindow::cleanup()
 
 QObject* tst_MainWindow::find(const char* name) const
 {
-    QObject* object = m_window->findChild<QObject*>(QString::fromLatin1(name));
-    if (!object)
-        qFatal("no object %s in the scene", name);
-    return object;
+    return zeftest::sceneObject(m_window, name);
 }
 
 void tst_MainWindow::loadScene()
 {
     m_engine.reset(new QQmlApplicationEngine);
-    QVERIFY(startup::loadScene(*m_engine, QUrl(C_SceneUrl), {QStringLiteral("ZEF_UserInterface")}));
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_MainWindow::connectNodes(bool instrument, bool connection)
 {
-    if (instrument)
-        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
-                                          Q_ARG(QUrl, m_controller->instrumentUrl())));
-    if (connection)
-        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
-                                          Q_ARG(QUrl, m_controller->connectionUrl())));
+    QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, instrument, connection));
 }
 
 void tst_MainWindow::startsDisconnected()
