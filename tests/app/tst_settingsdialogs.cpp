@@ -62,6 +62,7 @@ private slots:
     void focusRule();
     void closingWithoutSubmitKeepsRangesOfSlotType_data();
     void closingWithoutSubmitKeepsRangesOfSlotType();
+    void acquisitionSubmit_data();
     void acquisitionSubmit();
     void controllerSettingsReachModel();
 
@@ -277,8 +278,20 @@ void tst_SettingsDialogs::closingWithoutSubmitKeepsRangesOfSlotType()
     QCOMPARE(countOf(*m_controller, QStringLiteral("slot_setAcquisitionSettings")), 0);
 }
 
+void tst_SettingsDialogs::acquisitionSubmit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("sent_m");
+    QTest::newRow("within the range") << "5" << 5.0;
+    // Enter submits before the field finishes editing: still held to the
+    // transmission range of the 20 m mode.
+    QTest::newRow("beyond the range") << "500" << 40.0;
+}
+
 void tst_SettingsDialogs::acquisitionSubmit()
 {
+    QFETCH(QString, typed);
+    QFETCH(double, sent_m);
     QWindow* dialog = createDialog("AcquisitionSettings.qml");
     connectToFake();
     zeftest::LogCapture capture;
@@ -296,16 +309,18 @@ void tst_SettingsDialogs::acquisitionSubmit()
 
     showDialog(dialog, true);
     choose(zeftest::sceneObject(dialog, "acquisitionTypeCombo"), 1);
-    zeftest::sceneObject(dialog, "acquisitionFocusField")->setProperty("text", QStringLiteral("5"));
+    QObject* field = zeftest::sceneObject(dialog, "acquisitionFocusField");
+    QVERIFY(QMetaObject::invokeMethod(field, "forceActiveFocus"));
+    field->setProperty("text", typed);
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
 
-    // Type and mode from the lists; 5 m of transmission is a one-way delay.
+    // Type and mode from the lists; metres of transmission are one way.
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_setAcquisitionSettings")), 1);
     const FakeCommand sent = commandsOf(*m_controller, QStringLiteral("slot_setAcquisitionSettings")).first();
     QCOMPARE(sent.arguments.value(0).toInt(), 1);
     QCOMPARE(sent.arguments.value(1).toInt(), 200);
-    QVERIFY2(qAbs(sent.arguments.value(2).toDouble() - 5.0 / C_Metres_per_ns) < 1e-3,
+    QVERIFY2(qAbs(sent.arguments.value(2).toDouble() - sent_m / C_Metres_per_ns) < 1e-3,
              qPrintable(sent.text()));
     // Until a measurement of the new type arrives the list stays the slot's.
     QCOMPARE(numbers(m_window->property("acquisitionRangeList")), (QList<double>{20, 40, 100}));
