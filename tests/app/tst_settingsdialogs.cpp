@@ -83,6 +83,7 @@ private slots:
     void restoresWithoutConfirmation();
     void busyRightAfterPolarizationOk();
     void controllerRequestOpensCalibration();
+    void everyInstanceSendsOnce();
 
 private:
     QObject* find(const char* name) const { return zeftest::sceneObject(m_window, name); }
@@ -676,6 +677,37 @@ void tst_SettingsDialogs::controllerRequestOpensCalibration()
     emit m_controller->instrument()->sig_ui_calibrate();
     QTRY_VERIFY(dialog->property("visible").toBool());
     QCOMPARE(dialog->property("title").toString(), text(StringCodes::CalibrationSettings));
+}
+
+// Each dialog connects its own commands: whoever owns an instance must not
+// connect them again. Every instance in the scene sends one command a call.
+void tst_SettingsDialogs::everyInstanceSendsOnce()
+{
+    connectToFake();
+    auto instances = [this](const char* type) {
+        QList<QObject*> found;
+        for (QWindow* window : m_window->findChildren<QWindow*>())
+            if (QLatin1String(window->metaObject()->className()).startsWith(QLatin1String(type)))
+                found << window;
+        return found;
+    };
+    const struct {
+        const char* type;
+        const char* call;
+        const char* command;
+    } dialogs[] = {{"CalibrateSettings_QMLTYPE", "sig_restoreFactorySPDc", "slot_restoreFactorySPDc"},
+                   {"AcquisitionSettings_QMLTYPE", "submit", "slot_setAcquisitionSettings"},
+                   {"MeasurementSettings_QMLTYPE", "submit", "slot_updateMeasurementOptions"}};
+    // At least the main window's own calibration dialog.
+    QVERIFY(!instances(dialogs[0].type).isEmpty());
+    for (const auto& dialog : dialogs) {
+        for (QObject* instance : instances(dialog.type)) {
+            QVERIFY(QMetaObject::invokeMethod(instance, dialog.call));
+            syncWithController();
+            QCOMPARE(countOf(*m_controller, QLatin1String(dialog.command)), 1);
+            m_controller->clearCommands();
+        }
+    }
 }
 
 QTEST_MAIN(tst_SettingsDialogs)
