@@ -358,6 +358,8 @@ void tst_SettingsDialogs::controllerSettingsReachModel()
     QTRY_VERIFY(qAbs(model()->property("rlWidth").toDouble() - double(0.4f) * mm_per_ns) < 1e-6);
     QVERIFY(qAbs(model()->property("ilWidth").toDouble() - 2.0 * mm_per_ns) < 1e-6);
     QVERIFY(qAbs(model()->property("spectralCursorWidth").toDouble() - 1.0 * mm_per_ns) < 1e-6);
+    // The ranges follow the unit.
+    QCOMPARE(numbers(m_window->property("acquisitionRangeList")), (QList<double>{20000, 40000, 100000}));
 }
 
 void tst_SettingsDialogs::unitChangeConvertsWidths_data()
