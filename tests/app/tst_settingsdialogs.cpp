@@ -432,24 +432,32 @@ void tst_SettingsDialogs::measurementCancelRestores()
 void tst_SettingsDialogs::measurementSubmit_data()
 {
     QTest::addColumn<bool>("connected");
-    QTest::newRow("connected") << true;
-    QTest::newRow("not connected") << false;
+    QTest::addColumn<bool>("returnFromCombo");
+    QTest::newRow("connected") << true << false;
+    QTest::newRow("not connected") << false << false;
+    QTest::newRow("Return from the units combo") << true << true;
 }
 
 void tst_SettingsDialogs::measurementSubmit()
 {
     QFETCH(bool, connected);
+    QFETCH(bool, returnFromCombo);
     QWindow* dialog = createDialog("MeasurementSettings.qml");
     if (connected)
         connectToFake();
-    showDialog(dialog);
+    showDialog(dialog, returnFromCombo);
     QObject* combo = zeftest::sceneObject(dialog, "measurementUnitsCombo");
     const QString unitText = combo->property("currentText").toString();
     choose(combo, 3);
     zeftest::sceneObject(dialog, "measurementRlWidthField")->setProperty("text", QStringLiteral("30"));
     zeftest::sceneObject(dialog, "measurementIlWidthField")->setProperty("text", QStringLiteral("100.5"));
     zeftest::sceneObject(dialog, "measurementSpectralWidthField")->setProperty("text", QStringLiteral("400"));
-    click(zeftest::sceneObject(dialog, "measurementOkButton"));
+    if (returnFromCombo) {
+        QVERIFY(QMetaObject::invokeMethod(combo, "forceActiveFocus"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    } else {
+        click(zeftest::sceneObject(dialog, "measurementOkButton"));
+    }
     QVERIFY(!dialog->isVisible());
 
     // The model took the widths in ns and shows them in the new unit.
