@@ -457,9 +457,20 @@ void tst_TraceSettings::liveSubmit()
 void tst_TraceSettings::localSubmit_data()
 {
     QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("groupIndex");
+    QTest::addColumn<int>("key"); // 0: the OK button
+    QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("copied trace") << true;
-    QTest::newRow("file trace") << false;
+    const auto fiveCalls = [](const QString& groupIndex) {
+        return QStringList{"applyGaussianFilter(1,true,0.00512)", "setEventLocations(1,1.5,45)",
+                           "setRlIlThreshold(1,6,-0.5)", "updateGroupIndex(1," + groupIndex + ")",
+                           "refreshTrace(1)"};
+    };
+    QTest::newRow("copied trace, OK") << true << "1.5" << 0 << fiveCalls("1.5");
+    QTest::newRow("file trace, Return") << false << "1.5" << int(Qt::Key_Return) << fiveCalls("1.5");
+    QTest::newRow("Enter clamps the group index first")
+        << true << "5" << int(Qt::Key_Enter) << fiveCalls("4");
+    QTest::newRow("Escape") << true << "1.5" << int(Qt::Key_Escape) << QStringList();
 }
 
 // The five calls in order, in the stand-in window; nothing goes to the
@@ -467,6 +478,7 @@ void tst_TraceSettings::localSubmit_data()
 void tst_TraceSettings::localSubmit()
 {
     QFETCH(bool, copied);
+    QFETCH(int, key);
 
     m_engine.reset(new QQmlApplicationEngine);
     m_engine->load(QUrl::fromLocalFile(QStringLiteral(ZEF_TRACESETTINGS_SCENES "/TraceSettingsScene.qml")));
@@ -485,16 +497,20 @@ void tst_TraceSettings::localSubmit()
     QCOMPARE(text(QStringLiteral("MinLocation")), QStringLiteral("-20.0000"));
     QCOMPARE(text(QStringLiteral("MaxLocation")), QStringLiteral("400.0000"));
 
-    typeInto(QStringLiteral("GroupIndex"), QStringLiteral("1.5"));
     typeInto(QStringLiteral("MinLocation"), QStringLiteral("3"));
     typeInto(QStringLiteral("MaxLocation"), QStringLiteral("90"));
     typeInto(QStringLiteral("RlThreshold"), QStringLiteral("6"));
     typeInto(QStringLiteral("IlThreshold"), QStringLiteral("-0.5"));
-    clickOk();
+    QFETCH(QString, groupIndex);
+    typeInto(QStringLiteral("GroupIndex"), groupIndex);
+    if (key == 0) {
+        clickOk();
+    } else {
+        QTest::keyClick(m_dialog, Qt::Key(key));
+        QTRY_VERIFY(!m_dialog->isVisible());
+    }
 
-    QCOMPARE(model->property("calls").toStringList(),
-             (QStringList{"applyGaussianFilter(1,true,0.00512)", "setEventLocations(1,1.5,45)",
-                          "setRlIlThreshold(1,6,-0.5)", "updateGroupIndex(1,1.5)", "refreshTrace(1)"}));
+    QTEST(model->property("calls").toStringList(), "calls");
     QCOMPARE(find("zefIntfId")->property("commands").toStringList(), QStringList());
 }
 
