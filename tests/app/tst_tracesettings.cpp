@@ -69,6 +69,7 @@ private:
     QObject* control(const QString& name) const;
     void loadScene();
     void measureSlotZero();
+    void traceIn(int slot);
     QQuickWindow* createDialog(int slot);
     void open();
     void typeInto(const QString& field, const QString& keys);
@@ -174,6 +175,17 @@ void tst_TraceSettings::measureSlotZero()
                                                                          frame.ofdrData);
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->traceHasData().value(0), 15000);
     QVERIFY(options(0).isFromInstrument);
+}
+
+// Slot 0 measured; slot 1 a copy of it.
+void tst_TraceSettings::traceIn(int slot)
+{
+    measureSlotZero();
+    if (slot == 1) {
+        m_ui->copyOFDR(0);
+        QTRY_VERIFY(m_ui->traceHasData().value(1));
+        QVERIFY(options(1).isCopied);
+    }
 }
 
 QQuickWindow* tst_TraceSettings::createDialog(int slot)
@@ -369,10 +381,8 @@ void tst_TraceSettings::acquisitionEarlyExits()
     QFETCH(int, slot);
 
     loadScene();
-    measureSlotZero();
+    traceIn(slot);
     createDialog(slot);
-    if (slot == 1)
-        m_ui->copyOFDR(0);
     QTRY_COMPARE(m_dialog->property("acquisitionRange").toDouble(), 20.0);
     const double focus = m_dialog->property("acquisitionFocusInDisplayUnits").toDouble();
     QVERIFY(focus > 0);
@@ -575,10 +585,7 @@ void tst_TraceSettings::unitChangeWhileOpen()
     QFETCH(int, slot);
 
     loadScene();
-    measureSlotZero();
-    if (slot == 1)
-        m_ui->copyOFDR(0);
-    QTRY_VERIFY(m_ui->traceHasData().value(slot));
+    traceIn(slot);
     // Created while connected, the dialog hands the controller's settings
     // to slot 0 at once: the slot's own values come after.
     createDialog(slot);
