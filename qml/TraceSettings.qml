@@ -109,15 +109,15 @@ Window {
         var minimum_ns = zefId.displayToInternalNs(traceIndex, Number(minLocationField.text), fieldUnits)
         var maximum_ns = zefId.displayToInternalNs(traceIndex, Number(maxLocationField.text), fieldUnits)
         var ticked = gaussianFilterBox.checked
-        var width = Number(filterWidthCombo.currentText)
+        // The filter acts at once, even on the live trace, whose other
+        // settings wait for the controller to push them back. The width goes
+        // as the model stored it, in ns.
+        zefId.applyGaussianFilter(traceIndex, ticked, Number(filterWidthCombo.currentText))
         if (isMeasured) {
-            // The filter acts at once; the rest waits for the controller.
-            zefId.applyGaussianFilter(traceIndex, ticked, width)
             sig_setPortandEventSettings(Number(groupIndexField.text), ticked,
                                         slotValue("gaussianFilterWidth_ns", 0), minimum_ns, maximum_ns,
                                         Number(rlThresholdField.text), Number(ilThresholdField.text))
         } else {
-            zefId.applyGaussianFilter(traceIndex, ticked, width)
             zefId.setEventLocations(traceIndex, minimum_ns, maximum_ns)
             zefId.setRlIlThreshold(traceIndex, Number(rlThresholdField.text), Number(ilThresholdField.text))
             zefId.updateGroupIndex(traceIndex, Number(groupIndexField.text))
