@@ -175,6 +175,9 @@ Item {
                     AbstractButton {
                         id: swatch
                         objectName: "legendColorSwatch" + index
+
+                        readonly property color fill: enabled ? (zefId.traceColors[index] || "transparent") : "lightgray"
+
                         width: 28
                         height: 28
                         enabled: legend.hasData(index)
@@ -184,7 +187,7 @@ Item {
                         ToolTip.timeout: 5000
                         ToolTip.text: dictionaryId.getString(StringCodes.ChangeColorOfThePlot)
                         background: Rectangle {
-                            color: swatch.enabled ? (zefId.traceColors[index] || "transparent") : "lightgray"
+                            color: swatch.fill
                             border.width: 1
                             border.color: swatch.enabled ? "black" : "lightgray"
                         }
