@@ -80,6 +80,7 @@ private:
     QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(find(name)); }
     void loadScene(const QStringList& arguments = {});
     void connectController();
+    void settle();
     void click(const QString& name);
     void measureOnce(uint32_t seed);
     void sendFrame(uint32_t seed, bool cutShort = false);
@@ -125,12 +126,26 @@ void tst_PlotPage::cleanup()
     m_log.check();
 }
 
+// Repeated items belong to their parent item only as visual children, so
+// both trees are searched.
 QObject* tst_PlotPage::find(const QString& name) const
 {
-    QObject* object = m_window->findChild<QObject*>(name);
-    if (!object)
-        qFatal("no object %s in the scene", qPrintable(name));
-    return object;
+    QList<QObject*> pending{m_window};
+    QSet<QObject*> seen;
+    while (!pending.isEmpty()) {
+        QObject* object = pending.takeFirst();
+        if (seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object->objectName() == name)
+            return object;
+        pending += object->children();
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                pending += child;
+    }
+    qFatal("no object %s in the scene", qPrintable(name));
+    return nullptr;
 }
 
 void tst_PlotPage::loadScene(const QStringList& arguments)
@@ -156,8 +171,18 @@ void tst_PlotPage::connectController()
     QTRY_VERIFY(item("measureButton")->isEnabled());
 }
 
+// Positioners lay out on the next polish: a control just shown may still
+// stand where another one is until a frame has been drawn.
+void tst_PlotPage::settle()
+{
+    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    m_window->update();
+    QVERIFY(swapped.wait(5000));
+}
+
 void tst_PlotPage::click(const QString& name)
 {
+    settle();
     QQuickItem* target = item(name);
     QVERIFY2(target && target->isVisible(), qPrintable(name));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -346,6 +371,7 @@ void tst_PlotPage::continuousMeasuring()
     QTRY_VERIFY(item("stopButton")->isEnabled());
 
     // A double click sends one stop; the button says it is stopping.
+    settle();
     QQuickItem* stop = item("stopButton");
     const QPoint centre = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint();
     QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
@@ -434,6 +460,7 @@ void tst_PlotPage::summaryPopups()
     }
     QObject* legend = find(QStringLiteral("plotLegend"));
     const auto hover = [this](const char* name) {
+        settle();
         QQuickItem* button = item(QString::fromLatin1(name));
         QTest::mouseMove(m_window,
                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
@@ -453,7 +480,7 @@ void tst_PlotPage::summaryPopups()
     QCOMPARE(legend->property("currentSettingsToolTip").value<QObject*>(), find("legendSummaryPopup3"));
 
     // A click on the gear opens that slot's settings dialog.
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 790));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(700, 20));
     QTRY_VERIFY(!find("legendSummaryPopup3")->property("visible").toBool());
     click(QStringLiteral("legendSettingsButton3"));
     QObject* settings = find(QStringLiteral("traceSettingsDialog3"));
@@ -465,7 +492,7 @@ void tst_PlotPage::summaryPopups()
 void tst_PlotPage::hidingLegends()
 {
     loadScene();
-    for (const QString prefix : {QStringLiteral("plotLegend"), QStringLiteral("spectralLegend")}) {
+    for (const QString& prefix : {QStringLiteral("plotLegend"), QStringLiteral("spectralLegend")}) {
         if (prefix == QLatin1String("spectralLegend")) {
             click(QStringLiteral("spectralPlotCheckBox"));
             QTRY_VERIFY(item("spectralPlotItem")->isVisible());
