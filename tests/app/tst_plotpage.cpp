@@ -362,13 +362,13 @@ void tst_PlotPage::continuousMeasuring()
     QVERIFY(!item("spectralLegendGrid")->isEnabled());
     QCOMPARE(item("stopButton")->property("text").toString(), text(StringCodes::Stop));
 
-    // Frames keep coming; an invalid one leaves Stop usable.
-    sendFrame(2);
-    QTRY_VERIFY_WITH_TIMEOUT(model()->property("systemReady").toBool(), 20000);
-    sendFrame(3, true);
-    QTest::qWait(200);
-    QVERIFY(model()->property("systemReady").toBool());
+    // Only invalid frames arrive: the model is ready again and Stop usable.
+    QVERIFY(!model()->property("systemReady").toBool());
+    QVERIFY(!item("stopButton")->isEnabled());
+    sendFrame(2, true);
+    QTRY_VERIFY(model()->property("systemReady").toBool());
     QTRY_VERIFY(item("stopButton")->isEnabled());
+    QVERIFY(hasData(0));
 
     // A double click sends one stop; the button says it is stopping.
     settle();

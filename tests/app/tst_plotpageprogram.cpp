@@ -110,12 +110,12 @@ void tst_PlotPageProgram::measureCopyAndContinuous()
     QVERIFY(!m_client.getWidgetInfo("legendClearButton0").value("enabled").toBool());
     QVERIFY(m_client.getWidgetInfo("legendCopyButton0").value("enabled").toBool());
 
-    const QJsonObject plot = m_client.getWidgetInfo("mainPlotItem").value("geometry").toObject();
-    const QJsonObject legend = m_client.getWidgetInfo("plotLegendBox").value("geometry").toObject();
-    const QRect plotArea(plot.value("x").toInt(), plot.value("y").toInt(), plot.value("width").toInt(),
-                         plot.value("height").toInt());
-    const QRect legendArea(legend.value("x").toInt(), legend.value("y").toInt(),
-                           legend.value("width").toInt(), legend.value("height").toInt());
+    const auto rectOf = [this](const QString& name) {
+        const QJsonObject g = m_client.getWidgetInfo(name).value("geometry").toObject();
+        return QRect(g.value("x").toInt(), g.value("y").toInt(), g.value("w").toInt(), g.value("h").toInt());
+    };
+    const QRect plotArea = rectOf("mainPlotItem");
+    const QRect legendArea = rectOf("plotLegendBox");
     QVERIFY(!plotArea.isEmpty());
     // The first slot's colour, blue, outside the legend (its glyph is blue too).
     const auto traceShown = [&] {
