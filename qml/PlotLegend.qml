@@ -176,7 +176,7 @@ Item {
                         id: swatch
                         objectName: "legendColorSwatch" + index
 
-                        readonly property color fill: enabled ? (zefId.traceColors[index] || "transparent") : "lightgray"
+                        readonly property color fill: legend.hasData(index) ? (zefId.traceColors[index] || "transparent") : "lightgray"
 
                         width: 28
                         height: 28
@@ -189,7 +189,7 @@ Item {
                         background: Rectangle {
                             color: swatch.fill
                             border.width: 1
-                            border.color: swatch.enabled ? "black" : "lightgray"
+                            border.color: legend.hasData(index) ? "black" : "lightgray"
                         }
                         onClicked: legend.openColorDialog(index)
                     }

@@ -40,7 +40,9 @@ Row {
         TraceIcon {
             objectName: "legendTraceIcon" + label.graphNumber
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: label.enabled
+            // The slot's data, not the effective enabled state: the legend
+            // is disabled as a whole while measuring continuously.
+            visible: label.displayGraph
             image: label.glyphSource
             color: label.plotColor
             width: label.glyphSource === "images/file.png" ? 20 : 24
@@ -53,6 +55,6 @@ Row {
         text: label.traceName !== "" ? label.traceName : dictionaryId.getString(StringCodes.NOVALUE)
         font.italic: true
         font.pointSize: applicationWindowId.defaultFontSize
-        color: label.enabled ? "black" : "gray"
+        color: label.displayGraph ? "black" : "gray"
     }
 }

@@ -360,6 +360,7 @@ void tst_PlotPage::continuousMeasuring()
     QVERIFY(!item("toolBarId")->isEnabled());
     QVERIFY(!item("plotLegendGrid")->isEnabled());
     QVERIFY(!item("spectralLegendGrid")->isEnabled());
+    QVERIFY(item("legendTraceIcon0")->isVisible());
     QCOMPARE(item("stopButton")->property("text").toString(), text(StringCodes::Stop));
 
     // Only invalid frames arrive: the model is ready again and Stop usable.
