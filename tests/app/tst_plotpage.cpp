@@ -8,6 +8,7 @@
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
@@ -18,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRemoteObjectHost>
 #include <QtTest>
 
 #include <memory>
@@ -66,6 +68,7 @@ private slots:
 
     void measureShowsTrace();
     void statusLine();
+    void statusOnSignatureMismatch();
     void continuousMeasuring();
     void legendColours();
     void summaryPopups();
@@ -337,6 +340,22 @@ void tst_PlotPage::statusLine()
     QTRY_VERIFY(!m_window->property("serverConnected").toBool());
     QCOMPARE(statusText(), text(StringCodes::Disconnected));
     QTRY_VERIFY(!item("measureButton")->isVisible());
+}
+
+void tst_PlotPage::statusOnSignatureMismatch()
+{
+    zeftest::LogCapture capture;
+    loadScene();
+    QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
+    MismatchZEFInterface other;
+    QVERIFY(host.enableRemoting(&other));
+    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode", Q_ARG(QUrl, host.hostUrl())));
+    QTRY_COMPARE(statusText(), text(StringCodes::SystemError));
+    QVERIFY(!item("measureButton")->isVisible());
+    // Only the information lines and the library's own mismatch warnings.
+    for (const zeftest::LogLine& line : capture.take())
+        QVERIFY2(line.type == QtInfoMsg || line.text.contains(QLatin1String("Signature mismatch")),
+                 qPrintable(line.text));
 }
 
 void tst_PlotPage::continuousMeasuring()
