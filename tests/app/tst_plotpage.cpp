@@ -80,6 +80,7 @@ private slots:
 
 private:
     QObject* find(const QString& name) const;
+    QObject* findOrNull(const QString& name) const;
     QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(find(name)); }
     void loadScene(const QStringList& arguments = {});
     void connectController();
@@ -133,6 +134,14 @@ void tst_PlotPage::cleanup()
 // both trees are searched.
 QObject* tst_PlotPage::find(const QString& name) const
 {
+    QObject* object = findOrNull(name);
+    if (!object)
+        qFatal("no object %s in the scene", qPrintable(name));
+    return object;
+}
+
+QObject* tst_PlotPage::findOrNull(const QString& name) const
+{
     QList<QObject*> pending{m_window};
     QSet<QObject*> seen;
     while (!pending.isEmpty()) {
@@ -147,7 +156,6 @@ QObject* tst_PlotPage::find(const QString& name) const
             for (QQuickItem* child : item->childItems())
                 pending += child;
     }
-    qFatal("no object %s in the scene", qPrintable(name));
     return nullptr;
 }
 
@@ -562,28 +570,42 @@ void tst_PlotPage::replots_data()
 {
     QTest::addColumn<bool>("spectralShown");
     QTest::addColumn<bool>("continuous");
-    QTest::newRow("delay plot only") << false << false;
-    QTest::newRow("both plots") << true << false;
-    QTest::newRow("both plots, continuous") << true << true;
+    QTest::addColumn<bool>("tableShown");
+    QTest::newRow("delay plot only") << false << false << false;
+    QTest::newRow("both plots") << true << false << false;
+    QTest::newRow("both plots, continuous") << true << true << false;
+    QTest::newRow("delay plot, events table shown") << false << false << true;
+    QTest::newRow("delay plot, events table shown, continuous") << false << true << true;
 }
 
+// Every frame carries a new time stamp and so gives slot 0 a new name.
 void tst_PlotPage::replots()
 {
     QFETCH(bool, spectralShown);
     QFETCH(bool, continuous);
+    QFETCH(bool, tableShown);
     loadScene();
+    if (tableShown && !findOrNull(QStringLiteral("eventTraceCombo")))
+        QSKIP("the events table of this scene does not follow the trace names");
     connectController();
     if (spectralShown) {
         click(QStringLiteral("spectralPlotCheckBox"));
         QTRY_VERIFY(item("spectralPlotItem")->isVisible());
     }
     measureOnce(1);
+    if (tableShown) {
+        click(QStringLiteral("eventsCheckBox"));
+        QTRY_VERIFY(model()->property("showEvents").toBool());
+    }
     if (continuous) {
         m_controller->instrument()->setMeasuringContinuous(true);
         QTRY_VERIFY(model()->property("measuringContinuous").toBool());
     }
     QTest::qWait(300);
 
+    // The table's deferred re-emission after a new name is the one extra
+    // replot, skipped while measuring continuously.
+    const int expected = tableShown && !continuous ? 2 : 1;
     QSignalSpy delayReplots(plotItem("mainPlotItem")->plot(), &QCustomPlot::afterReplot);
     QSignalSpy spectralReplots(plotItem("spectralPlotItem")->plot(), &QCustomPlot::afterReplot);
     for (uint32_t seed = 2; seed <= 3; ++seed) {
@@ -594,9 +616,9 @@ void tst_PlotPage::replots()
         } else {
             measureOnce(seed);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(delayReplots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(delayReplots.count(), expected, 20000);
         QTest::qWait(300);
-        QCOMPARE(delayReplots.count(), 1);
+        QCOMPARE(delayReplots.count(), expected);
         QCOMPARE(spectralReplots.count(), spectralShown ? 1 : 0);
     }
 }
