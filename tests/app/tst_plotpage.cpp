@@ -3,6 +3,7 @@
 // the legends (copy, clear, colours, summaries, hiding) and the number of
 // replots a frame costs. Controls are driven with real mouse events.
 
+#include "AppTestSupport.h"
 #include "CustomPlotItem.h"
 #include "Dictionary.h"
 #include "FakeController.h"
@@ -12,7 +13,6 @@
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
-#include "SyntheticFrame.h"
 #include "ZEFCustomPlot.h"
 #include "ZEFUIPlotModel.h"
 
@@ -28,21 +28,10 @@ namespace {
 
 const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
 
-// A reflection frame of slot 0 with three spikes along a 200 ns fibre.
+// The spiked frame, its vectors cut short (an invalid frame) if asked.
 zeftest::SyntheticFrame spikedFrame(uint32_t seed, bool cutShort = false)
 {
-    zeftest::SyntheticFibre fibre;
-    fibre.n = 32768;
-    fibre.scanRange_GHz = 100.0f;
-    fibre.beforeFrontPanel_pts = 2000;
-    fibre.displayEndIndex = fibre.n / 2 - 1;
-    fibre.acquisitionMode_ns = 200;
-    fibre.focusLength_ns = 20.0f;
-    fibre.backscatter_dB = -90.0;
-    fibre.spikes = {{0.0, 0.0}, {60.0, -26.0}, {130.0, -14.0}};
-    fibre.seed = seed;
-    fibre.timestamp = QStringLiteral("01/02/2024 03:04:%1.000").arg(seed % 60, 2, 10, QLatin1Char('0'));
-    zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
+    zeftest::SyntheticFrame frame = zeftest::spikedFrame(seed);
     if (cutShort) {
         FloatVector s = frame.spData.sData();
         s.resize(s.size() / 2);

@@ -2,12 +2,12 @@
 // to a fake controller on a loopback address at the program's ports, driven
 // and captured over the session bus.
 
+#include "AppTestSupport.h"
 #include "FakeController.h"
 #include "GuiServiceClient.h"
 #include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "StringCodes.h"
-#include "SyntheticFrame.h"
 
 #include <QtTest>
 
@@ -62,15 +62,7 @@ int tst_PlotPageProgram::countOf(const QString& method) const
 
 void tst_PlotPageProgram::sendFrame(uint32_t seed)
 {
-    zeftest::SyntheticFibre fibre;
-    fibre.n = 32768;
-    fibre.scanRange_GHz = 100.0f;
-    fibre.beforeFrontPanel_pts = 2000;
-    fibre.displayEndIndex = fibre.n / 2 - 1;
-    fibre.focusLength_ns = 20.0f;
-    fibre.spikes = {{0.0, 0.0}, {60.0, -26.0}, {130.0, -14.0}};
-    fibre.seed = seed;
-    const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
+    const zeftest::SyntheticFrame frame = zeftest::spikedFrame(seed);
     emit m_controller->instrument()->sig_ui_newInstrumentMeasurementData(0, frame.spData, frame.settings,
                                                                          frame.ofdrData);
 }
