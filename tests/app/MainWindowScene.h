@@ -4,9 +4,14 @@
 
 #include "FakeController.h"
 #include "StartUp.h"
+#include "UIConfig.h"
 
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace zeftest {
@@ -35,6 +40,18 @@ inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
                             {QStringLiteral("ZEF_UserInterface")}))
         return nullptr;
     return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+}
+
+// Settings in HOME that keep the scene from a local controller: the suites
+// of one folder share the place where the scene looks for the controller
+// program, and a suite that puts one there for a while must be the only one
+// that starts it.
+inline bool writeSettingsWithoutLocalController()
+{
+    QSaveFile file(QDir::homePath() + QLatin1Char('/') + C_INIFILE);
+    const QJsonObject settings{{C_JSON_LOCAL_CONTROLLER, false}};
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0 && file.commit();
 }
 
 // Points the window's nodes at the fake controller, as the connection

@@ -122,6 +122,7 @@ void tst_SettingsDialogs::init()
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
+    QVERIFY(zeftest::writeSettingsWithoutLocalController());
     m_engine.reset(new QQmlApplicationEngine);
     m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
