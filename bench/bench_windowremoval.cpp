@@ -19,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,7 @@ const int C_Reps = 9;
 class Frame : public OfdrCalculation {
 public:
     Frame() { m_hammingWindowApplied = true; }
+    bool windowPlansTuned() const { return m_windowFft && m_windowFft->tuned(); }
 };
 
 // A backward (c2r) and a forward (r2c) real transform of N, run on both
@@ -85,6 +88,49 @@ private:
     fftwf_plan m_backward = nullptr;
     fftwf_plan m_forward = nullptr;
 };
+
+// The warm frame with tuned plans against the measured yardstick. The
+// wisdom file is the tuner's output kept between runs; a frame made after
+// it is loaded plans tuned at once, else it asks the tuner and the plans are
+// swapped in when it is done. False when no tuned plan came.
+bool tunedSection(RealPair& measured, QVector<float> const& s, QVector<float> const& p, int n)
+{
+    const QString wisdom = QStringLiteral(ZEF_BENCH_CACHE "/fftw-wisdom");
+    mathlib::FftWisdom::start(wisdom, QStringLiteral(ZEF_FFT_TUNER));
+    Frame f;
+    f.setSPData(n, s, p);
+    f.ensureUnwindowed();
+    const auto t0 = std::chrono::steady_clock::now();
+    bool tunedHere = false;
+    while (mathlib::FftWisdom::pendingTunings() > 0) {
+        tunedHere = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double tuning = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    mathlib::FftWisdom::stop();
+    if (!f.windowPlansTuned()) {
+        std::printf("no tuned plans for window removal (wisdom %s)\n", qPrintable(wisdom));
+        return false;
+    }
+    if (tunedHere)
+        std::printf("(tuned plans made by the tuner in %.1f s, kept in %s)\n", tuning, qPrintable(wisdom));
+    else
+        std::printf("(tuned plans loaded from %s)\n", qPrintable(wisdom));
+    f.setSPData(n, s, p);
+    f.ensureUnwindowed();
+    const std::vector<zefbench::Stats> t =
+        zefbench::interleaveTimed(C_Reps, {[&] { return measured.timeBothChannels(); },
+                                           [&] {
+                                               f.setSPData(n, s, p);
+                                               return zefbench::elapsedMs([&] { f.ensureUnwindowed(); });
+                                           }});
+    const zefbench::Comparison c{t[0], t[1]};
+    zefbench::printComparison("window removal, warm frame, tuned plans", c);
+    zefbench::report("windowremoval_warm_tuned_2e20_vs_fft_measure", c.ratio(), 1.1, 1.3);
+    // Later sections plan estimated again.
+    mathlib::FftWisdom::forget();
+    return true;
+}
 
 } // namespace
 
@@ -155,10 +201,10 @@ int main()
 
     // First frame: buffers, table and plans are made here, before any
     // yardstick plan.
-    Frame f;
+    auto f = std::make_unique<Frame>();
     const double first = zefbench::elapsedMs([&] {
-        f.setSPData(n, s, p);
-        f.ensureUnwindowed();
+        f->setSPData(n, s, p);
+        f->ensureUnwindowed();
     });
 
     RealPair estimated(N, FFTW_ESTIMATE, s.constData());
@@ -170,8 +216,8 @@ int main()
         C_Reps, {[&] { return estimated.timeBothChannels(); }, [&] { return measured.timeBothChannels(); },
                  [&] {
                      // The windowed pair becomes the only valid one.
-                     f.setSPData(n, s, p);
-                     return zefbench::elapsedMs([&] { f.ensureUnwindowed(); });
+                     f->setSPData(n, s, p);
+                     return zefbench::elapsedMs([&] { f->ensureUnwindowed(); });
                  }});
     const zefbench::Comparison warmE{t[0], t[2]}, warmM{t[1], t[2]};
     const zefbench::Comparison firstE{t[0], {first, first}};
@@ -188,6 +234,10 @@ int main()
     zefbench::report("windowremoval_warm_2e20_vs_fft_measure", warmM.ratio());
     zefbench::report("windowremoval_first_2e20_vs_fft_estimate", firstE.ratio());
     zefbench::report("fft_real_2e21_estimate_vs_measure", t[0].median / t[1].median);
+    // The estimated plans go with their frame: the tuned section makes its own.
+    f.reset();
+    if (!tunedSection(measured, s, p, n))
+        zefbench::report("windowremoval_warm_tuned_2e20_vs_fft_measure", zefbench::C_None, 1.1, 1.3);
     plannerWait(s, p);
     return zefbench::benchExitCode();
 }
