@@ -3,6 +3,12 @@
 // bare FFTW real backward and two real forward transforms of 2M, planned as
 // the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE, all timed
 // interleaved in one run. The first frame's cost is shown separately.
+// Then the same warm frame with its tuned plans in place, against the
+// FFTW_MEASURE transforms again. The tuner makes a tuned plan as FFTW_MEASURE
+// plans these transforms (the same problems), so the frame's tuned plans are
+// the yardstick's own, measured once in this run and loaded from a wisdom
+// file as the program loads its own: both sides run the same plans, made
+// under the same load, and no second minute of tuning is spent.
 // Then frames of lengths the wisdom has no tuned plans for, while the tuner
 // makes them: the worst wait of a frame for the planner.
 
@@ -12,6 +18,7 @@
 #include "OfdrCalculation.h"
 #include "VectorKernels.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -21,7 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,15 +46,18 @@ public:
 // channels; the backward transform consumes its input, refilled untimed.
 class RealPair {
 public:
-    RealPair(int N, unsigned flags, float const* spectrum)
+    RealPair(int N, unsigned flags, float const* spectrum, std::string* wisdom = nullptr)
         : m_half(N / 2 + 1), m_flags(flags), m_c(fftwf_alloc_complex(size_t(m_half))),
           m_cIn(fftwf_alloc_complex(size_t(m_half))), m_x(fftwf_alloc_real(size_t(N)))
     {
         // Both planned before the wisdom is forgotten: they share sub-problems.
-        auto plans = zefbench::planned(flags, [&] {
-            return std::make_pair(fftwf_plan_dft_c2r_1d(N, m_c, m_x, flags),
-                                  fftwf_plan_dft_r2c_1d(N, m_x, m_c, flags));
-        });
+        auto plans = zefbench::planned(
+            flags,
+            [&] {
+                return std::make_pair(fftwf_plan_dft_c2r_1d(N, m_c, m_x, flags),
+                                      fftwf_plan_dft_r2c_1d(N, m_x, m_c, flags));
+            },
+            wisdom);
         m_backward = plans.first;
         m_forward = plans.second;
         std::memcpy(m_cIn, spectrum, sizeof(float) * 2 * size_t(m_half - 1));
@@ -89,33 +99,28 @@ private:
     fftwf_plan m_forward = nullptr;
 };
 
-// The warm frame with tuned plans against the measured yardstick. The
-// wisdom file is the tuner's output kept between runs; a frame made after
-// it is loaded plans tuned at once, else it asks the tuner and the plans are
-// swapped in when it is done. False when no tuned plan came.
-bool tunedSection(RealPair& measured, QVector<float> const& s, QVector<float> const& p, int n)
+// The warm frame with tuned plans against the measured yardstick, the
+// tuned plans loaded from the yardstick's wisdom. False when they are not
+// tuned plans.
+bool tunedSection(RealPair& measured, std::string const& wisdom, QVector<float> const& s,
+                  QVector<float> const& p, int n)
 {
-    const QString wisdom = QStringLiteral(ZEF_BENCH_CACHE "/fftw-wisdom");
-    mathlib::FftWisdom::start(wisdom, QStringLiteral(ZEF_FFT_TUNER));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fftw-wisdom"));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(wisdom.data(), qint64(wisdom.size())) != qint64(wisdom.size()))
+        return false;
+    file.close();
+    mathlib::FftWisdom::start(path, QString());
     Frame f;
     f.setSPData(n, s, p);
     f.ensureUnwindowed();
-    const auto t0 = std::chrono::steady_clock::now();
-    bool tunedHere = false;
-    while (mathlib::FftWisdom::pendingTunings() > 0) {
-        tunedHere = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    const double tuning = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     mathlib::FftWisdom::stop();
     if (!f.windowPlansTuned()) {
-        std::printf("no tuned plans for window removal (wisdom %s)\n", qPrintable(wisdom));
+        std::printf("the measured plans' wisdom gives window removal no tuned plans\n");
         return false;
     }
-    if (tunedHere)
-        std::printf("(tuned plans made by the tuner in %.1f s, kept in %s)\n", tuning, qPrintable(wisdom));
-    else
-        std::printf("(tuned plans loaded from %s)\n", qPrintable(wisdom));
     f.setSPData(n, s, p);
     f.ensureUnwindowed();
     const std::vector<zefbench::Stats> t =
@@ -208,7 +213,8 @@ int main()
     });
 
     RealPair estimated(N, FFTW_ESTIMATE, s.constData());
-    RealPair measured(N, FFTW_MEASURE, s.constData());
+    std::string measuredWisdom;
+    RealPair measured(N, FFTW_MEASURE, s.constData(), &measuredWisdom);
     estimated.timeBothChannels();
     measured.timeBothChannels();
 
@@ -236,7 +242,7 @@ int main()
     zefbench::report("fft_real_2e21_estimate_vs_measure", t[0].median / t[1].median);
     // The estimated plans go with their frame: the tuned section makes its own.
     f.reset();
-    if (!tunedSection(measured, s, p, n))
+    if (!tunedSection(measured, measuredWisdom, s, p, n))
         zefbench::report("windowremoval_warm_tuned_2e20_vs_fft_measure", zefbench::C_None, 1.1, 1.3);
     plannerWait(s, p);
     return zefbench::benchExitCode();
