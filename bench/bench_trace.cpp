@@ -359,9 +359,9 @@ void steadyFrames(int n)
     std::printf(
         "frames 2 to 10, windowed transmission, n = %d, full sequence incl. spectral and group delay:\n", n);
     std::printf("  FFT plans made:                     %ld (must be 0)\n", plans);
-    std::printf(
-        "  operator new in the trace's calls:  %ld (must be 0; the pool's own hand-overs not counted)\n",
-        news);
+    std::printf("  operator new in the trace's calls:  %ld (must be 0)\n", news);
+    std::printf("  the pool's own allocations handing tasks over, not counted: %ld\n",
+                long(g_poolOwnCount - poolOwn0));
     std::printf("  all heap allocations (new, malloc): %ld, of which %ld are FFTW's own execution buffers\n"
                 "                                      (window lengths with a large prime)\n",
                 all, inFftw);
