@@ -5,6 +5,7 @@
 
 #include "LogCapture.h"
 #include "SyntheticFrame.h"
+#include "UiOfdrMeasurement.h"
 
 #include <QStringList>
 
@@ -25,6 +26,16 @@ inline SyntheticFrame smallFrame(QString const& timestamp = QStringLiteral("01/0
     f.acquisitionType = type;
     f.seed = seed;
     return makeSyntheticFrame(f);
+}
+
+// A measurement file of the small synthetic frame, written by a trace of its
+// own; false when the writer fails.
+inline bool writeSmallMeasurementFile(QString const& path, uint32_t seed = 1)
+{
+    UiOfdrMeasurement trace;
+    const SyntheticFrame f = smallFrame(QStringLiteral("01/02/2024 03:04:05.678"), 2048, 200, 0, seed);
+    trace.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
+    return trace.writeToFile(path) == 0;
 }
 
 inline QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
