@@ -46,6 +46,7 @@ private slots:
     void segmentSavedInDisplayUnits();
     void manageConfigurationKeepsTicks();
     void manualsOpenByName();
+    void configurationKeys();
 
 private:
     QObject* find(QObject* root, const char* name) const;
@@ -311,6 +312,33 @@ void tst_Drawer::manualsOpenByName()
     QCOMPARE(opened, (QStringList{QStringLiteral("Tarn 4810 Whats New.pdf"),
                                   QStringLiteral("Tarn 4810 User Guide.pdf"),
                                   QStringLiteral("Tarn 4810 Setup Guide.pdf")}));
+}
+
+void tst_Drawer::configurationKeys()
+{
+    loadScene();
+    connectController();
+    QTRY_COMPARE(find("zefIntfId")->property("configFiles").toStringList().size(), 2);
+
+    // Return submits while the combo box holds the focus.
+    auto* load = qobject_cast<QQuickWindow*>(find("loadConfigurationDialogId"));
+    load->show();
+    QVERIFY(QTest::qWaitForWindowActive(load));
+    auto* combo = qobject_cast<QQuickItem*>(find(load, "configurationCombo"));
+    QTRY_VERIFY(combo->hasActiveFocus());
+    QTest::keyClick(load, Qt::Key_Return);
+    QTRY_VERIFY(!load->isVisible());
+    QTRY_COMPARE(m_controller->commandTexts().filter(QStringLiteral("slot_setConfig")),
+                 QStringList{QStringLiteral("slot_setConfig(default)")});
+
+    // Escape closes the default dialog without a word to the controller.
+    auto* chooseDefault = qobject_cast<QQuickWindow*>(find("defaultConfigurationDialogId"));
+    chooseDefault->show();
+    QVERIFY(QTest::qWaitForWindowActive(chooseDefault));
+    QTest::keyClick(chooseDefault, Qt::Key_Escape);
+    QTRY_VERIFY(!chooseDefault->isVisible());
+    QTest::qWait(200);
+    QVERIFY(m_controller->commandTexts().filter(QStringLiteral("slot_setDefaultConfig")).isEmpty());
 }
 
 QTEST_MAIN(tst_Drawer)
