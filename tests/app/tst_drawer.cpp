@@ -2,11 +2,11 @@
 // controller: what needs the scene's own objects (the model's busy state,
 // trace glyphs, display units, the list view's rows, the desktop's viewer).
 
-#include "AppTestSupport.h"
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QmlTypeRegistration.h"
+#include "SmallMeasurementFile.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "TestFiles.h"

@@ -4,13 +4,13 @@
 // started by the first test that needs it and left by the drawer's Exit in
 // the last one.
 
-#include "AppTestSupport.h"
 #include "Dictionary.h"
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 #include "GuiServiceClient.h"
 #include "LogCapture.h"
 #include "ProgramProcess.h"
+#include "SmallMeasurementFile.h"
 #include "StringCodes.h"
 #include "TestFiles.h"
 #include "UIConfig.h"
