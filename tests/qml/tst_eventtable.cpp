@@ -1,0 +1,256 @@
+// The events table over the real delay plot item and UI model: distances
+// from the selected event, deselecting, an empty list, the double-click
+// zoom, the markers, the trace combo's re-emission (by slot, so a copy shows
+// its own events), the reselection after a name change, and the events of a
+// processed frame in the table's formats.
+
+#include "AppTestSupport.h"
+#include "PlotPanelScene.h"
+#include "StringCodes.h"
+
+#include <QtTest>
+
+using zeftest::PlotPanelScene;
+
+class tst_EventTable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { zeftest::preparePlotPanelSuite(); }
+    void init()
+    {
+        m_log.install();
+        QVERIFY2(m_scene.load(), m_scene.errors().constData());
+    }
+    void cleanup()
+    {
+        m_scene = PlotPanelScene();
+        m_log.check();
+    }
+
+    void hiddenUntilShown();
+    void distancesSelectionAndEmptyList();
+    void doubleClickZooms();
+    void markersFollowTheBoxAndTheList();
+    void activationReemitsTheChosenSlot();
+    void nameChangeReselects_data();
+    void nameChangeReselects();
+    void processedFrameInTheTable();
+
+private:
+    // Events of slot 0 at the given delays, emitted by the UI model as a
+    // processed reflection trace's are; in ns a reflection's locations are
+    // halved.
+    void emitEvents(QVector<float> const& locations_ns)
+    {
+        ITYPE_MeasurementSettings settings;
+        settings.setAcquisitionType(0);
+        settings.setGroupIndex(1.4682f);
+        settings.setTimestamp(QStringLiteral("01/02/2024 03:04:05.678"));
+        const QVector<float> rl(100, -40.0f);
+        const QVector<float> il(100, 0.5f);
+        m_scene.ui->newMeasurementData(0, QVector<float>(100, -80.0f), {}, {}, rl, il, locations_ns,
+                                       QVector<int>(locations_ns.size(), 0), 0.0f, 0.25f, settings);
+    }
+    void feed(int slot, QString const& timestamp)
+    {
+        const zeftest::SyntheticFrame frame = zeftest::smallFrame(timestamp, 2048);
+        m_scene.ui->processFrame(slot, frame.spData, frame.settings, frame.ofdrData);
+    }
+    int rows() const { return m_scene.find("eventList")->property("count").toInt(); }
+    QStringList locationTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < rows(); ++i)
+            texts << m_scene.text(QStringLiteral("eventLocation_%1").arg(i));
+        return texts;
+    }
+    QString fixed(double value, int decimals) const { return QString::number(value, 'f', decimals); }
+    QString length(double value) const { return fixed(value, m_scene.ui->lengthPrecision()); }
+    QCPItemLine* highlight() const { return m_scene.delay->plot()->locationHighlightLine(); }
+
+    zeftest::SuiteLogCapture m_log;
+    PlotPanelScene m_scene;
+};
+
+void tst_EventTable::hiddenUntilShown()
+{
+    QQuickItem* table = m_scene.item("eventTable");
+    QVERIFY(!table->isVisible());
+    QCOMPARE(table->width(), 0.0);
+    m_scene.ui->setShowEvents(true);
+    QVERIFY(table->isVisible());
+    QVERIFY(table->width() > 0);
+    // The rows take the sizing row's width plus its spacing, the table five
+    // more on each side of them but one.
+    emitEvents({3.0f});
+    QCOMPARE(m_scene.item("eventRow_0")->width() + 5, table->width());
+}
+
+void tst_EventTable::distancesSelectionAndEmptyList()
+{
+    m_scene.ui->setDisplayUnits(StringCodes::Unit_ns);
+    m_scene.ui->setShowEvents(true);
+    emitEvents({3.0f, 6.0f, 14.5f});
+    QObject* table = m_scene.find("eventTable");
+    QCOMPARE(rows(), 3);
+    QCOMPARE(locationTexts(), (QStringList{length(1.5), length(3.0), length(7.25)}));
+    QVERIFY(m_scene.shown("eventLocationHeader"));
+
+    m_scene.click("eventDistancesCheck");
+    QVERIFY(m_scene.shown("eventDistanceHeader"));
+    QVERIFY(!m_scene.shown("eventLocationHeader"));
+    QCOMPARE(locationTexts(), (QStringList{length(0), length(1.5), length(5.75)}));
+
+    // A selection highlights the event and measures from it.
+    m_scene.click("eventRow_1");
+    QCOMPARE(table->property("selectedRow").toInt(), 1);
+    QCOMPARE(table->property("zeroLocation").toDouble(), 3.0);
+    QCOMPARE(locationTexts(), (QStringList{length(-1.5), length(0), length(4.25)}));
+    QVERIFY(highlight() && highlight()->visible());
+    QCOMPARE(highlight()->start->coords().x(), 3.0);
+
+    // Clicking it again deselects; the plot keeps its highlight.
+    m_scene.click("eventRow_1");
+    QCOMPARE(table->property("selectedRow").toInt(), -1);
+    QVERIFY(highlight()->visible());
+    QCOMPARE(table->property("zeroLocation").toDouble(), 3.0);
+
+    // An empty list keeps the reference and clears the highlight.
+    emitEvents({});
+    QCOMPARE(rows(), 0);
+    QCOMPARE(table->property("zeroLocation").toDouble(), 3.0);
+    QVERIFY(!highlight()->visible());
+
+    // A new list measures from its first event again.
+    emitEvents({4.0f, 5.0f});
+    QCOMPARE(table->property("zeroLocation").toDouble(), 2.0);
+    QCOMPARE(locationTexts(), (QStringList{length(0), length(0.5)}));
+}
+
+void tst_EventTable::doubleClickZooms()
+{
+    m_scene.ui->setDisplayUnits(StringCodes::Unit_ns);
+    m_scene.ui->setShowEvents(true);
+    emitEvents({3.0f, 6.0f, 14.5f});
+    const QCPRange before = m_scene.delay->plot()->xAxis->range();
+    m_scene.click("eventRow_2", true);
+    const QCPRange range = m_scene.delay->plot()->xAxis->range();
+    QVERIFY(range != before);
+    QVERIFY2(qAbs(range.center() - 7.25) < 1e-9, qPrintable(QString::number(range.center())));
+}
+
+void tst_EventTable::markersFollowTheBoxAndTheList()
+{
+    m_scene.ui->setShowEvents(true);
+    emitEvents({3.0f, 6.0f, 14.5f});
+    ZEFCustomPlot* widget = m_scene.delay->plot();
+    QCOMPARE(widget->numLocationMarkers(), 0);
+    m_scene.click("eventMarkersCheck");
+    QVERIFY(m_scene.delay->showEventMarkers());
+    QCOMPARE(widget->numLocationMarkers(), 3);
+    emitEvents({3.0f});
+    QCOMPARE(widget->numLocationMarkers(), 1);
+    m_scene.click("eventMarkersCheck");
+    QVERIFY(!m_scene.delay->showEventMarkers());
+    QCOMPARE(widget->numLocationMarkers(), 0);
+
+    // Shown again, the table hands its box to the plot.
+    m_scene.click("eventMarkersCheck");
+    m_scene.ui->setShowEvents(false);
+    m_scene.delay->setShowEventMarkers(false);
+    m_scene.ui->setShowEvents(true);
+    QVERIFY(m_scene.delay->showEventMarkers());
+}
+
+void tst_EventTable::activationReemitsTheChosenSlot()
+{
+    feed(0, QStringLiteral("01/02/2024 03:04:05.678"));
+    m_scene.ui->setShowEvents(true);
+    QCOMPARE(m_scene.find("eventTraceCombo")->property("currentIndex").toInt(), 0);
+    const QVariantList source = m_scene.ui->eventList();
+    QVERIFY(source.size() >= 2);
+
+    // Choosing the entry already shown re-emits it.
+    QSignalSpy emitted(m_scene.ui, &ZEFUI::sig_eventListChanged);
+    m_scene.choose("eventTraceCombo", 0);
+    m_scene.choose("eventTraceCombo", 0);
+    QCOMPARE(emitted.count(), 2);
+
+    // A copy bears its source's name; with other thresholds it finds other
+    // events, and choosing its row shows them.
+    m_scene.ui->copyOFDR(0);
+    QCOMPARE(m_scene.ui->traceNameList().value(1), m_scene.ui->traceNameList().value(0));
+    m_scene.ui->setRlIlThreshold(1, 1000.0, -1000.0);
+    m_scene.ui->refreshTrace(1);
+    QCoreApplication::processEvents();
+    m_scene.choose("eventTraceCombo", 0);
+    QCOMPARE(rows(), source.size());
+    m_scene.choose("eventTraceCombo", 1);
+    const QVariantList copy = m_scene.ui->eventList();
+    QVERIFY(copy.size() != source.size());
+    QCOMPARE(rows(), copy.size());
+    QCOMPARE(m_scene.find("eventTraceCombo")->property("currentIndex").toInt(), 1);
+}
+
+void tst_EventTable::nameChangeReselects_data()
+{
+    QTest::addColumn<bool>("continuous");
+    QTest::addColumn<int>("emissions");
+    QTest::newRow("single measurements: re-emitted") << false << 2;
+    QTest::newRow("measuring continuously: only reselected") << true << 1;
+}
+
+void tst_EventTable::nameChangeReselects()
+{
+    QFETCH(bool, continuous);
+    QFETCH(int, emissions);
+    // Slot 0 stays empty: the first named row is slot 1's.
+    feed(1, QStringLiteral("01/02/2024 03:04:05.678"));
+    m_scene.ui->setShowEvents(true);
+    QObject* combo = m_scene.find("eventTraceCombo");
+    QCOMPARE(combo->property("currentIndex").toInt(), 1);
+    m_scene.ui->setMeasuringContinuous(continuous);
+
+    QSignalSpy emitted(m_scene.ui, &ZEFUI::sig_eventListChanged);
+    feed(1, QStringLiteral("01/02/2024 03:04:06.678"));
+    QCOMPARE(emitted.count(), 1);
+    // The combo rebuilt its rows; the reselection waits for that.
+    QCOMPARE(combo->property("currentIndex").toInt(), 0);
+    QTRY_COMPARE(combo->property("currentIndex").toInt(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(emitted.count(), emissions);
+}
+
+void tst_EventTable::processedFrameInTheTable()
+{
+    m_scene.ui->setShowEvents(true);
+    feed(0, QStringLiteral("01/02/2024 03:04:05.678"));
+    const QVariantList events = m_scene.ui->eventList();
+    QCOMPARE(rows(), events.size());
+    QCOMPARE(m_scene.text("eventLossHeader"), QStringLiteral("RL (dB)"));
+    QVERIFY(m_scene.shown("eventILHeader"));
+
+    // The spikes at 2 and 8 ns are reflective events at their locations.
+    const double perNs = m_scene.ui->unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
+    const double step = 0.02 * perNs;
+    QVector<double> spikes{2.0 * perNs, 8.0 * perNs};
+    for (int i = 0; i < events.size(); ++i) {
+        const QVariantMap event = events[i].toMap();
+        const QString row = QString::number(i);
+        QCOMPARE(m_scene.text("eventNumber_" + row), QString::number(i + 1));
+        QCOMPARE(m_scene.text("eventLocation_" + row), length(event["location"].toDouble()));
+        QCOMPARE(m_scene.text("eventType_" + row), event["type"].toString());
+        QCOMPARE(m_scene.text("eventLoss_" + row), fixed(event["RL"].toDouble(), 2));
+        QCOMPARE(m_scene.text("eventIL_" + row), fixed(event["IL"].toDouble(), 2));
+        for (int s = spikes.size() - 1; s >= 0; --s) {
+            if (event["type"].toString() == QLatin1String("RL") &&
+                qAbs(event["location"].toDouble() - spikes[s]) <= step)
+                spikes.remove(s);
+        }
+    }
+    QVERIFY2(spikes.isEmpty(), qPrintable(QStringLiteral("%1 spike(s) not listed").arg(spikes.size())));
+}
+
+QTEST_MAIN(tst_EventTable)
+#include "tst_eventtable.moc"
