@@ -95,11 +95,22 @@ public:
         return texts;
     }
 
-    // Clicks the centre of an item of the scene.
+    // Lets the window lay its items out (views and positioners place their
+    // children when the window polishes, before the next frame).
+    void settle() const
+    {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->update();
+        swapped.wait(5000);
+    }
+
+    // Clicks the centre of an item of the scene, once laid out.
     void click(QString const& name, bool twice = false) const
     {
+        settle();
         QQuickItem* target = item(name);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        const QPoint centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         if (twice)
             QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre);
         else

@@ -64,7 +64,8 @@ void tst_CursorControls::entryListsAndTheReset()
     // the spectral plot's own panel starts at None.
     m_scene.ui->setDisplaySpectralPlot(true);
     QCOMPARE(m_scene.comboTexts("delayCursorTypeCombo"), delayEntries + QStringList{"Spectral"});
-    QCOMPARE(m_scene.find("delayCursorTypeCombo")->property("currentText").toString(), QStringLiteral("Spectral"));
+    QCOMPARE(m_scene.find("delayCursorTypeCombo")->property("currentText").toString(),
+             QStringLiteral("Spectral"));
     QCOMPARE(m_scene.delay->cursorType(), int(TarnCustomPlotItem::SpectralCursor));
     QVERIFY(m_scene.shown("delaySpectralCursorPane"));
     QVERIFY(!m_scene.shown("delayVerticalCursorPane"));
@@ -78,7 +79,8 @@ void tst_CursorControls::entryListsAndTheReset()
     // Hiding it again takes the spectral cursor away.
     m_scene.ui->setDisplaySpectralPlot(false);
     QCOMPARE(m_scene.comboTexts("delayCursorTypeCombo"), delayEntries);
-    QCOMPARE(m_scene.find("delayCursorTypeCombo")->property("currentText").toString(), QStringLiteral("None"));
+    QCOMPARE(m_scene.find("delayCursorTypeCombo")->property("currentText").toString(),
+             QStringLiteral("None"));
     QCOMPARE(m_scene.delay->cursorType(), int(TarnCustomPlotItem::NoCursor));
     QVERIFY(!m_scene.shown("delaySpectralCursorPane"));
 }

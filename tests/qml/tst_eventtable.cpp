@@ -4,13 +4,18 @@
 // its own events), the reselection after a name change, and the events of a
 // processed frame in the table's formats.
 
-#include "AppTestSupport.h"
+#include "LogCapture.h"
 #include "PlotPanelScene.h"
 #include "StringCodes.h"
+#include "SyntheticFrame.h"
 
 #include <QtTest>
 
 using zeftest::PlotPanelScene;
+
+namespace {
+const QVector<double> C_Spikes_ns{2.0, 6.0, 10.0};
+} // namespace
 
 class tst_EventTable : public QObject {
     Q_OBJECT
@@ -52,9 +57,21 @@ private:
         m_scene.ui->newMeasurementData(0, QVector<float>(100, -80.0f), {}, {}, rl, il, locations_ns,
                                        QVector<int>(locations_ns.size(), 0), 0.0f, 0.25f, settings);
     }
+    // A fibre with three reflective spikes at C_Spikes_ns, level before and
+    // after its front panel (a step there would open one long event), and
+    // an RL window a few samples wide, so each spike makes an event.
     void feed(int slot, QString const& timestamp)
     {
-        const zeftest::SyntheticFrame frame = zeftest::smallFrame(timestamp, 2048);
+        m_scene.ui->setRlWidth(0.005);
+        zeftest::SyntheticFibre fibre;
+        fibre.n = 2048;
+        fibre.scanRange_GHz = 100.0f;
+        fibre.beforeFrontPanel_pts = 100;
+        fibre.noiseFloor_dB = fibre.backscatter_dB;
+        for (double at : C_Spikes_ns)
+            fibre.spikes.append({at, -40.0});
+        fibre.timestamp = timestamp;
+        const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
         m_scene.ui->processFrame(slot, frame.spData, frame.settings, frame.ofdrData);
     }
     int rows() const { return m_scene.find("eventList")->property("count").toInt(); }
@@ -136,8 +153,10 @@ void tst_EventTable::doubleClickZooms()
     const QCPRange before = m_scene.delay->plot()->xAxis->range();
     m_scene.click("eventRow_2", true);
     const QCPRange range = m_scene.delay->plot()->xAxis->range();
+    // Centred on the event, 2 x IL width + RL width wide.
     QVERIFY(range != before);
     QVERIFY2(qAbs(range.center() - 7.25) < 1e-9, qPrintable(QString::number(range.center())));
+    QVERIFY(qAbs(range.size() - (2 * m_scene.ui->ilWidth() + m_scene.ui->rlWidth())) < 1e-9);
 }
 
 void tst_EventTable::markersFollowTheBoxAndTheList()
@@ -169,7 +188,7 @@ void tst_EventTable::activationReemitsTheChosenSlot()
     m_scene.ui->setShowEvents(true);
     QCOMPARE(m_scene.find("eventTraceCombo")->property("currentIndex").toInt(), 0);
     const QVariantList source = m_scene.ui->eventList();
-    QVERIFY(source.size() >= 2);
+    QCOMPARE(source.size(), C_Spikes_ns.size());
 
     // Choosing the entry already shown re-emits it.
     QSignalSpy emitted(m_scene.ui, &ZEFUI::sig_eventListChanged);
@@ -232,9 +251,12 @@ void tst_EventTable::processedFrameInTheTable()
     QVERIFY(m_scene.shown("eventILHeader"));
 
     // The spikes at 2 and 8 ns are reflective events at their locations.
-    const double perNs = m_scene.ui->unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
+    const double perNs =
+        m_scene.ui->unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
     const double step = 0.02 * perNs;
-    QVector<double> spikes{2.0 * perNs, 8.0 * perNs};
+    QVector<double> spikes;
+    for (double at : C_Spikes_ns)
+        spikes << at * perNs;
     for (int i = 0; i < events.size(); ++i) {
         const QVariantMap event = events[i].toMap();
         const QString row = QString::number(i);
