@@ -153,8 +153,7 @@ Item {
 
     Column {
         id: content
-        x: 5
-        width: table.sizingWidth + 10
+        width: table.width
         spacing: 10
 
         Text {
@@ -169,13 +168,18 @@ Item {
             objectName: "eventTraceCombo"
             anchors.horizontalCenter: parent.horizontalCenter
             width: table.width - 2
+            font.pointSize: table.textSize
             showTraceIcon: table.shown
             // The index is the slot: a copy carries its source's name, so
             // the name cannot tell them apart.
-            onActivated: zefId.reemitTraceData(index)
+            onActivated: {
+                if (zefId.traceNameList[index])
+                    zefId.reemitTraceData(index)
+            }
         }
         Row {
             id: header
+            x: 5
             spacing: table.cellSpacing
 
             Text {
@@ -233,7 +237,8 @@ Item {
             readonly property real room: table.height - title.height - traceCombo.height - header.height
                                          - markersCheck.height - distancesCheck.height - 5 * content.spacing
 
-            width: content.width
+            x: 5
+            width: table.sizingWidth + table.cellSpacing
             height: Math.max(0, Math.min(contentHeight, room))
             model: eventModel
             currentIndex: -1
@@ -319,6 +324,7 @@ Item {
         }
         CheckBox {
             id: markersCheck
+            x: 5
             objectName: "eventMarkersCheck"
             text: qsTr("Show Event Markers in Plot")
             font.pointSize: table.textSize
@@ -330,6 +336,7 @@ Item {
         }
         CheckBox {
             id: distancesCheck
+            x: 5
             objectName: "eventDistancesCheck"
             text: qsTr("Show Event Distances")
             font.pointSize: table.textSize

@@ -41,6 +41,8 @@ private slots:
     void nameChangeReselects_data();
     void nameChangeReselects();
     void processedFrameInTheTable();
+    void replotsPerFrame_data();
+    void replotsPerFrame();
 
 private:
     // Events of slot 0 at the given delays, emitted by the UI model as a
@@ -272,6 +274,35 @@ void tst_EventTable::processedFrameInTheTable()
         }
     }
     QVERIFY2(spikes.isEmpty(), qPrintable(QStringLiteral("%1 spike(s) not listed").arg(spikes.size())));
+}
+
+void tst_EventTable::replotsPerFrame_data()
+{
+    QTest::addColumn<bool>("tableShown");
+    QTest::addColumn<bool>("continuous");
+    QTest::addColumn<int>("replots");
+    QTest::newRow("table hidden") << false << false << 1;
+    QTest::newRow("table shown: the re-emission adds one") << true << false << 2;
+    QTest::newRow("table shown, measuring continuously") << true << true << 1;
+}
+
+void tst_EventTable::replotsPerFrame()
+{
+    QFETCH(bool, tableShown);
+    QFETCH(bool, continuous);
+    QFETCH(int, replots);
+    feed(0, QStringLiteral("01/02/2024 03:04:05.678"));
+    m_scene.ui->setShowEvents(tableShown);
+    m_scene.ui->setMeasuringContinuous(continuous);
+    m_scene.settle();
+
+    QSignalSpy delayReplots(m_scene.delay->plot(), &QCustomPlot::afterReplot);
+    QSignalSpy spectralReplots(m_scene.spectral->plot(), &QCustomPlot::afterReplot);
+    feed(0, QStringLiteral("01/02/2024 03:04:06.678"));
+    QTRY_COMPARE(delayReplots.count(), replots);
+    m_scene.settle();
+    QCOMPARE(delayReplots.count(), replots);
+    QCOMPARE(spectralReplots.count(), 0);
 }
 
 QTEST_MAIN(tst_EventTable)
