@@ -6,6 +6,7 @@
 
 #include "CustomPlotItem.h"
 #include "GlDriverPin.h"
+#include "LogCapture.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "ZEFUI.h"
@@ -136,6 +137,29 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_errors;
+};
+
+// A suite over the scene, loaded afresh for each test function; a warning
+// that no test expects fails the function that wrote it.
+class PlotPanelSuite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparePlotPanelSuite(); }
+    void init()
+    {
+        m_log.install();
+        QVERIFY2(m_scene.load(), m_scene.errors().constData());
+    }
+    void cleanup()
+    {
+        m_scene = PlotPanelScene();
+        m_log.check();
+    }
+
+protected:
+    SuiteLogCapture m_log;
+    PlotPanelScene m_scene;
 };
 
 } // namespace zeftest

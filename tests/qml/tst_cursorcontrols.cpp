@@ -8,24 +8,10 @@
 
 #include <QtTest>
 
-using zeftest::PlotPanelScene;
-
-class tst_CursorControls : public QObject {
+class tst_CursorControls : public zeftest::PlotPanelSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { zeftest::preparePlotPanelSuite(); }
-    void init()
-    {
-        m_log.install();
-        QVERIFY2(m_scene.load(), m_scene.errors().constData());
-    }
-    void cleanup()
-    {
-        m_scene = PlotPanelScene();
-        m_log.check();
-    }
-
     void entryListsAndTheReset();
     void readoutFormats();
     void singlePaneByTraceType_data();
@@ -43,9 +29,6 @@ private:
     {
         return QString::number(value, 'f', m_scene.ui->lengthPrecision()) + QStringLiteral(" m");
     }
-
-    zeftest::SuiteLogCapture m_log;
-    PlotPanelScene m_scene;
 };
 
 void tst_CursorControls::entryListsAndTheReset()

@@ -1,8 +1,8 @@
 // The events table over the real delay plot item and UI model: distances
 // from the selected event, deselecting, an empty list, the double-click
 // zoom, the markers, the trace combo's re-emission (by slot, so a copy shows
-// its own events), the reselection after a name change, and the events of a
-// processed frame in the table's formats.
+// its own events), the reselection after a name change, the events of a
+// processed frame in the table's formats, and the replots a frame costs.
 
 #include "LogCapture.h"
 #include "PlotPanelScene.h"
@@ -11,28 +11,14 @@
 
 #include <QtTest>
 
-using zeftest::PlotPanelScene;
-
 namespace {
 const QVector<double> C_Spikes_ns{2.0, 6.0, 10.0};
 } // namespace
 
-class tst_EventTable : public QObject {
+class tst_EventTable : public zeftest::PlotPanelSuite {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { zeftest::preparePlotPanelSuite(); }
-    void init()
-    {
-        m_log.install();
-        QVERIFY2(m_scene.load(), m_scene.errors().constData());
-    }
-    void cleanup()
-    {
-        m_scene = PlotPanelScene();
-        m_log.check();
-    }
-
     void hiddenUntilShown();
     void distancesSelectionAndEmptyList();
     void doubleClickZooms();
@@ -87,9 +73,6 @@ private:
     QString fixed(double value, int decimals) const { return QString::number(value, 'f', decimals); }
     QString length(double value) const { return fixed(value, m_scene.ui->lengthPrecision()); }
     QCPItemLine* highlight() const { return m_scene.delay->plot()->locationHighlightLine(); }
-
-    zeftest::SuiteLogCapture m_log;
-    PlotPanelScene m_scene;
 };
 
 void tst_EventTable::hiddenUntilShown()
