@@ -26,6 +26,7 @@ private slots:
     void activationReemitsTheChosenSlot();
     void nameChangeReselects_data();
     void nameChangeReselects();
+    void processedFrameInTheTable_data();
     void processedFrameInTheTable();
     void replotsPerFrame_data();
     void replotsPerFrame();
@@ -48,7 +49,7 @@ private:
     // A fibre with three reflective spikes at C_Spikes_ns, level before and
     // after its front panel (a step there would open one long event), and
     // an RL window a few samples wide, so each spike makes an event.
-    void feed(int slot, QString const& timestamp)
+    void feed(int slot, QString const& timestamp, int acquisitionType = 0)
     {
         m_scene.ui->setRlWidth(0.005);
         zeftest::SyntheticFibre fibre;
@@ -59,6 +60,7 @@ private:
         for (double at : C_Spikes_ns)
             fibre.spikes.append({at, -40.0});
         fibre.timestamp = timestamp;
+        fibre.acquisitionType = acquisitionType;
         const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
         m_scene.ui->processFrame(slot, frame.spData, frame.settings, frame.ofdrData);
     }
@@ -226,16 +228,27 @@ void tst_EventTable::nameChangeReselects()
     QCOMPARE(emitted.count(), emissions);
 }
 
+void tst_EventTable::processedFrameInTheTable_data()
+{
+    QTest::addColumn<int>("acquisitionType");
+    QTest::newRow("reflection") << 0;
+    QTest::newRow("transmission") << 1;
+}
+
 void tst_EventTable::processedFrameInTheTable()
 {
+    QFETCH(int, acquisitionType);
+    const bool reflection = acquisitionType == 0;
     m_scene.ui->setShowEvents(true);
-    feed(0, QStringLiteral("01/02/2024 03:04:05.678"));
+    feed(0, QStringLiteral("01/02/2024 03:04:05.678"), acquisitionType);
     const QVariantList events = m_scene.ui->eventList();
+    QVERIFY(!events.isEmpty());
     QCOMPARE(rows(), events.size());
-    QCOMPARE(m_scene.text("eventLossHeader"), QStringLiteral("RL (dB)"));
-    QVERIFY(m_scene.shown("eventILHeader"));
+    QCOMPARE(m_scene.text("eventLossHeader"),
+             reflection ? QStringLiteral("RL (dB)") : QStringLiteral("IL (dB)"));
+    QCOMPARE(m_scene.shown("eventILHeader"), reflection);
 
-    // The spikes at 2 and 8 ns are reflective events at their locations.
+    // The spikes are reflective events at their locations.
     const double perNs =
         m_scene.ui->unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
     const double step = 0.02 * perNs;
@@ -248,7 +261,8 @@ void tst_EventTable::processedFrameInTheTable()
         QCOMPARE(m_scene.text("eventNumber_" + row), QString::number(i + 1));
         QCOMPARE(m_scene.text("eventLocation_" + row), length(event["location"].toDouble()));
         QCOMPARE(m_scene.text("eventType_" + row), event["type"].toString());
-        QCOMPARE(m_scene.text("eventLoss_" + row), fixed(event["RL"].toDouble(), 2));
+        QCOMPARE(m_scene.text("eventLoss_" + row), fixed(event[reflection ? "RL" : "IL"].toDouble(), 2));
+        QCOMPARE(m_scene.shown("eventIL_" + row), reflection);
         QCOMPARE(m_scene.text("eventIL_" + row), fixed(event["IL"].toDouble(), 2));
         for (int s = spikes.size() - 1; s >= 0; --s) {
             if (event["type"].toString() == QLatin1String("RL") &&
@@ -256,7 +270,8 @@ void tst_EventTable::processedFrameInTheTable()
                 spikes.remove(s);
         }
     }
-    QVERIFY2(spikes.isEmpty(), qPrintable(QStringLiteral("%1 spike(s) not listed").arg(spikes.size())));
+    if (reflection)
+        QVERIFY2(spikes.isEmpty(), qPrintable(QStringLiteral("%1 spike(s) not listed").arg(spikes.size())));
 }
 
 void tst_EventTable::replotsPerFrame_data()
