@@ -6,6 +6,7 @@ import QtQuick.Controls 2.15
 // click zooms to it.
 Item {
     id: table
+    objectName: "eventTable"
 
     // The delay-domain CustomPlotItem.
     property var plot: null
