@@ -34,9 +34,8 @@ Item {
     }
 
     function firstNamedSlot() {
-        const names = zefId.traceNameList
-        for (let i = 0; i < names.length; ++i) {
-            if (names[i] !== "")
+        for (let i = 0; i < traceNameList.length; ++i) {
+            if (traceNameList[i] !== "")
                 return i
         }
         return -1
@@ -79,7 +78,9 @@ Item {
             zefId.reemitTraceData(slot)
     }
 
-    onEventsChanged: {
+    // A new list: refilled in order, nothing selected, distances from its
+    // first event (an empty list keeps the last reference).
+    function loadEvents() {
         eventModel.clear()
         const list = events || []
         for (let i = 0; i < list.length; ++i) {
@@ -98,6 +99,8 @@ Item {
             plot.newEventList(list)
         }
     }
+
+    onEventsChanged: loadEvents()
     onShownChanged: {
         if (shown)
             becameVisible()
@@ -107,6 +110,8 @@ Item {
             Qt.callLater(reselectAfterRename)
     }
     Component.onCompleted: {
+        if (events && events.length > 0)
+            loadEvents()
         if (shown)
             becameVisible()
     }
@@ -174,7 +179,7 @@ Item {
             // The index is the slot: a copy carries its source's name, so
             // the name cannot tell them apart.
             onActivated: {
-                if (zefId.traceNameList[index])
+                if (table.traceNameList[index])
                     zefId.reemitTraceData(index)
             }
         }
