@@ -1,5 +1,5 @@
 // The events table over the real delay plot item and UI model: distances
-// from the selected event, deselecting, an empty list, the double-click
+// from the selected event, deselecting, an empty list, hovering, the double-click
 // zoom, the markers, the trace combo's re-emission (by slot, so a copy shows
 // its own events), the reselection after a name change, the events of a
 // processed frame in the table's formats, and the replots a frame costs.
@@ -21,7 +21,7 @@ class tst_EventTable : public zeftest::PlotPanelSuite {
 private slots:
     void hiddenUntilShown();
     void distancesSelectionAndEmptyList();
-    void doubleClickZooms();
+    void hoverAndDoubleClickZoom();
     void markersFollowTheBoxAndTheList();
     void activationReemitsTheChosenSlot();
     void nameChangeReselects_data();
@@ -132,12 +132,18 @@ void tst_EventTable::distancesSelectionAndEmptyList()
     QCOMPARE(locationTexts(), (QStringList{length(0), length(0.5)}));
 }
 
-void tst_EventTable::doubleClickZooms()
+void tst_EventTable::hoverAndDoubleClickZoom()
 {
     m_scene.ui->setDisplayUnits(StringCodes::Unit_ns);
     m_scene.ui->setShowEvents(true);
     emitEvents({3.0f, 6.0f, 14.5f});
     const QCPRange before = m_scene.delay->plot()->xAxis->range();
+    // The row under the mouse is lit.
+    m_scene.settle();
+    QQuickItem* row = m_scene.item("eventRow_2");
+    QTest::mouseMove(m_scene.window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTRY_COMPARE(row->property("color").value<QColor>(), QColor("floralwhite"));
+    QCOMPARE(m_scene.item("eventRow_1")->property("color").value<QColor>(), QColor("white"));
     m_scene.click("eventRow_2", true);
     const QCPRange range = m_scene.delay->plot()->xAxis->range();
     // Centred on the event, 2 x IL width + RL width wide.
