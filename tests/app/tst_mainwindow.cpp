@@ -98,6 +98,7 @@ private slots:
     void answersEveryLivenessCheck();
     void watchdog();
     void watchdogNotBeforeFirstHeartbeat();
+    void watchdogNotWhileDisconnected();
     void errorStatus_data();
     void errorStatus();
     void connectTimeoutThenLateConnectionInterface();
@@ -112,6 +113,7 @@ private slots:
     void currentConnection_data();
     void currentConnection();
     void shutdownOnlyWhileEnabled();
+    void clientsFollowTheController();
     void autoConnectAtStart();
     void acquisitionRanges();
     void helpOpensUserGuide();
@@ -384,6 +386,24 @@ void tst_MainWindow::watchdogNotBeforeFirstHeartbeat()
     QVERIFY(!messageShown());
 }
 
+void tst_MainWindow::watchdogNotWhileDisconnected()
+{
+    // Heartbeats over the connection interface alone, then none: the
+    // client never counted as connected, so nothing is lost.
+    loadScene();
+    QObject* monitor = find("connectionMonitorId");
+    monitor->setProperty("watchdogInterval_ms", 20);
+    monitor->setProperty("heartbeatLimit_ms", 50);
+    connectNodes(false, true);
+    m_controller->connection()->startHeartbeats(20, 100000);
+    QTRY_VERIFY(monitor->property("lastHeartbeatTimeLocal").toDouble() > 0);
+    m_controller->connection()->stopHeartbeats();
+    QTest::qWait(300);
+    QVERIFY(!m_window->property("serverConnected").toBool());
+    QVERIFY(!monitor->property("connectionLost").toBool());
+    QVERIFY(!messageShown());
+}
+
 void tst_MainWindow::errorStatus_data()
 {
     QTest::addColumn<QList<int>>("codes");
@@ -640,6 +660,35 @@ void tst_MainWindow::shutdownOnlyWhileEnabled()
     QTRY_VERIFY(button->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_shutdown")), 1);
+}
+
+void tst_MainWindow::clientsFollowTheController()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    QObject* count = find("toolBarClientCount");
+    QObject* label = find("toolBarClientCountLabel");
+    QObject* list = find("currentConnectionClientList");
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QVERIFY(!count->property("visible").toBool());
+    QVERIFY(!label->property("visible").toBool());
+
+    // A second client: listed while the dialog is shown, and counted.
+    m_controller->connection()->slot_addConnection(QStringLiteral("other"), QStringLiteral("bob"),
+                                                   QStringLiteral("127.0.0.9"), false);
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+    QTRY_VERIFY(count->property("visible").toBool());
+    QVERIFY(label->property("visible").toBool());
+    QCOMPARE(count->property("text").toString(), QStringLiteral("2"));
+    QCOMPARE(label->property("text").toString(), text(StringCodes::UsersConnected) + QLatin1Char(':'));
+
+    m_controller->connection()->slot_removeConnection(QStringLiteral("other"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTRY_VERIFY(!count->property("visible").toBool());
 }
 
 void tst_MainWindow::autoConnectAtStart()
