@@ -1,5 +1,9 @@
 import QtQuick 2.15
 
-// Cursor type and read-outs of one plot; filled in with the cursor panels.
+// Cursor type and read-outs of one plot.
 Item {
+    // The CustomPlotItem served.
+    property var plot: null
+    readonly property real availableHeight: 0
+    readonly property bool needsScroll: false
 }

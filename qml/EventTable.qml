@@ -1,5 +1,10 @@
 import QtQuick 2.15
 
-// Events of one trace; filled in with the events table.
+// Events of one trace.
 Item {
+    // The delay-domain CustomPlotItem.
+    property var plot: null
+    property var events: zefId.eventList
+    property real zeroLocation: 0.0
+    property var traceNameList: zefId.traceNameList
 }

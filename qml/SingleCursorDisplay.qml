@@ -1,5 +1,6 @@
 import QtQuick 2.15
 
-// Read-out of one vertical cursor; filled in with the cursor panels.
+// Read-out of one vertical cursor.
 Item {
+    property var plot: null
 }
