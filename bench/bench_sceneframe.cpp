@@ -139,7 +139,8 @@ int main(int argc, char** argv)
 
     std::vector<PlotCounts> plots;
     for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
-        plots.push_back({item});
+        if (item->plot())
+            plots.push_back({item});
     for (PlotCounts& p : plots)
         QObject::connect(p.item->plot(), &TarnCustomPlot::sig_replotComplete, [&p] { ++p.replots; });
     std::printf("the scene holds %d plot item(s)\n", int(plots.size()));
