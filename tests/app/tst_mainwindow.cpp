@@ -30,6 +30,9 @@
 namespace {
 
 const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
+// Discovery of every case goes to one loopback port where nothing answers,
+// unless the case names its own responders.
+const QByteArray C_QuietDiscovery = QByteArrayLiteral("127.0.0.1:9");
 
 int countOf(const FakeController& controller, const QString& method)
 {
@@ -153,6 +156,7 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     m_log.install();
+    qputenv("ZEF_DISCOVERY_TARGETS", C_QuietDiscovery);
     m_sandbox.reset(new zeftest::UIConfigSandbox);
     QVERIFY(m_sandbox->root.isValid());
     m_environment.reset(new zeftest::DefaultEnvironment(*m_sandbox));
@@ -447,16 +451,33 @@ void tst_MainWindow::errorStatus()
 
 void tst_MainWindow::connectTimeoutThenLateConnectionInterface()
 {
+    // Only the instrument interface answers at the program's ports; the
+    // connection interface is elsewhere until the test connects it.
+    const QString address = QStringLiteral("127.0.0.134");
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(address, quint16(UIConfig::C_PortId), 0));
+    m_controller->instrument()->setReadyInstrument();
     loadScene();
-    find("controllerConnectionId")->setProperty("connectTimeout_ms", 200);
-    connectNodes(true, false);
+    auto* dialog = qobject_cast<QWindow*>(find("controllerConnectionId"));
+    dialog->setProperty("connectTimeout_ms", 1500);
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QMetaObject::invokeMethod(find("connectionSwitchButton"), "clicked");
+    QTRY_VERIFY(find("connectionAddressField")->property("activeFocus").toBool());
+    for (QChar c : address)
+        QTest::keyClick(dialog, c.toLatin1());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(find("uiConfigId")->property("ipAddress").toString(), address);
+
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
-    QVERIFY(QMetaObject::invokeMethod(find("connectTimeoutTimer"), "restart"));
-    QTRY_VERIFY(messageShown());
+    QTRY_VERIFY_WITH_TIMEOUT(messageShown(), 5000);
     QCOMPARE(messageText(), text(StringCodes::ConnectionTimedOut));
     QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
     QVERIFY(!m_window->property("serverConnected").toBool());
     QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
+    // The address stays stored.
+    QCOMPARE(find("uiConfigId")->property("ipAddress").toString(), address);
 
     // The connection interface comes up late: connected and registered.
     connectNodes(false, true);
@@ -708,7 +729,6 @@ void tst_MainWindow::autoConnectAtStart()
         settings.write(R"({"autoconnect":true,"controller ip":"127.0.0.126"})");
     }
     loadScene();
-    qunsetenv("ZEF_DISCOVERY_TARGETS");
 
     QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 10000);
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
@@ -865,7 +885,6 @@ void tst_MainWindow::discoveredControllers()
     QVERIFY(second.start(QHostAddress(QStringLiteral("127.0.0.132")), 0));
     qputenv("ZEF_DISCOVERY_TARGETS",
             QStringLiteral("127.0.0.131:%1,127.0.0.132:%2").arg(first.port()).arg(second.port()).toLatin1());
-    const auto restore = qScopeGuard([] { qunsetenv("ZEF_DISCOVERY_TARGETS"); });
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
     if (!stored.isEmpty())
