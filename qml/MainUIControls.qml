@@ -1,5 +1,159 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import ZEFInterface 1.0
+import StringCodes 1.0
 
-// Status line and measure controls; filled in with the plot page.
+// Status line and measure controls.
 Item {
+    id: controls
+
+    // Text shown after "Status: "; the latest event that sets it wins.
+    property string statusText: dictionaryId.getString(StringCodes.Disconnected)
+    // Whether this item has already seen the replica Valid: a return to
+    // connected while it stays Valid is not announced by a state change.
+    property bool replicaSeenValid: false
+
+    signal sig_measure(bool isContinuous)
+    signal sig_stopMeasuring
+
+    function readyText() {
+        return dictionaryId.getString(applicationWindowId.isCalibrated ? StringCodes.Ready : StringCodes.CalibrationRequired)
+    }
+
+    function textOfServerStatus(status) {
+        switch (status) {
+        case StringCodes.InitializingSystem:
+            return dictionaryId.getString(status).arg(zefIntfId.initPercentComplete)
+        case StringCodes.DaqFailure:
+            return dictionaryId.getString(status).arg(zefIntfId.daqErrorCode)
+        case StringCodes.Ready:
+            return readyText()
+        default:
+            return dictionaryId.getString(status)
+        }
+    }
+
+    function textOfReplicaState(state) {
+        switch (state) {
+        case ZEFInterfaceReplica.SignatureMismatch:
+            return dictionaryId.getString(StringCodes.SystemError)
+        case ZEFInterfaceReplica.Valid:
+            return readyText()
+        default:
+            return dictionaryId.getString(StringCodes.Disconnected)
+        }
+    }
+
+    implicitHeight: statusRow.y + statusRow.height
+    implicitWidth: statusRow.x + statusRow.width
+
+    Connections {
+        target: zefIntfId
+        function onServerStatusChanged() {
+            controls.statusText = controls.textOfServerStatus(zefIntfId.serverStatus)
+        }
+        function onStateChanged() {
+            controls.replicaSeenValid = zefIntfId.state === ZEFInterfaceReplica.Valid
+            controls.statusText = controls.textOfReplicaState(zefIntfId.state)
+        }
+        function onMeasuringContinuousChanged() {
+            const continuous = zefIntfId.measuringContinuous
+            zefId.measuringContinuous = continuous
+            if (!continuous) {
+                zefId.measurementStopping = false
+                // The last state's full data set comes with one more single
+                // measurement.
+                controls.sig_measure(false)
+            }
+        }
+    }
+    Connections {
+        target: applicationWindowId
+        function onIsCalibratedChanged() {
+            if (zefIntfId.state === ZEFInterfaceReplica.Valid)
+                controls.statusText = controls.readyText()
+        }
+        function onServerConnectedChanged() {
+            if (!applicationWindowId.serverConnected)
+                controls.statusText = dictionaryId.getString(StringCodes.Disconnected)
+            else if (controls.replicaSeenValid && zefIntfId.state === ZEFInterfaceReplica.Valid)
+                controls.statusText = controls.textOfServerStatus(zefIntfId.serverStatus)
+        }
+    }
+
+    Row {
+        id: statusRow
+        x: 20
+        y: 10
+        height: 35
+        spacing: 15
+
+        Text {
+            objectName: "statusLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: dictionaryId.getString(StringCodes.Status) + ": "
+            font.bold: true
+            font.pointSize: applicationWindowId.defaultFontSize
+        }
+        Text {
+            objectName: "statusText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: controls.statusText
+            font.pointSize: applicationWindowId.defaultFontSize
+        }
+
+        Row {
+            id: measureRow
+            objectName: "measureControls"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            enabled: applicationWindowId.isSystemReady
+
+            readonly property bool instrumentShown: applicationWindowId.serverConnected
+                                                    && zefIntfId.instrumentConnected
+
+            TarnButton {
+                id: measureButton
+                objectName: "measureButton"
+                text: dictionaryId.getString(StringCodes.Measure)
+                visible: measureRow.instrumentShown && !zefIntfId.measuringContinuous
+                enabled: zefId.systemReady && applicationWindowId.isCalibrated
+                onClicked: {
+                    zefId.startMeasurementTimer()
+                    zefId.systemReady = false
+                    controls.sig_measure(continuousCheckBox.checked)
+                }
+            }
+            TarnButton {
+                id: stopButton
+                objectName: "stopButton"
+                text: zefId.measurementStopping && zefIntfId.measuringContinuous
+                      ? dictionaryId.getString(StringCodes.Stopping) + "..." : dictionaryId.getString(
+                            StringCodes.Stop)
+                visible: measureRow.instrumentShown && zefIntfId.measuringContinuous
+                enabled: zefId.systemReady && applicationWindowId.isCalibrated && !zefId.measurementStopping
+                // On press: a double click sends one stop only.
+                onPressed: {
+                    if (zefId.measurementStopping)
+                        return
+                    zefId.measurementStopping = true
+                    controls.sig_stopMeasuring()
+                }
+            }
+            CheckBox {
+                id: continuousCheckBox
+                objectName: "continuousCheckBox"
+                text: dictionaryId.getString(StringCodes.Continuous)
+                font.pointSize: applicationWindowId.defaultFontSize
+                visible: measureRow.instrumentShown
+                enabled: !zefIntfId.measuringContinuous
+                checked: zefIntfId.measuringContinuous
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        sig_measure.connect(zefIntfId.slot_measure)
+        sig_stopMeasuring.connect(zefIntfId.slot_stopMeasuring)
+    }
 }

@@ -1,5 +1,60 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import StringCodes 1.0
 
-// One trace row of a legend; filled in with the plot page.
-Item {
+// One legend row: the graph's visibility, where the trace came from and
+// its name.
+Row {
+    id: label
+
+    property int graphNumber: 0
+    property string traceName: ""
+    property color plotColor: "transparent"
+    property bool displayGraph: false
+    property bool acquisition: false
+    property bool isCopied: false
+    // The delay-domain plot item.
+    property var plot: null
+
+    readonly property string glyphSource: isCopied ? "images/copy.png" : acquisition ? "images/measurement.png" : "images/file.png"
+
+    height: 28
+    spacing: 2
+
+    CheckBox {
+        id: visibleCheckBox
+        objectName: "legendGraphCheckBox" + label.graphNumber
+        anchors.verticalCenter: parent.verticalCenter
+        checked: label.displayGraph
+        // Any change, by the user or the binding, shows or hides the graph.
+        onCheckedChanged: {
+            if (label.plot)
+                label.plot.setGraphVisible(label.graphNumber, checked)
+        }
+    }
+    Item {
+        width: 28
+        height: 28
+        anchors.verticalCenter: parent.verticalCenter
+
+        TraceIcon {
+            objectName: "legendTraceIcon" + label.graphNumber
+            anchors.horizontalCenter: parent.horizontalCenter
+            // The slot's data, not the effective enabled state: the legend
+            // is disabled as a whole while measuring continuously.
+            visible: label.displayGraph
+            image: label.glyphSource
+            color: label.plotColor
+            width: label.glyphSource === "images/file.png" ? 20 : 24
+            height: width
+        }
+    }
+    Text {
+        objectName: "legendTraceName" + label.graphNumber
+        anchors.verticalCenter: parent.verticalCenter
+        text: label.traceName !== "" ? label.traceName : dictionaryId.getString(StringCodes.NOVALUE)
+        font.italic: true
+        font.pointSize: applicationWindowId.defaultFontSize
+        color: label.displayGraph ? "black" : "gray"
+    }
 }

@@ -27,6 +27,23 @@ inline SyntheticFrame smallFrame(QString const& timestamp = QStringLiteral("01/0
     return makeSyntheticFrame(f);
 }
 
+// A reflection frame with three spikes along a 200 ns fibre, as an
+// instrument sends it; the seed also gives it a time stamp (and so a trace
+// name) of its own.
+inline SyntheticFrame spikedFrame(uint32_t seed)
+{
+    SyntheticFibre f;
+    f.n = 32768;
+    f.scanRange_GHz = 100.0f;
+    f.beforeFrontPanel_pts = 2000;
+    f.displayEndIndex = f.n / 2 - 1;
+    f.focusLength_ns = 20.0f;
+    f.spikes = {{0.0, 0.0}, {60.0, -26.0}, {130.0, -14.0}};
+    f.seed = seed;
+    f.timestamp = QStringLiteral("01/02/2024 03:04:%1.000").arg(seed % 60, 2, 10, QLatin1Char('0'));
+    return makeSyntheticFrame(f);
+}
+
 inline QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
 {
     QStringList out;

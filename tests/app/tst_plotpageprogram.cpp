@@ -1,0 +1,162 @@
+// The plot page of the program end to end: started as a user would, connected
+// to a fake controller on a loopback address at the program's ports, driven
+// and captured over the session bus.
+
+#include "AppTestSupport.h"
+#include "FakeController.h"
+#include "GuiServiceClient.h"
+#include "LogCapture.h"
+#include "ProgramProcess.h"
+#include "StringCodes.h"
+
+#include <QtTest>
+
+namespace {
+
+// An address of this suite only: the program's ports are fixed.
+const QString C_Address = QStringLiteral("127.0.0.27");
+
+} // namespace
+
+class tst_PlotPageProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void measureCopyAndContinuous();
+
+private:
+    int countOf(const QString& method) const;
+    bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
+    QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
+    void sendFrame(uint32_t seed);
+
+    zeftest::SuiteLogCapture m_log;
+    zeftest::GuiServiceClient m_client;
+    std::unique_ptr<FakeController> m_controller;
+};
+
+void tst_PlotPageProgram::init()
+{
+    m_log.install();
+    m_controller.reset(new FakeController);
+    m_controller->instrument()->setReadyInstrument();
+    QVERIFY(m_controller->start(C_Address, 50010, 50011));
+}
+
+void tst_PlotPageProgram::cleanup()
+{
+    m_client.saveCaptureIfFailed();
+    m_controller.reset();
+    m_log.check();
+}
+
+int tst_PlotPageProgram::countOf(const QString& method) const
+{
+    int count = 0;
+    for (const FakeCommand& command : m_controller->commands())
+        count += command.method == method ? 1 : 0;
+    return count;
+}
+
+void tst_PlotPageProgram::sendFrame(uint32_t seed)
+{
+    const zeftest::SyntheticFrame frame = zeftest::spikedFrame(seed);
+    emit m_controller->instrument()->sig_ui_newInstrumentMeasurementData(0, frame.spData, frame.settings,
+                                                                         frame.ofdrData);
+}
+
+void tst_PlotPageProgram::measureCopyAndContinuous()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    QCOMPARE(textOf("statusText"), QStringLiteral("Disconnected"));
+
+    // Connect by address through the connection dialog.
+    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
+    QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
+    QCOMPARE(m_client.click("connectionSwitchButton"), QString());
+    QVERIFY(m_client.waitForInfo("connectionAddressField", "visible", true));
+    QVERIFY(m_client.setWidgetValue("connectionAddressField", C_Address).value("success").toBool());
+    QCOMPARE(m_client.click("connectionConnectButton"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(countOf("slot_addConnection") == 1, 20000);
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready")));
+
+    // The controller's status reaches the line.
+    m_controller->instrument()->setServerStatus(StringCodes::Aligning);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Aligning...")));
+    m_controller->instrument()->setServerStatus(StringCodes::Ready);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready")));
+
+    // Measure, answered by a frame: legend row 0 and the trace on screen.
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 1);
+    QCOMPARE(lastArgument(), false);
+    sendFrame(1);
+    QVERIFY(m_client.waitForInfo("legendTraceIcon0", "visible", true, 20000));
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+    QVERIFY(textOf("legendTraceName0") != QStringLiteral("---"));
+    QVERIFY(!m_client.getWidgetInfo("legendClearButton0").value("enabled").toBool());
+    QVERIFY(m_client.getWidgetInfo("legendCopyButton0").value("enabled").toBool());
+
+    const auto rectOf = [this](const QString& name) {
+        const QJsonObject g = m_client.getWidgetInfo(name).value("geometry").toObject();
+        return QRect(g.value("x").toInt(), g.value("y").toInt(), g.value("w").toInt(), g.value("h").toInt());
+    };
+    const QRect plotArea = rectOf("mainPlotItem");
+    const QRect legendArea = rectOf("plotLegendBox");
+    QVERIFY(!plotArea.isEmpty());
+    // The first slot's colour, blue, outside the legend (its glyph is blue too).
+    const auto traceShown = [&] {
+        const QImage image = m_client.captureImage();
+        int hits = 0;
+        for (int y = plotArea.top(); y <= plotArea.bottom() && y < image.height(); ++y)
+            for (int x = plotArea.left(); x <= plotArea.right() && x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits +=
+                    !legendArea.contains(x, y) && c.blue() > 200 && c.red() < 60 && c.green() < 60 ? 1 : 0;
+            }
+        return hits > 100;
+    };
+    QVERIFY(zeftest::GuiServiceClient::waitFor(traceShown, 10000));
+
+    // Copy: the first free slot, with the copy glyph and an enabled Clear.
+    QCOMPARE(m_client.click("legendCopyButton0"), QString());
+    QVERIFY(m_client.waitForInfo("legendTraceIcon1", "visible", true));
+    QVERIFY(m_client.waitForInfo("legendClearButton1", "enabled", true));
+
+    // Continuous: Stop replaces Measure, acts on press, and the end asks for
+    // one more single measurement.
+    QCOMPARE(m_client.click("continuousCheckBox"), QString());
+    QVERIFY(m_client.waitForInfo("continuousCheckBox", "checked", true));
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 2);
+    QCOMPARE(lastArgument(), true);
+    m_controller->instrument()->setMeasuringContinuous(true);
+    QVERIFY(m_client.waitForInfo("stopButton", "visible", true));
+    QVERIFY(!m_client.getWidgetInfo("measureButton").value("visible").toBool());
+    QVERIFY(!m_client.getWidgetInfo("toolBarId").value("enabled").toBool());
+    QVERIFY(!m_client.getWidgetInfo("plotLegendGrid").value("enabled").toBool());
+    sendFrame(2);
+    QVERIFY(m_client.waitForInfo("stopButton", "enabled", true, 20000));
+    QCOMPARE(m_client.click("stopButton"), QString());
+    QTRY_COMPARE(countOf("slot_stopMeasuring"), 1);
+    QVERIFY(m_client.waitForInfo("stopButton", "text", QStringLiteral("Stopping...")));
+    m_controller->instrument()->setMeasuringContinuous(false);
+    QTRY_COMPARE(countOf("slot_measure"), 3);
+    QCOMPARE(lastArgument(), false);
+    QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
+    QVERIFY(m_client.waitForInfo("plotLegendGrid", "enabled", true));
+
+    QVERIFY(program.closeWindow());
+    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
+        program.closeWindow();
+    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_PlotPageProgram)
+#include "tst_plotpageprogram.moc"
