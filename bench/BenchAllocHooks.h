@@ -2,14 +2,21 @@
 // Counting allocation hooks for the benchmark programs: operator new and the
 // malloc family (forwarded to glibc's own entry points, so Qt containers and
 // the vector kernels' and FFTW's buffers count), FFTW's planners and its own
-// buffers. Allocations are counted on every thread while g_counting is set;
-// g_largeCount counts those above C_LargeAllocation bytes. The live heap and
-// its peak are tracked throughout.
+// buffers. Allocations are counted on every thread while g_counting is set,
+// except those the global thread pool makes for itself while a task is
+// handed to it or taken back (its queue pages, new threads): the functions
+// that do it are wrapped here. Its threads themselves allocate only when
+// they start, so a count over work on the pool is exact once the pool has
+// all its threads (zefbench::fillPool) and keeps them. g_largeCount counts
+// allocations above C_LargeAllocation bytes. The live heap and its peak are
+// tracked throughout.
 //
 // The hooks replace the program's allocator: include this header in exactly
 // one source file of a benchmark program.
 
 #include <fftw3.h>
+
+#include <QThreadPool>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -17,8 +24,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -33,6 +42,21 @@ std::atomic<long> g_plans{0};
 std::atomic<long> g_fftwCount{0};
 std::atomic<long long> g_liveBytes{0};
 std::atomic<long long> g_peakBytes{0};
+// The pool's own allocations while counting, left out of the counts above.
+std::atomic<long> g_poolOwnCount{0};
+// Set while this thread is inside the pool's own hand-over functions.
+thread_local int t_inPool = 0;
+
+// Whether an allocation here counts.
+inline bool counting()
+{
+    if (!g_counting.load(std::memory_order_relaxed))
+        return false;
+    if (t_inPool == 0)
+        return true;
+    ++g_poolOwnCount;
+    return false;
+}
 
 [[maybe_unused]] void noteAlloc(void* p)
 {
@@ -53,7 +77,7 @@ std::atomic<long long> g_peakBytes{0};
 
 [[maybe_unused]] void countLarge(size_t n)
 {
-    if (n > C_LargeAllocation && g_counting.load(std::memory_order_relaxed))
+    if (n > C_LargeAllocation && g_counting.load(std::memory_order_relaxed) && t_inPool == 0)
         ++g_largeCount;
 }
 
@@ -72,7 +96,7 @@ void* __libc_memalign(size_t, size_t);
 
 void* malloc(size_t n)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_mallocCount;
     countLarge(n);
     void* p = __libc_malloc(n);
@@ -88,7 +112,7 @@ void free(void* p)
 
 void* calloc(size_t a, size_t b)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_mallocCount;
     countLarge(a * b);
     void* p = __libc_calloc(a, b);
@@ -98,7 +122,7 @@ void* calloc(size_t a, size_t b)
 
 void* realloc(void* p, size_t n)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_mallocCount;
     countLarge(n);
     noteFree(p);
@@ -109,7 +133,7 @@ void* realloc(void* p, size_t n)
 
 void* memalign(size_t align, size_t n)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_mallocCount;
     countLarge(n);
     void* p = __libc_memalign(align, n);
@@ -136,7 +160,7 @@ void* fftwf_malloc_plain(size_t n)
 {
     using F = void* (*)(size_t);
     static F real = reinterpret_cast<F>(dlsym(RTLD_NEXT, "fftwf_malloc_plain"));
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_fftwCount;
     return real(n);
 }
@@ -167,9 +191,51 @@ fftwf_plan fftwf_plan_dft_c2r_1d(int n, fftwf_complex* in, float* out, unsigned 
 }
 }
 
+namespace {
+
+struct InPool {
+    InPool() { ++t_inPool; }
+    ~InPool() { --t_inPool; }
+    InPool(InPool const&) = delete;
+    InPool& operator=(InPool const&) = delete;
+};
+
+template <typename F> F poolEntry(char const* symbol)
+{
+    InPool scope;
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+} // namespace
+
+// The pool's hand-over functions, run as the library's with counting off.
+void QThreadPool::start(QRunnable* runnable, int priority)
+{
+    InPool scope;
+    using F = void (*)(QThreadPool*, QRunnable*, int);
+    static const F real = poolEntry<F>("_ZN11QThreadPool5startEP9QRunnablei");
+    real(this, runnable, priority);
+}
+
+bool QThreadPool::tryStart(QRunnable* runnable)
+{
+    InPool scope;
+    using F = bool (*)(QThreadPool*, QRunnable*);
+    static const F real = poolEntry<F>("_ZN11QThreadPool8tryStartEP9QRunnable");
+    return real(this, runnable);
+}
+
+bool QThreadPool::tryTake(QRunnable* runnable)
+{
+    InPool scope;
+    using F = bool (*)(QThreadPool*, QRunnable*);
+    static const F real = poolEntry<F>("_ZN11QThreadPool7tryTakeEP9QRunnable");
+    return real(this, runnable);
+}
+
 void* operator new(std::size_t n)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_newCount;
     countLarge(n);
     void* p = __libc_malloc(n ? n : 1);
@@ -200,7 +266,7 @@ void* operator new[](std::size_t n, std::nothrow_t const&) noexcept
 
 void* operator new(std::size_t n, std::align_val_t a)
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (counting())
         ++g_newCount;
     countLarge(n);
     void* p = __libc_memalign(static_cast<size_t>(a), n ? n : 1);
@@ -248,3 +314,33 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
     free(p);
 }
 #endif
+
+namespace zefbench {
+
+// Starts every thread the global pool may have and keeps them (no expiry),
+// so that work on the pool starts no thread (whose start allocates) later.
+inline void fillPool()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int threads = pool->maxThreadCount();
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    int done = 0;
+    // Each task holds its thread until all have one. (waitForDone() would
+    // end the threads.)
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            std::unique_lock<std::mutex> lock(m);
+            ++arrived;
+            cv.notify_all();
+            cv.wait(lock, [&] { return arrived >= threads; });
+            ++done;
+            cv.notify_all();
+        });
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return done >= threads; });
+}
+
+} // namespace zefbench

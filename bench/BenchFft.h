@@ -8,12 +8,15 @@
 // process reuse, which would flatter every estimated plan made after it, the
 // subject's included. So: make the subject's plans and the estimated
 // yardsticks first, then the measured ones; a measured yardstick also forgets
-// its wisdom once planned, in case a plan is made later all the same.
+// its wisdom once planned, in case a plan is made later all the same (and
+// can hand it out first).
 
 #include <fftw3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace zefbench {
 
@@ -29,12 +32,18 @@ inline char const* planFlagName(unsigned flags)
 }
 
 // A measured plan's planning time is worth printing: it is why the program
-// does not measure at run time.
-template <typename Plan> auto planned(unsigned flags, Plan&& plan)
+// does not measure at run time. wisdom, when given, receives the measured
+// plan's wisdom before it is forgotten.
+template <typename Plan> auto planned(unsigned flags, Plan&& plan, std::string* wisdom = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     auto p = plan();
     if (!(flags & FFTW_ESTIMATE)) {
+        if (wisdom) {
+            char* text = fftwf_export_wisdom_to_string();
+            *wisdom = text ? text : "";
+            std::free(text);
+        }
         fftwf_forget_wisdom();
         std::printf("(planned with %s in %.1f s)\n", planFlagName(flags),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

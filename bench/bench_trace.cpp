@@ -8,7 +8,7 @@
 //    (intake, window removal, amplitude, RL/IL, events, read-out, one
 //    spectral transform, one group delay);
 // 3. frames 2 to 10 of one size: FFT plans made and heap allocations inside
-//    the trace's calls (thread-pool task bookkeeping subtracted);
+//    the trace's calls (not the thread pool's own hand-overs of its tasks);
 // 4. the peak heap and resident set of one trace at 1M points, in bytes per
 //    point.
 // Subjects and baselines are timed interleaved, C_Reps repetitions (twice as
@@ -27,7 +27,6 @@
 #include <fftw3.h>
 
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -312,34 +311,6 @@ void windowedTransmissionFrame(int n)
     zefbench::report("trace_windowed_sequence_vs_parts", c.ratio(), 1.1);
 }
 
-// Allocations of one empty task through the pool the RL/IL half uses.
-long poolTaskAllocations()
-{
-    long best = 1L << 30;
-    for (int r = 0; r < 20; ++r) {
-        const long n0 = g_newCount + g_mallocCount;
-        g_counting = true;
-        QtConcurrent::run(QThreadPool::globalInstance(), [] {}).waitForFinished();
-        g_counting = false;
-        best = std::min(best, long(g_newCount + g_mallocCount - n0));
-    }
-    return best;
-}
-
-// Allocations of one batch of split work on the pool (the pool's queue page).
-long poolBatchAllocations()
-{
-    long best = 1L << 30;
-    for (int r = 0; r < 20; ++r) {
-        const long n0 = g_newCount + g_mallocCount;
-        g_counting = true;
-        mathlib::PoolSplit::run(64, [](int) {});
-        g_counting = false;
-        best = std::min(best, long(g_newCount + g_mallocCount - n0));
-    }
-    return best;
-}
-
 void steadyFrames(int n)
 {
     const zeftest::SyntheticFrame frames[2] = {zeftest::makeSyntheticFrame(transmissionFibre(n, 5)),
@@ -347,9 +318,8 @@ void steadyFrames(int n)
     UiOfdrMeasurement t;
     widths(t);
     Output o;
-    const long task = poolTaskAllocations();
-    const long batch = poolBatchAllocations();
-    long batches = 0;
+    // Every pool thread started before the count: a thread's start allocates.
+    zefbench::fillPool();
 
     // Heap allocations of each call, frames 2 to 10 summed.
     enum { Intake, Amplitude, Loss, Events, Read, Spectral, GroupDelay, Calls };
@@ -357,17 +327,16 @@ void steadyFrames(int n)
                                       "read-out", "spectral",  "group delay"};
     long heap[Calls] = {}, fftw[Calls] = {};
     long plans = 0, news = 0;
+    const long poolOwn0 = g_poolOwnCount;
     for (int frame = 1; frame <= 10; ++frame) {
         zeftest::SyntheticFrame const& f = frames[frame % 2];
         const bool counted = frame >= 2;
         auto call = [&](int i, auto&& fn) {
             const long p0 = g_plans, n0 = g_newCount, m0 = g_mallocCount, f0 = g_fftwCount;
-            const long b0 = mathlib::PoolSplit::batchesStarted();
             g_counting = counted;
             fn();
             g_counting = false;
             if (counted) {
-                batches += mathlib::PoolSplit::batchesStarted() - b0;
                 plans += g_plans - p0;
                 news += g_newCount - n0;
                 heap[i] += g_newCount - n0 + g_mallocCount - m0;
@@ -382,8 +351,6 @@ void steadyFrames(int n)
         call(Spectral, [&] { spectral(t, o); });
         call(GroupDelay, [&] { groupDelay(t, o); });
     }
-    // One RL/IL task a frame, and the batches of the pool splits.
-    const long bookkeeping = 9 * task + batches * batch;
     long all = 0, inFftw = 0;
     for (int i = 0; i < Calls; ++i) {
         all += heap[i];
@@ -392,20 +359,17 @@ void steadyFrames(int n)
     std::printf(
         "frames 2 to 10, windowed transmission, n = %d, full sequence incl. spectral and group delay:\n", n);
     std::printf("  FFT plans made:                     %ld (must be 0)\n", plans);
-    std::printf("  thread-pool task bookkeeping:       %ld allocations a task, one task a frame;\n"
-                "                                      %ld a batch of split work, %ld batches\n",
-                task, batch, batches);
-    std::printf("  operator new in the trace's calls:  %ld, %ld without the task bookkeeping (must be 0)\n",
-                news, std::max(0L, news - bookkeeping));
-    std::printf(
-        "  all heap allocations (new, malloc): %ld without the task bookkeeping, of which %ld are FFTW's\n"
-        "                                      own execution buffers (window lengths with a large prime)\n",
-        all - bookkeeping, inFftw);
-    std::printf("    (before the bookkeeping)");
+    std::printf("  operator new in the trace's calls:  %ld (must be 0)\n", news);
+    std::printf("  the pool's own allocations handing tasks over, not counted: %ld\n",
+                long(g_poolOwnCount - poolOwn0));
+    std::printf("  all heap allocations (new, malloc): %ld, of which %ld are FFTW's own execution buffers\n"
+                "                                      (window lengths with a large prime)\n",
+                all, inFftw);
+    std::printf("    by call:");
     for (int i = 0; i < Calls; ++i)
         std::printf(" %s %ld%s", names[i], heap[i], i + 1 < Calls ? "," : "\n");
     zefbench::report("trace_steady_fft_plans", double(plans), 0, 0);
-    zefbench::report("trace_steady_operator_new", double(std::max(0L, news - bookkeeping)), 0, 0);
+    zefbench::report("trace_steady_operator_new", double(news), 0, 0);
 }
 
 long long vmValue(char const* key)

@@ -3,6 +3,12 @@
 // bare FFTW real backward and two real forward transforms of 2M, planned as
 // the program plans (FFTW_ESTIMATE) and with FFTW_MEASURE, all timed
 // interleaved in one run. The first frame's cost is shown separately.
+// Then the same warm frame with its tuned plans in place, against the
+// FFTW_MEASURE transforms again. The tuner makes a tuned plan as FFTW_MEASURE
+// plans these transforms (the same problems), so the frame's tuned plans are
+// the yardstick's own, measured once in this run and loaded from a wisdom
+// file as the program loads its own: both sides run the same plans, made
+// under the same load, and no second minute of tuning is spent.
 // Then frames of lengths the wisdom has no tuned plans for, while the tuner
 // makes them: the worst wait of a frame for the planner.
 
@@ -12,6 +18,7 @@
 #include "OfdrCalculation.h"
 #include "VectorKernels.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -19,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,21 +39,25 @@ const int C_Reps = 9;
 class Frame : public OfdrCalculation {
 public:
     Frame() { m_hammingWindowApplied = true; }
+    bool windowPlansTuned() const { return m_windowFft && m_windowFft->tuned(); }
 };
 
 // A backward (c2r) and a forward (r2c) real transform of N, run on both
 // channels; the backward transform consumes its input, refilled untimed.
 class RealPair {
 public:
-    RealPair(int N, unsigned flags, float const* spectrum)
+    RealPair(int N, unsigned flags, float const* spectrum, std::string* wisdom = nullptr)
         : m_half(N / 2 + 1), m_flags(flags), m_c(fftwf_alloc_complex(size_t(m_half))),
           m_cIn(fftwf_alloc_complex(size_t(m_half))), m_x(fftwf_alloc_real(size_t(N)))
     {
         // Both planned before the wisdom is forgotten: they share sub-problems.
-        auto plans = zefbench::planned(flags, [&] {
-            return std::make_pair(fftwf_plan_dft_c2r_1d(N, m_c, m_x, flags),
-                                  fftwf_plan_dft_r2c_1d(N, m_x, m_c, flags));
-        });
+        auto plans = zefbench::planned(
+            flags,
+            [&] {
+                return std::make_pair(fftwf_plan_dft_c2r_1d(N, m_c, m_x, flags),
+                                      fftwf_plan_dft_r2c_1d(N, m_x, m_c, flags));
+            },
+            wisdom);
         m_backward = plans.first;
         m_forward = plans.second;
         std::memcpy(m_cIn, spectrum, sizeof(float) * 2 * size_t(m_half - 1));
@@ -85,6 +98,44 @@ private:
     fftwf_plan m_backward = nullptr;
     fftwf_plan m_forward = nullptr;
 };
+
+// The warm frame with tuned plans against the measured yardstick, the
+// tuned plans loaded from the yardstick's wisdom. False when they are not
+// tuned plans.
+bool tunedSection(RealPair& measured, std::string const& wisdom, QVector<float> const& s,
+                  QVector<float> const& p, int n)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fftw-wisdom"));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(wisdom.data(), qint64(wisdom.size())) != qint64(wisdom.size()))
+        return false;
+    file.close();
+    mathlib::FftWisdom::start(path, QString());
+    Frame f;
+    f.setSPData(n, s, p);
+    f.ensureUnwindowed();
+    mathlib::FftWisdom::stop();
+    if (!f.windowPlansTuned()) {
+        std::printf("the measured plans' wisdom gives window removal no tuned plans\n");
+        return false;
+    }
+    f.setSPData(n, s, p);
+    f.ensureUnwindowed();
+    const std::vector<zefbench::Stats> t =
+        zefbench::interleaveTimed(C_Reps, {[&] { return measured.timeBothChannels(); },
+                                           [&] {
+                                               f.setSPData(n, s, p);
+                                               return zefbench::elapsedMs([&] { f.ensureUnwindowed(); });
+                                           }});
+    const zefbench::Comparison c{t[0], t[1]};
+    zefbench::printComparison("window removal, warm frame, tuned plans", c);
+    zefbench::report("windowremoval_warm_tuned_2e20_vs_fft_measure", c.ratio(), 1.1, 1.3);
+    // Later sections plan estimated again.
+    mathlib::FftWisdom::forget();
+    return true;
+}
 
 } // namespace
 
@@ -155,14 +206,15 @@ int main()
 
     // First frame: buffers, table and plans are made here, before any
     // yardstick plan.
-    Frame f;
+    auto f = std::make_unique<Frame>();
     const double first = zefbench::elapsedMs([&] {
-        f.setSPData(n, s, p);
-        f.ensureUnwindowed();
+        f->setSPData(n, s, p);
+        f->ensureUnwindowed();
     });
 
     RealPair estimated(N, FFTW_ESTIMATE, s.constData());
-    RealPair measured(N, FFTW_MEASURE, s.constData());
+    std::string measuredWisdom;
+    RealPair measured(N, FFTW_MEASURE, s.constData(), &measuredWisdom);
     estimated.timeBothChannels();
     measured.timeBothChannels();
 
@@ -170,8 +222,8 @@ int main()
         C_Reps, {[&] { return estimated.timeBothChannels(); }, [&] { return measured.timeBothChannels(); },
                  [&] {
                      // The windowed pair becomes the only valid one.
-                     f.setSPData(n, s, p);
-                     return zefbench::elapsedMs([&] { f.ensureUnwindowed(); });
+                     f->setSPData(n, s, p);
+                     return zefbench::elapsedMs([&] { f->ensureUnwindowed(); });
                  }});
     const zefbench::Comparison warmE{t[0], t[2]}, warmM{t[1], t[2]};
     const zefbench::Comparison firstE{t[0], {first, first}};
@@ -188,6 +240,10 @@ int main()
     zefbench::report("windowremoval_warm_2e20_vs_fft_measure", warmM.ratio());
     zefbench::report("windowremoval_first_2e20_vs_fft_estimate", firstE.ratio());
     zefbench::report("fft_real_2e21_estimate_vs_measure", t[0].median / t[1].median);
+    // The estimated plans go with their frame: the tuned section makes its own.
+    f.reset();
+    if (!tunedSection(measured, measuredWisdom, s, p, n))
+        zefbench::report("windowremoval_warm_tuned_2e20_vs_fft_measure", zefbench::C_None, 1.1, 1.3);
     plannerWait(s, p);
     return zefbench::benchExitCode();
 }

@@ -27,10 +27,11 @@ struct PlannerArrays {
 
 fftwf_plan make(int domain, int direction, int length, bool aligned, unsigned patience)
 {
-    if (length < 1)
+    if (length < 1 || direction < Forward || direction > BackwardOverwrite ||
+        (domain != 0 && direction == BackwardOverwrite))
         return nullptr;
-    // Out of place; the complex-to-real transform must leave its input as it
-    // was, which FFTW does not by default.
+    // Out of place; the complex-to-real transform leaves its input as it was
+    // (which FFTW does not by default) unless it may overwrite it.
     const unsigned flags = patience | (aligned ? 0u : FFTW_UNALIGNED);
     const size_t n = static_cast<size_t>(length);
     if (domain == 0) {
@@ -46,7 +47,7 @@ fftwf_plan make(int domain, int direction, int length, bool aligned, unsigned pa
         if (!a.ok())
             return nullptr;
         return fftwf_plan_dft_c2r_1d(length, static_cast<fftwf_complex*>(a.in), static_cast<float*>(a.out),
-                                     flags | FFTW_PRESERVE_INPUT);
+                                     direction == Backward ? flags | FFTW_PRESERVE_INPUT : flags);
     }
     PlannerArrays a(n * sizeof(fftwf_complex), n * sizeof(fftwf_complex));
     if (!a.ok())

@@ -202,33 +202,34 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         m_windowCorrection = corr;
     }
 
-    // One of the object's own channels has room for point n; any other array
-    // goes through the complex work buffer.
-    auto ownChannel = [this](Ipp32fc const* a) -> Ipp32fc* {
+    // The channels do not carry the Nyquist point: it is taken as 0. The
+    // spectrum goes through the work buffer, where the backward transform
+    // may overwrite it (faster than one that keeps its input), scaled there
+    // by the forward transform's 1 / N on the way: the transforms are
+    // linear, so that is the same up to rounding (exactly so for a power of
+    // two) and saves a sweep. One of the object's own channels has room for
+    // point n of the forward transform; any other array gets the n points
+    // through the work buffer.
+    auto ownChannel = [this](Ipp32fc const* a) {
         for (Ipp32fc* b : {m_sWindowed.get(), m_pWindowed.get(), m_sUnwindowed.get(), m_pUnwindowed.get()})
             if (a == b)
-                return b;
-        return nullptr;
+                return true;
+        return false;
     };
-
+    const float scale = static_cast<float>(1.0 / N);
     Ipp32fc* spectrum = m_windowComplex.get();
     float* record = m_windowReal.get();
     Ipp32fc const* in[2] = {sIn, pIn};
     Ipp32fc* out[2] = {sOut, pOut};
     for (int c = 0; c < 2; ++c) {
-        // The channels do not carry the Nyquist point: it is taken as 0.
-        Ipp32fc* source = ownChannel(in[c]);
-        if (source == nullptr) {
-            ippsCopy_32fc(in[c], spectrum, n);
-            source = spectrum;
-        }
-        source[n] = Ipp32fc{0.0f, 0.0f};
-        m_windowFft->backward(source, record);
+        ippsMulC_32f(reinterpret_cast<Ipp32f const*>(in[c]), scale, reinterpret_cast<Ipp32f*>(spectrum), N);
+        spectrum[n] = Ipp32fc{0.0f, 0.0f};
+        m_windowFft->backwardOverwrite(spectrum, record);
         ippsMul_32f_I(m_windowTable.get(), record, N);
-        if (ownChannel(out[c]) != nullptr && out[c] != in[c]) {
-            m_windowFft->forward(record, out[c]);
+        if (ownChannel(out[c])) {
+            m_windowFft->forwardUnscaled(record, out[c]);
         } else {
-            m_windowFft->forward(record, spectrum);
+            m_windowFft->forwardUnscaled(record, spectrum);
             ippsCopy_32fc(spectrum, out[c], n);
         }
     }

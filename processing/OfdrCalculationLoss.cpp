@@ -1,15 +1,14 @@
 // Return loss (window sums of the linear amplitude in dB), its 0.1 ns running
-// mean, and the insertion loss, which runs on the global thread pool while
-// the return loss runs in the caller.
+// mean, and the insertion loss, the two side by side on the global thread
+// pool.
 
 #include "CheckedCast.h"
 #include "OfdrCalculation.h"
+#include "PoolSplit.h"
 #include "TraceOptions.h"
 #include "waveform.h"
 
 #include <QDebug>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -198,13 +197,14 @@ void OfdrCalculation::computeRLandIL(double rlWidth_ns, double ilWidth_ns)
         }
         return;
     }
-    // Both halves read the same inputs and write disjoint buffers.
-    QFuture<void> ilTask = QtConcurrent::run(QThreadPool::globalInstance(), [this, rlWidth_ns, ilWidth_ns] {
-        computeInsertionLoss(rlWidth_ns, ilWidth_ns);
+    // Both halves read the same inputs and write disjoint buffers; the split
+    // hands the second to the pool without a heap allocation of its own.
+    mathlib::PoolSplit::run(2, [&](int half) {
+        if (half == 0)
+            computeRL(clampWidth_pts("RL", rlWidth_ns), m_returnLoss.get(), true);
+        else
+            computeInsertionLoss(rlWidth_ns, ilWidth_ns);
     });
-    const int c = clampWidth_pts("RL", rlWidth_ns);
-    computeRL(c, m_returnLoss.get(), true);
-    ilTask.waitForFinished();
 }
 
 void OfdrCalculation::computeRLandILVectors(TraceOptions const& options, StringCodes::E_STRING displayUnit,

@@ -3,12 +3,11 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 namespace mathlib {
-
-std::atomic<long> PoolSplit::s_batches{0};
 
 namespace {
 
@@ -50,11 +49,6 @@ int PoolSplit::participants()
     return std::min(std::max(QThreadPool::globalInstance()->maxThreadCount(), 1), C_MaxTasks + 1);
 }
 
-long PoolSplit::batchesStarted()
-{
-    return s_batches.load();
-}
-
 void PoolSplit::run(int chunks, void (*work)(void*, int), void* context, int threads)
 {
     if (chunks <= 0)
@@ -72,7 +66,6 @@ void PoolSplit::run(int chunks, void (*work)(void*, int), void* context, int thr
     job.context = context;
     job.chunks = chunks;
     Task helpers[C_MaxTasks];
-    ++s_batches;
     for (int i = 0; i < tasks; ++i) {
         helpers[i].job = &job;
         pool->start(&helpers[i]);

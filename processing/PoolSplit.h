@@ -6,7 +6,6 @@
 // outputs.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 namespace mathlib {
@@ -43,13 +42,6 @@ public:
 
     // Participants (the caller and the pool tasks) run() would use now.
     static int participants();
-
-    // Batches of pool tasks started since the program began: each costs the
-    // pool a little bookkeeping, which the benchmarks account for.
-    static long batchesStarted();
-
-private:
-    static std::atomic<long> s_batches;
 };
 
 } // namespace mathlib

@@ -9,6 +9,10 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Allocation
 
@@ -269,7 +273,7 @@ IppStatus ippsAtan2_32f(Ipp32f const* y, Ipp32f const* x, Ipp32f* dst, int len)
 #endif
 
 namespace {
-bool cpuHasV4()
+[[maybe_unused]] bool cpuHasV4()
 {
 #ifdef ZEF_KERNEL_V4_ENABLED
     __builtin_cpu_init();
@@ -423,9 +427,9 @@ int clampLog10ScaleKernel(float const* src, float* dst, int len, float floorValu
 }
 
 // FIR over `count` outputs: y[i] = sum_k r[k] * x[i + k] for k < t, where r
-// holds the taps reversed. Every output sums its products in the same order,
-// but the compiler fuses the multiply-adds of the vector blocks and may leave
-// those of the last few outputs (fewer than 8) unfused: a result is the same
+// holds the taps reversed. Every output sums its products in tap order, but
+// the compiler fuses the multiply-adds of the vector blocks and may leave
+// those of the last few outputs (count % 8) unfused: a result is the same
 // bits only where the block boundaries fall at the same places. Eight vectors
 // of outputs per block keep enough independent multiply-adds in flight; each
 // tap is one broadcast and eight loads.
@@ -471,32 +475,149 @@ void firKernel(float const* x, float* y, int count, float const* r, int t)
     }
 }
 
-#ifdef ZEF_KERNEL_V4_ENABLED
-typedef float v16sf __attribute__((vector_size(64)));
+#ifdef ZEF_KERNEL_CLONES_ENABLED
+// The register-blocked FIR. Unaligned loads of the input, most of them split
+// across cache lines, not the multiply-adds, bound firKernel. Here a block of
+// B vectors of W outputs walks its input once: step s loads x[s .. s + W)
+// and feeds it to every accumulator b that takes tap s - W b, so each input
+// vector serves up to B taps and the taps come as broadcasts, which never
+// split. Each accumulator still takes its taps in order, written as
+// firKernel writes them so that the compiler fuses them as there: the bits
+// are firKernel's. The broadcast tap
+// differs from firKernel's 0 + r[k] only in the sign of a zero tap, and an
+// accumulator that starts at +0 never becomes -0, so a zero product adds
+// nothing either way. The first B - 1 and the last B - 1 groups of W steps
+// feed the accumulators that have started or not yet finished; they need
+// t >= W (B - 1).
+template <int Lo, int Hi, int B>
+__attribute__((target("arch=x86-64-v3"))) ZEF_INLINE void firStepV3(__m256 (&a)[B], float const* p,
+                                                                    float const* r, int s)
+{
+    const __m256 v = _mm256_loadu_ps(p + s);
+#pragma GCC unroll 16
+    for (int b = Lo; b < Hi; ++b)
+        a[b] += _mm256_set1_ps(r[s - 8 * b]) * v;
+}
 
-// The FIR for x86-64-v4: sixteen-wide vectors, eight of them per block of 128
-// outputs, so that each tap is one broadcast, eight loads and eight
-// multiply-adds on full registers. Every output sums its products in the
-// order firKernel uses, fused as there; shorter rests go to firKernel's own
-// x86-64-v4 build.
+template <int B, int G = 0>
+__attribute__((target("arch=x86-64-v3"))) ZEF_INLINE void firRampV3(__m256 (&a)[B], float const* p,
+                                                                    float const* r, int t)
+{
+    if constexpr (G < B - 1) {
+#pragma GCC unroll 1
+        for (int s = 8 * G; s < 8 * G + 8; ++s)
+            firStepV3<0, G + 1, B>(a, p, r, s);
+        firRampV3<B, G + 1>(a, p, r, t);
+    }
+}
+
+template <int B, int G = 0>
+__attribute__((target("arch=x86-64-v3"))) ZEF_INLINE void firDrainV3(__m256 (&a)[B], float const* p,
+                                                                     float const* r, int t)
+{
+    if constexpr (G < B - 1) {
+#pragma GCC unroll 1
+        for (int s = t + 8 * G; s < t + 8 * G + 8; ++s)
+            firStepV3<G + 1, B, B>(a, p, r, s);
+        firDrainV3<B, G + 1>(a, p, r, t);
+    }
+}
+
+// Blocks of 64 outputs where the taps allow, the rest by firKernel.
+__attribute__((target("arch=x86-64-v3"))) void firKernelV3(float const* x, float* y, int count,
+                                                           float const* r, int t)
+{
+    constexpr int B = 8;
+    int i = 0;
+    if (t >= 8 * (B - 1)) {
+        for (; i + 8 * B <= count; i += 8 * B) {
+            __m256 a[B];
+            for (int b = 0; b < B; ++b)
+                a[b] = _mm256_setzero_ps();
+            float const* p = x + i;
+            firRampV3<B>(a, p, r, t);
+#pragma GCC unroll 1
+            for (int s = 8 * (B - 1); s < t; ++s)
+                firStepV3<0, B, B>(a, p, r, s);
+            firDrainV3<B>(a, p, r, t);
+            for (int b = 0; b < B; ++b)
+                _mm256_storeu_ps(y + i + 8 * b, a[b]);
+        }
+    }
+    if (i < count)
+        firKernel(x + i, y + i, count - i, r, t);
+}
+#endif
+
+#ifdef ZEF_KERNEL_V4_ENABLED
+// The same with sixteen-wide vectors. Thirty-two registers hold sixteen
+// accumulators (blocks of 256 outputs) where the taps are many enough, else
+// eight; a multiply-add with a broadcast operand makes each tap a single
+// instruction.
+template <int Lo, int Hi, int B>
+__attribute__((target("arch=x86-64-v4"))) ZEF_INLINE void firStepV4(__m512 (&a)[B], float const* p,
+                                                                    float const* r, int s)
+{
+    const __m512 v = _mm512_loadu_ps(p + s);
+#pragma GCC unroll 16
+    for (int b = Lo; b < Hi; ++b)
+        a[b] += _mm512_set1_ps(r[s - 16 * b]) * v;
+}
+
+template <int B, int G = 0>
+__attribute__((target("arch=x86-64-v4"))) ZEF_INLINE void firRampV4(__m512 (&a)[B], float const* p,
+                                                                    float const* r, int t)
+{
+    if constexpr (G < B - 1) {
+#pragma GCC unroll 1
+        for (int s = 16 * G; s < 16 * G + 16; ++s)
+            firStepV4<0, G + 1, B>(a, p, r, s);
+        firRampV4<B, G + 1>(a, p, r, t);
+    }
+}
+
+template <int B, int G = 0>
+__attribute__((target("arch=x86-64-v4"))) ZEF_INLINE void firDrainV4(__m512 (&a)[B], float const* p,
+                                                                     float const* r, int t)
+{
+    if constexpr (G < B - 1) {
+#pragma GCC unroll 1
+        for (int s = t + 16 * G; s < t + 16 * G + 16; ++s)
+            firStepV4<G + 1, B, B>(a, p, r, s);
+        firDrainV4<B, G + 1>(a, p, r, t);
+    }
+}
+
+template <int B>
+__attribute__((target("arch=x86-64-v4"))) ZEF_INLINE int firBlocksV4(float const* x, float* y, int count,
+                                                                     float const* r, int t)
+{
+    int i = 0;
+    if (t < 16 * (B - 1))
+        return i;
+    for (; i + 16 * B <= count; i += 16 * B) {
+        __m512 a[B];
+        for (int b = 0; b < B; ++b)
+            a[b] = _mm512_setzero_ps();
+        float const* p = x + i;
+        firRampV4<B>(a, p, r, t);
+#pragma GCC unroll 1
+        for (int s = 16 * (B - 1); s < t; ++s)
+            firStepV4<0, B, B>(a, p, r, s);
+        firDrainV4<B>(a, p, r, t);
+        for (int b = 0; b < B; ++b)
+            _mm512_storeu_ps(y + i + 16 * b, a[b]);
+    }
+    return i;
+}
+
+// Blocks of 256, then of 128 outputs where the taps allow, the rest by
+// firKernel's own x86-64-v4 build.
 __attribute__((target("arch=x86-64-v4"))) void firKernelV4(float const* x, float* y, int count,
                                                            float const* r, int t)
 {
-    int i = 0;
-    for (; i + 128 <= count; i += 128) {
-        v16sf a[8] = {};
-        float const* p = x + i;
-        for (int k = 0; k < t; ++k) {
-            const v16sf c = v16sf{} + r[k];
-            float const* q = p + k;
-            for (int b = 0; b < 8; ++b) {
-                v16sf v;
-                std::memcpy(&v, q + 16 * b, sizeof v);
-                a[b] += c * v;
-            }
-        }
-        std::memcpy(y + i, a, sizeof a);
-    }
+    int i = firBlocksV4<16>(x, y, count, r, t);
+    i += firBlocksV4<8>(x + i, y + i, count - i, r, t);
     if (i < count)
         firKernel(x + i, y + i, count - i, r, t);
 }
@@ -508,6 +629,16 @@ void firRun(float const* x, float* y, int count, float const* r, int t)
     static const bool v4 = cpuHasV4();
     if (v4) {
         firKernelV4(x, y, count, r, t);
+        return;
+    }
+#endif
+#ifdef ZEF_KERNEL_CLONES_ENABLED
+    static const bool v3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3");
+    }();
+    if (v3) {
+        firKernelV3(x, y, count, r, t);
         return;
     }
 #endif

@@ -19,6 +19,7 @@ namespace mathlib {
 namespace {
 
 using fftplan::Backward;
+using fftplan::BackwardOverwrite;
 using fftplan::Forward;
 
 struct PlanKey {
@@ -202,8 +203,9 @@ std::unique_ptr<intel_fft> intel_fft::create(Domain domain, int length)
     if (length < 1)
         return nullptr;
     std::unique_ptr<intel_fft> d(new intel_fft(domain, length));
-    if (!d->m_plans[Forward][1] || !d->m_plans[Backward][1])
-        return nullptr;
+    for (int dir : {Forward, Backward, BackwardOverwrite})
+        if (d->madeAtOnce(dir) && !d->m_plans[dir][1])
+            return nullptr;
     return d;
 }
 
@@ -211,21 +213,32 @@ intel_fft::intel_fft(Domain domain, int length) : m_domain(domain), m_length(len
 {
     Registry& r = registry();
     auto lock = lockPlanner();
-    for (int dir : {Forward, Backward})
-        m_plans[dir][1] = acquireLocked(r, PlanKey{int(domain), dir, length, true});
+    for (int dir : {Forward, Backward, BackwardOverwrite})
+        if (madeAtOnce(dir))
+            m_plans[dir][1] = acquireLocked(r, PlanKey{int(domain), dir, length, true});
 }
 
 intel_fft::~intel_fft() = default;
 
+bool intel_fft::madeAtOnce(int direction) const
+{
+    // The real backward transform that keeps its input is seldom needed:
+    // made, and tuned, only then.
+    if (m_domain == Domain::Real)
+        return direction != Backward;
+    return direction != BackwardOverwrite;
+}
+
 std::shared_ptr<intel_fft::Plan> intel_fft::plan(int direction, bool aligned) const
 {
-    if (aligned)
+    if (aligned && madeAtOnce(direction))
         return m_plans[direction][1];
     Registry& r = registry();
     auto lock = lockPlanner();
-    if (!m_plans[direction][0])
-        m_plans[direction][0] = acquireLocked(r, PlanKey{int(m_domain), direction, m_length, false});
-    return m_plans[direction][0];
+    std::shared_ptr<Plan>& p = m_plans[direction][aligned ? 1 : 0];
+    if (!p)
+        p = acquireLocked(r, PlanKey{int(m_domain), direction, m_length, aligned});
+    return p;
 }
 
 IppStatus intel_fft::prepare(Domain domain, int direction, void const* in, void const* out,
@@ -244,13 +257,29 @@ IppStatus intel_fft::prepare(Domain domain, int direction, void const* in, void 
     return ippStsNoErr;
 }
 
-IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
+IppStatus intel_fft::forwardUnscaled(Ipp32f const* in, Ipp32fc* out) const
 {
     std::shared_ptr<intel_fft::Exec> p;
     if (const IppStatus st = prepare(Domain::Real, Forward, in, out, p); st != ippStsNoErr)
         return st;
     fftwf_execute_dft_r2c(p->plan, const_cast<float*>(in), reinterpret_cast<fftwf_complex*>(out));
+    return ippStsNoErr;
+}
+
+IppStatus intel_fft::forward(Ipp32f const* in, Ipp32fc* out) const
+{
+    if (const IppStatus st = forwardUnscaled(in, out); st != ippStsNoErr)
+        return st;
     return ippsMulC_32fc_I(static_cast<Ipp32f>(1.0 / m_length), out, m_length / 2 + 1);
+}
+
+IppStatus intel_fft::backwardOverwrite(Ipp32fc* in, Ipp32f* out) const
+{
+    std::shared_ptr<intel_fft::Exec> p;
+    if (const IppStatus st = prepare(Domain::Real, BackwardOverwrite, in, out, p); st != ippStsNoErr)
+        return st;
+    fftwf_execute_dft_c2r(p->plan, reinterpret_cast<fftwf_complex*>(in), out);
+    return ippStsNoErr;
 }
 
 IppStatus intel_fft::backward(Ipp32fc const* in, Ipp32f* out) const

@@ -39,6 +39,10 @@ public:
     // Real domain. in and out must not overlap.
     IppStatus forward(Ipp32f const* in, Ipp32fc* out) const;
     IppStatus backward(Ipp32fc const* in, Ipp32f* out) const;
+    // forward() without its scaling by 1/N.
+    IppStatus forwardUnscaled(Ipp32f const* in, Ipp32fc* out) const;
+    // backward() that may overwrite in, and is faster for it.
+    IppStatus backwardOverwrite(Ipp32fc* in, Ipp32f* out) const;
 
     // Complex domain. in and out must not overlap.
     IppStatus forward(Ipp32fc const* in, Ipp32fc* out) const;
@@ -63,6 +67,9 @@ public:
 private:
     intel_fft(Domain domain, int length);
     std::shared_ptr<Plan> plan(int direction, bool aligned) const;
+    // Whether the aligned plan of a direction is made with the descriptor,
+    // not on first need.
+    bool madeAtOnce(int direction) const;
     // The checks every transform makes, then the FFTW plan for these arrays.
     IppStatus prepare(Domain domain, int direction, void const* in, void const* out,
                       std::shared_ptr<Exec>& p) const;
@@ -70,8 +77,9 @@ private:
 
     Domain m_domain;
     int m_length;
-    // [direction][aligned]; the unaligned plans are made on first need.
-    mutable std::shared_ptr<Plan> m_plans[2][2];
+    // [direction][aligned] (fftplan::Direction); plans other than
+    // madeAtOnce() ones are made on first need.
+    mutable std::shared_ptr<Plan> m_plans[3][2];
 };
 
 } // namespace mathlib

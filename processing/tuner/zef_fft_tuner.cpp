@@ -3,7 +3,8 @@
 // seconds to a minute at large lengths, never holds its own planner.
 //
 // zef_fft_tuner <wisdom out file> <domain>:<direction>:<length>:<aligned> ...
-// domain 0 real / 1 complex, direction 0 forward / 1 backward, aligned 0/1.
+// domain 0 real / 1 complex, direction 0 forward / 1 backward / 2 real
+// backward that may overwrite its input, aligned 0/1.
 #include "FftPlanMaker.h"
 
 #include <cstdio>
@@ -21,8 +22,8 @@ int main(int argc, char** argv)
         int domain = -1, direction = -1, length = 0, aligned = -1;
         char tail = 0;
         if (std::sscanf(argv[i], "%d:%d:%d:%d%c", &domain, &direction, &length, &aligned, &tail) != 4 ||
-            domain < 0 || domain > 1 || direction < 0 || direction > 1 || length < 1 || aligned < 0 ||
-            aligned > 1) {
+            domain < 0 || domain > 1 || direction < 0 || direction > 2 || (domain == 1 && direction == 2) ||
+            length < 1 || aligned < 0 || aligned > 1) {
             std::fprintf(stderr, "zef_fft_tuner: bad problem '%s'\n", argv[i]);
             return 2;
         }

@@ -44,6 +44,28 @@ inline SyntheticFrame spikedFrame(uint32_t seed)
     return makeSyntheticFrame(f);
 }
 
+// spikedFrame with two reflections 2 ns wide instead of the two spikes, at
+// 60 and 130 ns, each peaking 1 ns in: wide enough to be reported as events
+// under the default RL window. The level before the front panel is the
+// fibre's: a step there would open one event that never closes.
+inline SyntheticFrame reflectionsFrame(uint32_t seed)
+{
+    SyntheticFibre f;
+    f.noiseFloor_dB = f.backscatter_dB;
+    f.n = 32768;
+    f.scanRange_GHz = 100.0f;
+    f.beforeFrontPanel_pts = 2000;
+    f.displayEndIndex = f.n / 2 - 1;
+    f.focusLength_ns = 20.0f;
+    for (double start : {60.0, 130.0}) {
+        for (int k = 0; k < 200; ++k)
+            f.spikes.append({start + 0.01 * k, k == 100 ? -26.0 : -30.0});
+    }
+    f.seed = seed;
+    f.timestamp = QStringLiteral("01/02/2024 03:04:%1.000").arg(seed % 60, 2, 10, QLatin1Char('0'));
+    return makeSyntheticFrame(f);
+}
+
 inline QStringList infoLinesStartingWith(QList<LogLine> const& lines, QString const& prefix)
 {
     QStringList out;

@@ -9,6 +9,7 @@
 #include "ProgramProcess.h"
 #include "StringCodes.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -25,8 +26,10 @@ private slots:
     void init();
     void cleanup();
     void measureCopyAndContinuous();
+    void eventsTable();
 
 private:
+    void connectAndMeasure();
     int countOf(const QString& method) const;
     bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
@@ -67,13 +70,10 @@ void tst_PlotPageProgram::sendFrame(uint32_t seed)
                                                                          frame.ofdrData);
 }
 
-void tst_PlotPageProgram::measureCopyAndContinuous()
+// Connects by address through the connection dialog, checks the status
+// line, then measures once, answered by a frame: legend row 0 shows it.
+void tst_PlotPageProgram::connectAndMeasure()
 {
-    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
-    QVERIFY2(program.start(), qPrintable(program.log()));
-    QTRY_VERIFY(!program.windowSize().isEmpty());
-    QCOMPARE(textOf("statusText"), QStringLiteral("Disconnected"));
-
     // Connect by address through the connection dialog.
     QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
     QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
@@ -97,6 +97,18 @@ void tst_PlotPageProgram::measureCopyAndContinuous()
     QCOMPARE(lastArgument(), false);
     sendFrame(1);
     QVERIFY(m_client.waitForInfo("legendTraceIcon0", "visible", true, 20000));
+}
+
+void tst_PlotPageProgram::measureCopyAndContinuous()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    QCOMPARE(textOf("statusText"), QStringLiteral("Disconnected"));
+
+    connectAndMeasure();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
     QVERIFY(textOf("legendTraceName0") != QStringLiteral("---"));
     QVERIFY(!m_client.getWidgetInfo("legendClearButton0").value("enabled").toBool());
@@ -150,6 +162,78 @@ void tst_PlotPageProgram::measureCopyAndContinuous()
     QCOMPARE(lastArgument(), false);
     QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
     QVERIFY(m_client.waitForInfo("plotLegendGrid", "enabled", true));
+
+    QVERIFY(program.closeWindow());
+    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
+        program.closeWindow();
+    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_PlotPageProgram::eventsTable()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    connectAndMeasure();
+    if (QTest::currentTestFailed())
+        return;
+    // Thresholds under which a reflection rising 4 dB is an event, then a
+    // frame whose reflections are.
+    m_controller->instrument()->setEventOptions(ITYPE_EventOptions(0.0f, 200.0f, 4.0f, -2.0f));
+    const zeftest::SyntheticFrame frame = zeftest::reflectionsFrame(2);
+    emit m_controller->instrument()->sig_ui_newInstrumentMeasurementData(0, frame.spData, frame.settings,
+                                                                         frame.ofdrData);
+    QVERIFY(m_client.waitForInfo("legendTraceName0", "text", QStringLiteral("01/02/2024 03:04:02"), 20000));
+
+    // Ticking Events shows the table with the frame's events.
+    QVERIFY(!m_client.getWidgetInfo("eventTable").value("visible").toBool());
+    QCOMPARE(m_client.click("eventsCheckBox"), QString());
+    QVERIFY(m_client.waitForInfo("eventTable", "visible", true));
+    QVERIFY(m_client.waitForInfo("eventNumber_0", "text", QStringLiteral("1"), 20000));
+    QCOMPARE(textOf("eventLossHeader"), QStringLiteral("RL (dB)"));
+
+    // Locations with six decimals in m, losses with two; the reflections
+    // peaking at 61 and 131 ns are reflective events at their one-way
+    // distances.
+    const QRegularExpression length(QStringLiteral("^-?\\d+\\.\\d{6}$"));
+    const QRegularExpression level(QStringLiteral("^-?\\d+\\.\\d{2}$"));
+    const double perNs = 0.299792458 / 1.4682 / 2;
+    QVector<double> spikes{61.0 * perNs, 131.0 * perNs};
+    QStringList locations;
+    for (int row = 0; !textOf(QStringLiteral("eventNumber_%1").arg(row)).isEmpty(); ++row) {
+        const QString n = QString::number(row);
+        QCOMPARE(textOf("eventNumber_" + n), QString::number(row + 1));
+        const QString location = textOf("eventLocation_" + n);
+        QVERIFY2(length.match(location).hasMatch(), qPrintable(location));
+        QVERIFY2(level.match(textOf("eventLoss_" + n)).hasMatch(), qPrintable(textOf("eventLoss_" + n)));
+        QVERIFY2(level.match(textOf("eventIL_" + n)).hasMatch(), qPrintable(textOf("eventIL_" + n)));
+        locations << location;
+        for (int s = spikes.size() - 1; s >= 0; --s) {
+            if (textOf("eventType_" + n) == QLatin1String("RL") &&
+                qAbs(location.toDouble() - spikes[s]) < 0.01)
+                spikes.remove(s);
+        }
+    }
+    QVERIFY2(spikes.isEmpty(), qPrintable(locations.join(QLatin1Char(' '))));
+
+    // Distances, measured from the row selected last.
+    QCOMPARE(m_client.click("eventDistancesCheck"), QString());
+    QVERIFY(m_client.waitForInfo("eventDistanceHeader", "visible", true));
+    QCOMPARE(textOf("eventLocation_0"), QStringLiteral("0.000000"));
+    QCOMPARE(m_client.click("eventRow_1"), QString());
+    QVERIFY(m_client.waitForInfo("eventLocation_1", "text", QStringLiteral("0.000000")));
+    QCOMPARE(textOf("eventLocation_0"),
+             QString::number(locations[0].toDouble() - locations[1].toDouble(), 'f', 6));
+
+    // Choosing the shown trace again in the combo's popup re-emits its
+    // events: a new list measures from its first event.
+    const QString name = textOf("legendTraceName0");
+    QCOMPARE(m_client.click("eventTraceCombo"), QString());
+    QVERIFY(m_client.waitFor([&] { return m_client.click("ItemDelegate::" + name).isEmpty(); }));
+    QVERIFY(m_client.waitForInfo("eventLocation_0", "text", QStringLiteral("0.000000")));
+    QCOMPARE(textOf("eventLocation_1"),
+             QString::number(locations[1].toDouble() - locations[0].toDouble(), 'f', 6));
 
     QVERIFY(program.closeWindow());
     for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)

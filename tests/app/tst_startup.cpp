@@ -61,6 +61,7 @@ private slots:
     void applicationFontAndIcon();
     void sceneImages();
     void manuals();
+    void sceneFiles();
     void switches_data();
     void switches();
     void rootNotAWindow();
@@ -217,6 +218,45 @@ void tst_StartUp::manuals()
         QVERIFY2(pdf.startsWith("%PDF-"), qPrintable(name));
         QVERIFY2(pdf.contains("/Count 1"), qPrintable(name + QLatin1String(" is not one page")));
     }
+}
+
+void tst_StartUp::sceneFiles()
+{
+    // The main window and the 31 components of the scene, nothing else.
+    const QStringList names =
+        QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
+    QCOMPARE(names, (QStringList{"About.qml",
+                                 "AcquisitionSettings.qml",
+                                 "CalibrateSettings.qml",
+                                 "Configuration.qml",
+                                 "CursorControls.qml",
+                                 "EventTable.qml",
+                                 "MainPlot.qml",
+                                 "MainUIControls.qml",
+                                 "ManageConfiguration.qml",
+                                 "ManageControllerConnection.qml",
+                                 "ManageCurrentConnection.qml",
+                                 "MeasurementSettings.qml",
+                                 "PlotLegend.qml",
+                                 "PlotLegendTraceLabel.qml",
+                                 "SingleCursorDisplay.qml",
+                                 "SpectralPlotLegend.qml",
+                                 "TarnButton.qml",
+                                 "TarnComboBox.qml",
+                                 "TarnDrawer.qml",
+                                 "TarnFileDialog.qml",
+                                 "TarnMenuItem.qml",
+                                 "TarnMessageDialog.qml",
+                                 "TarnNumericTextField.qml",
+                                 "TarnText.qml",
+                                 "TarnTextField.qml",
+                                 "TarnToolBar.qml",
+                                 "TarnWindow.qml",
+                                 "TraceComboBox.qml",
+                                 "TraceIcon.qml",
+                                 "TraceSettings.qml",
+                                 "VerticalCursorDisplay.qml",
+                                 "main.qml"}));
 }
 
 void tst_StartUp::switches_data()

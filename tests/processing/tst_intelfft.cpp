@@ -146,6 +146,19 @@ void tst_IntelFft::realTransforms()
     const double tscale = maxAbs(t);
     for (int i = 0; i < N; ++i)
         QVERIFY(std::fabs(out[i] - t[i].real()) <= 1e-5 * tscale);
+
+    // The backward transform that may overwrite its input: the same up to
+    // rounding.
+    std::vector<Ipp32fc> scratch(half0);
+    std::vector<float> out2(N);
+    QCOMPARE(fft->backwardOverwrite(scratch.data(), out2.data()), ippStsNoErr);
+    for (int i = 0; i < N; ++i)
+        QVERIFY(std::fabs(out2[i] - t[i].real()) <= 1e-5 * tscale);
+    // The forward transform unscaled: N times the scaled one.
+    std::vector<Ipp32fc> unscaled(half);
+    QCOMPARE(fft->forwardUnscaled(xs.data() + offset, unscaled.data()), ippStsNoErr);
+    for (int k = 0; k < half; ++k)
+        QVERIFY(std::abs(cd(unscaled[k].re, unscaled[k].im) - ref[k]) <= 1e-5 * scale * N);
 }
 
 void tst_IntelFft::complexTransforms_data()

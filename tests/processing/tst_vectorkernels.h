@@ -113,6 +113,8 @@ private slots:
     void fir_data();
     void fir();
     void firDelayLine();
+    void firTapOrder_data();
+    void firTapOrder();
     void fusedSweeps();
     void firPooled_data();
     void firPooled();
@@ -440,6 +442,75 @@ inline void tst_VectorKernels::firDelayLine()
     const std::vector<double> ref = referenceFir(k, std::vector<float>(in.begin(), in.begin() + 50), hist);
     for (int i = 0; i < 50; ++i)
         QVERIFY(std::fabs(out[i] - ref[i]) <= 1e-5);
+}
+
+inline void tst_VectorKernels::firTapOrder_data()
+{
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("len");
+    // Tap counts around the register-blocked kernels' thresholds, lengths
+    // with ragged ends and shorter than the history.
+    QTest::newRow("40 taps over 1000") << 40 << 1000;
+    QTest::newRow("56 taps over 1003") << 56 << 1003;
+    QTest::newRow("112 taps over 2053") << 112 << 2053;
+    QTest::newRow("240 taps over 4099") << 240 << 4099;
+    QTest::newRow("512 taps over 5000") << 512 << 5000;
+    QTest::newRow("512 taps over 300") << 512 << 300;
+    QTest::newRow("700 taps over 1031") << 700 << 1031;
+}
+
+inline void tst_VectorKernels::firTapOrder()
+{
+    // Every output is its products summed in tap order, each with one
+    // multiply-add: unfused in the baseline build, fused in the FMA builds
+    // (whose last outputs of a call may be left unfused), whatever the
+    // blocking. Data with NaN, infinities, zeros and spikes; a zero tap of
+    // each sign.
+    QFETCH(int, taps);
+    QFETCH(int, len);
+    std::mt19937 rng(uint32_t(taps * 7 + len));
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> k(static_cast<size_t>(taps)), in(static_cast<size_t>(len));
+    for (float& v : k)
+        v = u(rng);
+    k[1] = 0.0f;
+    k[size_t(taps) / 2] = -0.0f;
+    const float specials[] = {C_NaN, C_Inf, -C_Inf, 0.0f, -0.0f, 1e30f, -1e30f, 1e-40f};
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = rng() % 211 == 0 ? specials[rng() % 8] : u(rng);
+    Fir f(k);
+    std::vector<float> out(static_cast<size_t>(len));
+    QCOMPARE(f.run(in.data(), out.data(), len), ippStsNoErr);
+
+    const bool fusedBuild = std::strcmp(ippKernelVariant(), "default") != 0;
+    auto same = [](float a, float b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    };
+    for (int i = 0; i < len; ++i) {
+        float fused = 0.0f, plain = 0.0f;
+        for (int j = taps - 1; j >= 0; --j) {
+            const float x = i - j >= 0 ? in[size_t(i - j)] : 0.0f;
+            fused = std::fma(k[size_t(j)], x, fused);
+            volatile float product = k[size_t(j)] * x;
+            plain = plain + product;
+        }
+        const float o = out[size_t(i)];
+        if (fusedBuild ? !(same(o, fused) || same(o, plain)) : !same(o, plain))
+            QFAIL(qPrintable(QString("out[%1] = %2, in tap order %3 fused, %4 unfused")
+                                 .arg(i)
+                                 .arg(double(o), 0, 'g', 9)
+                                 .arg(double(fused), 0, 'g', 9)
+                                 .arg(double(plain), 0, 'g', 9)));
+    }
+    // Short pieces, which the kernels take in smaller blocks, give the same bits.
+    std::vector<float> pieces(out.size(), 7.0f);
+    const int d = taps - 1;
+    std::copy(out.begin(), out.begin() + std::min(d, len), pieces.begin());
+    for (int from = d; from < len; from += ippsFIRSRBlock)
+        QCOMPARE(ippsFIRSRInner_32f(in.data(), pieces.data(), from, std::min(ippsFIRSRBlock, len - from),
+                                    f.specPtr()),
+                 ippStsNoErr);
+    QCOMPARE(std::memcmp(out.data(), pieces.data(), sizeof(float) * out.size()), 0);
 }
 
 inline void tst_VectorKernels::fusedSweeps()

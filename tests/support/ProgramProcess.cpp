@@ -101,11 +101,8 @@ bool ProgramProcess::launch(const QStringList& arguments, int timeoutMs)
 {
     if (!m_home.isValid() || !m_runtime.isValid())
         return false;
-    // No local controller and no auto-connect: the program reaches nothing
-    // on its own.
     QFile settings(QDir(m_home.path()).filePath(QStringLiteral(".zef.ini")));
-    if (!settings.open(QIODevice::WriteOnly) ||
-        settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") < 0)
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(m_settings + '\n') < 0)
         return false;
     settings.close();
     QFile::setPermissions(m_runtime.path(),

@@ -33,6 +33,9 @@ public:
     // Loopback "address:port" entries for ZEF_DISCOVERY_TARGETS; the default
     // is one loopback port where nothing answers.
     void setDiscoveryTargets(const QString& targets) { m_discoveryTargets = targets; }
+    // The one line of the settings file the child starts with; the default
+    // starts no local controller and connects nowhere.
+    void setSettings(const QByteArray& line) { m_settings = line; }
 
     // Starts with "--qtlib-bellis" plus the arguments; with waitForService,
     // true once the service name is registered and owned by the child.
@@ -74,6 +77,7 @@ private:
     QString m_program;
     QString m_appName;
     QString m_discoveryTargets = QStringLiteral("127.0.0.1:9");
+    QByteArray m_settings = "{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}";
     QTemporaryDir m_home;
     QTemporaryDir m_runtime;
     QProcess m_process;

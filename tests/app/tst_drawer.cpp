@@ -1,0 +1,345 @@
+// The drawer in process on the real main window against the fake
+// controller: what needs the scene's own objects (the model's busy state,
+// trace glyphs, display units, the list view's rows, the desktop's viewer).
+
+#include "FakeController.h"
+#include "GlDriverPin.h"
+#include "LogCapture.h"
+#include "QmlTypeRegistration.h"
+#include "SmallMeasurementFile.h"
+#include "StartUp.h"
+#include "StringCodes.h"
+#include "TestFiles.h"
+
+#include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Stands in for the desktop's viewer.
+class ViewerRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class tst_Drawer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void disabledWhileModelBusy();
+    void openedTraceShowsFileGlyph();
+    void segmentSavedInDisplayUnits();
+    void manageConfigurationKeepsTicks();
+    void manualsOpenByName();
+    void configurationKeys();
+
+private:
+    QObject* find(QObject* root, const char* name) const;
+    QObject* find(const char* name) const { return find(m_window, name); }
+    void loadScene();
+    void connectController();
+    void openTrace(const QString& path);
+    // Saves slot 0 through the save browser as the given TSV export with a
+    // delay segment typed in the current display units.
+    void saveSegment(const QString& name, double start, double end);
+    QString tsvSamples(const QString& path) const;
+
+    zeftest::SuiteLogCapture m_log;
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeController> m_controller;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+};
+
+void tst_Drawer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The manuals are copied into the cache before they are shown.
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
+    zeftest::pinGlDriver();
+    registerUserInterfaceQmlTypes();
+    startup::setUpApplication();
+}
+
+void tst_Drawer::init()
+{
+    m_log.install();
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
+    m_controller->instrument()->setReadyInstrument();
+}
+
+void tst_Drawer::cleanup()
+{
+    m_window = nullptr;
+    m_engine.reset();
+    m_controller.reset();
+    m_log.check();
+}
+
+QObject* tst_Drawer::find(QObject* root, const char* name) const
+{
+    QObject* object = root->findChild<QObject*>(QString::fromLatin1(name));
+    if (!object)
+        qFatal("no object %s in the scene", name);
+    return object;
+}
+
+void tst_Drawer::loadScene()
+{
+    m_engine.reset(new QQmlApplicationEngine);
+    QVERIFY(startup::loadScene(*m_engine, QUrl(QStringLiteral("qrc:/main.qml")),
+                               {QStringLiteral("ZEF_UserInterface")}));
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_Drawer::connectController()
+{
+    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
+                                      Q_ARG(QUrl, m_controller->instrumentUrl())));
+    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
+                                      Q_ARG(QUrl, m_controller->connectionUrl())));
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+}
+
+void tst_Drawer::openTrace(const QString& path)
+{
+    QObject* browser = find("openTraceDialogId");
+    browser->setProperty("fileUrls", QStringList{path});
+    QVERIFY(QMetaObject::invokeMethod(browser, "accepted"));
+}
+
+void tst_Drawer::saveSegment(const QString& name, double start, double end)
+{
+    QObject* browser = find("saveTraceDialogId");
+    browser->setProperty("currentDirectory", m_dir.path());
+    browser->setProperty("fileUrls", QStringList{name});
+    browser->setProperty("writeMeasurements", false);
+    browser->setProperty("writeTSVDataFile", true);
+    browser->setProperty("writeSpectralDomainPlot", false);
+    browser->setProperty("writeEvents", false);
+    browser->setProperty("saveDelaySegment", true);
+    browser->setProperty("delaySegmentStart", QString::number(start, 'g', 17));
+    browser->setProperty("delaySegmentEnd", QString::number(end, 'g', 17));
+    QVERIFY(QMetaObject::invokeMethod(browser, "accepted"));
+}
+
+// The delay plot's value rows: the samples, whatever the length unit.
+QString tst_Drawer::tsvSamples(const QString& path) const
+{
+    QStringList rows;
+    for (const QString& line : QString::fromUtf8(zeftest::readFile(path)).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Amplitude (dB)")) || line.contains(QLatin1String("loss (dB)")))
+            rows << line;
+    return rows.join(QLatin1Char('\n'));
+}
+
+void tst_Drawer::disabledWhileModelBusy()
+{
+    loadScene();
+    QObject* drawer = find("drawerId");
+    QObject* model = find("zefId");
+    QVERIFY(drawer->property("enabled").toBool());
+    model->setProperty("systemReady", false);
+    QVERIFY(!drawer->property("enabled").toBool());
+    model->setProperty("systemReady", true);
+    QVERIFY(drawer->property("enabled").toBool());
+}
+
+void tst_Drawer::openedTraceShowsFileGlyph()
+{
+    loadScene();
+    const QString path = m_dir.filePath(QStringLiteral("glyph.ofdr"));
+    QVERIFY(zeftest::writeSmallMeasurementFile(path));
+    openTrace(path);
+    QObject* model = find("zefId");
+    QTRY_VERIFY(model->property("systemReady").toBool());
+    QCOMPARE(model->property("traceNameList").toStringList().value(0), QStringLiteral("glyph"));
+    QObject* combo = find(find("saveTraceDialogId"), "traceCombo");
+    QVariant glyph;
+    QVERIFY(
+        QMetaObject::invokeMethod(combo, "glyphImage", Q_RETURN_ARG(QVariant, glyph), Q_ARG(QVariant, 0)));
+    QCOMPARE(glyph.toString(), QStringLiteral("images/file.png"));
+}
+
+void tst_Drawer::segmentSavedInDisplayUnits()
+{
+    loadScene();
+    const QString path = m_dir.filePath(QStringLiteral("segment.ofdr"));
+    QVERIFY(zeftest::writeSmallMeasurementFile(path));
+    openTrace(path);
+    QObject* model = find("zefId");
+    QTRY_VERIFY(model->property("systemReady").toBool());
+
+    // The same stretch of fibre typed in metres, then in feet.
+    const double start_m = 0.5;
+    const double end_m = 1.2;
+    model->setProperty("displayUnits", int(StringCodes::Unit_m));
+    saveSegment(QStringLiteral("metres"), start_m, end_m);
+    const QString metres = tsvSamples(m_dir.filePath(QStringLiteral("metres.tsv")));
+    QVERIFY(metres.count(QLatin1Char('\t')) > 100);
+
+    model->setProperty("displayUnits", int(StringCodes::Unit_ft));
+    double start_ft = 0;
+    double end_ft = 0;
+    QVERIFY(QMetaObject::invokeMethod(model, "convertUnits", Q_RETURN_ARG(double, start_ft), Q_ARG(int, 0),
+                                      Q_ARG(double, start_m), Q_ARG(int, StringCodes::Unit_m),
+                                      Q_ARG(int, StringCodes::Unit_ft)));
+    QVERIFY(QMetaObject::invokeMethod(model, "convertUnits", Q_RETURN_ARG(double, end_ft), Q_ARG(int, 0),
+                                      Q_ARG(double, end_m), Q_ARG(int, StringCodes::Unit_m),
+                                      Q_ARG(int, StringCodes::Unit_ft)));
+    QVERIFY(end_ft > 3 * end_m);
+    saveSegment(QStringLiteral("feet"), start_ft, end_ft);
+    const QString feetPath = m_dir.filePath(QStringLiteral("feet.tsv"));
+    QCOMPARE(tsvSamples(feetPath), metres);
+
+    // The repeated call after the overwrite question converts as well.
+    QVERIFY(zeftest::writeFile(feetPath, "old export"));
+    saveSegment(QStringLiteral("feet"), start_ft, end_ft);
+    QObject* question = find("overWriteFileDialogId");
+    QTRY_VERIFY(question->property("visible").toBool());
+    QCOMPARE(zeftest::readFile(feetPath), QByteArray("old export"));
+    QVERIFY(QMetaObject::invokeMethod(question, "accept"));
+    QTRY_COMPARE(tsvSamples(feetPath), metres);
+}
+
+void tst_Drawer::manageConfigurationKeepsTicks()
+{
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("cfg%1").arg(i, 2, 10, QLatin1Char('0'));
+    m_controller->instrument()->setConfigFiles(names);
+    loadScene();
+    connectController();
+    auto* dialog = qobject_cast<QQuickWindow*>(find("manageConfigurationId"));
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->property("listedNames").toStringList(), names);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* list = qobject_cast<QQuickItem*>(find(dialog, "configurationList"));
+    QVERIFY(list);
+
+    // Rows are items of the view only, not children of the window.
+    std::function<QQuickItem*(QQuickItem*, const QString&)> item =
+        [&item](QQuickItem* parent, const QString& name) -> QQuickItem* {
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = item(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    auto tick = [&](const QString& name) { return item(list, QStringLiteral("configurationTick_") + name); };
+    auto click = [dialog](QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    };
+
+    // A ticked row scrolled out of the view and back keeps its tick.
+    QTRY_VERIFY(tick(QStringLiteral("cfg01")));
+    click(tick(QStringLiteral("cfg01")));
+    QCOMPARE(dialog->property("filenames").toStringList(), QStringList{QStringLiteral("cfg01")});
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+    QTRY_VERIFY(!tick(QStringLiteral("cfg01")));
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtBeginning"));
+    QTRY_VERIFY(tick(QStringLiteral("cfg01")));
+    QVERIFY(tick(QStringLiteral("cfg01"))->property("checked").toBool());
+    QVERIFY(!tick(QStringLiteral("cfg00"))->property("checked").toBool());
+
+    // Select all takes the rows never built too; a delete sends them all.
+    click(qobject_cast<QQuickItem*>(find(dialog, "selectAllBox")));
+    QCOMPARE(dialog->property("filenames").toStringList(), names);
+    QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+    QTRY_VERIFY(tick(QStringLiteral("cfg39")));
+    QVERIFY(tick(QStringLiteral("cfg39"))->property("checked").toBool());
+    // Unticking one row leaves the others.
+    click(tick(QStringLiteral("cfg39")));
+    QCOMPARE(dialog->property("filenames").toStringList(), names.mid(0, 39));
+    QObject* confirm = find(dialog, "okToDeleteDialogId");
+    click(qobject_cast<QQuickItem*>(find(dialog, "deleteConfigurationButton")));
+    QTRY_VERIFY(confirm->property("visible").toBool());
+    QCOMPARE(confirm->property("promptList").toStringList(), names.mid(0, 39));
+    QVERIFY(QMetaObject::invokeMethod(confirm, "accept"));
+    QTRY_COMPARE(m_controller->commands().size() > 0 ? m_controller->commands().constLast().method
+                                                     : QString(),
+                 QStringLiteral("slot_deleteConfig"));
+    QCOMPARE(m_controller->commands().constLast().arguments.value(0).toStringList(), names.mid(0, 39));
+
+    // A ticked name the controller no longer lists leaves filenames.
+    QStringList remaining = names;
+    remaining.removeAll(QStringLiteral("cfg05"));
+    m_controller->instrument()->setConfigFiles(remaining);
+    QTRY_COMPARE(dialog->property("filenames").toStringList().size(), 38);
+    QVERIFY(!dialog->property("filenames").toStringList().contains(QStringLiteral("cfg05")));
+}
+
+void tst_Drawer::manualsOpenByName()
+{
+    ViewerRecorder viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    loadScene();
+    QObject* drawer = find("drawerId");
+    QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    for (const char* entry : {"drawerWhatsNewEntry", "drawerUserGuideEntry", "drawerSetupGuideEntry"})
+        QVERIFY(QMetaObject::invokeMethod(find(entry), "triggered"));
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+    QStringList opened;
+    for (const QUrl& url : viewer.urls) {
+        opened << url.fileName();
+        QVERIFY(url.toLocalFile().startsWith(m_dir.filePath(QStringLiteral("cache"))));
+        QVERIFY(QFileInfo(url.toLocalFile()).size() > 0);
+    }
+    QCOMPARE(opened, (QStringList{QStringLiteral("Tarn 4810 Whats New.pdf"),
+                                  QStringLiteral("Tarn 4810 User Guide.pdf"),
+                                  QStringLiteral("Tarn 4810 Setup Guide.pdf")}));
+}
+
+void tst_Drawer::configurationKeys()
+{
+    loadScene();
+    connectController();
+    QTRY_COMPARE(find("zefIntfId")->property("configFiles").toStringList().size(), 2);
+
+    // Return submits while the combo box holds the focus.
+    auto* load = qobject_cast<QQuickWindow*>(find("loadConfigurationDialogId"));
+    load->show();
+    QVERIFY(QTest::qWaitForWindowActive(load));
+    auto* combo = qobject_cast<QQuickItem*>(find(load, "configurationCombo"));
+    QTRY_VERIFY(combo->hasActiveFocus());
+    QTest::keyClick(load, Qt::Key_Return);
+    QTRY_VERIFY(!load->isVisible());
+    QTRY_COMPARE(m_controller->commandTexts().filter(QStringLiteral("slot_setConfig")),
+                 QStringList{QStringLiteral("slot_setConfig(default)")});
+
+    // Escape closes the default dialog without a word to the controller.
+    auto* chooseDefault = qobject_cast<QQuickWindow*>(find("defaultConfigurationDialogId"));
+    chooseDefault->show();
+    QVERIFY(QTest::qWaitForWindowActive(chooseDefault));
+    QTest::keyClick(chooseDefault, Qt::Key_Escape);
+    QTRY_VERIFY(!chooseDefault->isVisible());
+    QTest::qWait(200);
+    QVERIFY(m_controller->commandTexts().filter(QStringLiteral("slot_setDefaultConfig")).isEmpty());
+}
+
+QTEST_MAIN(tst_Drawer)
+#include "tst_drawer.moc"
