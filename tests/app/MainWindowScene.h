@@ -5,6 +5,7 @@
 #include "FakeController.h"
 #include "StartUp.h"
 #include "UIConfig.h"
+#include "UIConfigSandbox.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -16,43 +17,49 @@
 
 namespace zeftest {
 
-inline int countOf(const FakeController& controller, const QString& method)
-{
-    int count = 0;
-    for (const FakeCommand& command : controller.commands())
-        count += command.method == method ? 1 : 0;
-    return count;
-}
-
-inline QList<FakeCommand> commandsOf(const FakeController& controller, const QString& method)
-{
-    QList<FakeCommand> found;
-    for (const FakeCommand& command : controller.commands())
-        if (command.method == method)
-            found << command;
-    return found;
-}
-
-// The scene's window, or null when the scene did not load.
-inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
+// The scene's window, or null when the scene did not load; arguments follow
+// the program name.
+inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, const QStringList& arguments = {})
 {
     if (!startup::loadScene(engine, QUrl(QStringLiteral("qrc:/main.qml")),
-                            {QStringLiteral("ZEF_UserInterface")}))
+                            QStringList{QStringLiteral("ZEF_UserInterface")} + arguments))
         return nullptr;
     return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
 }
 
-// Settings in HOME that keep the scene from a local controller: the suites
-// of one folder share the place where the scene looks for the controller
-// program, and a suite that puts one there for a while must be the only one
-// that starts it.
-inline bool writeSettingsWithoutLocalController()
+// Settings that keep the scene from a local controller.
+inline bool writeSettingsWithoutLocalController(const QString& path)
 {
-    QSaveFile file(QDir::homePath() + QLatin1Char('/') + C_INIFILE);
+    QSaveFile file(path);
     const QJsonObject settings{{C_JSON_LOCAL_CONTROLLER, false}};
     return file.open(QIODevice::WriteOnly) &&
            file.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0 && file.commit();
 }
+
+// The surroundings of one test's scene: a private home and program folder
+// and settings without a local controller, so that the scene can start
+// neither a controller program another suite placed in the shared folder nor
+// one left by an earlier test.
+class SceneSettings {
+public:
+    // The manuals go to the sandbox's cache unless a folder is named.
+    explicit SceneSettings(const QString& manualsDirPath = {})
+        : m_valid(m_sandbox.root.isValid() && writeSettingsWithoutLocalController(m_sandbox.settings()))
+    {
+        UIConfig::Environment environment = m_sandbox.env();
+        if (!manualsDirPath.isEmpty())
+            environment.manualsDirPath = manualsDirPath;
+        UIConfig::setDefaultEnvironment(environment);
+    }
+    ~SceneSettings() { UIConfig::setDefaultEnvironment(std::nullopt); }
+    SceneSettings(const SceneSettings&) = delete;
+    SceneSettings& operator=(const SceneSettings&) = delete;
+    bool isValid() const { return m_valid; }
+
+private:
+    UIConfigSandbox m_sandbox;
+    bool m_valid;
+};
 
 // Points the window's nodes at the fake controller, as the connection
 // dialog does.

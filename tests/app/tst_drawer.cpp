@@ -5,6 +5,7 @@
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MainWindowScene.h"
 #include "QmlTypeRegistration.h"
 #include "SmallMeasurementFile.h"
 #include "StartUp.h"
@@ -49,7 +50,7 @@ private slots:
     void configurationKeys();
 
 private:
-    QObject* find(QObject* root, const char* name) const;
+    QObject* find(QObject* root, const char* name) const { return zeftest::sceneObject(root, name); }
     QObject* find(const char* name) const { return find(m_window, name); }
     void loadScene();
     void connectController();
@@ -61,6 +62,7 @@ private:
 
     zeftest::SuiteLogCapture m_log;
     QTemporaryDir m_dir;
+    std::unique_ptr<zeftest::SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
@@ -69,8 +71,6 @@ private:
 void tst_Drawer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The manuals are copied into the cache before they are shown.
-    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
     zeftest::pinGlDriver();
     registerUserInterfaceQmlTypes();
     startup::setUpApplication();
@@ -79,6 +79,9 @@ void tst_Drawer::initTestCase()
 void tst_Drawer::init()
 {
     m_log.install();
+    // The manuals are copied into the cache before they are shown.
+    m_settings.reset(new zeftest::SceneSettings(m_dir.filePath(QStringLiteral("cache/manuals"))));
+    QVERIFY(m_settings->isValid());
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
@@ -89,33 +92,21 @@ void tst_Drawer::cleanup()
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
+    m_settings.reset();
     m_log.check();
-}
-
-QObject* tst_Drawer::find(QObject* root, const char* name) const
-{
-    QObject* object = root->findChild<QObject*>(QString::fromLatin1(name));
-    if (!object)
-        qFatal("no object %s in the scene", name);
-    return object;
 }
 
 void tst_Drawer::loadScene()
 {
     m_engine.reset(new QQmlApplicationEngine);
-    QVERIFY(startup::loadScene(*m_engine, QUrl(QStringLiteral("qrc:/main.qml")),
-                               {QStringLiteral("ZEF_UserInterface")}));
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_Drawer::connectController()
 {
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->instrumentUrl())));
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->connectionUrl())));
+    QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, true, true));
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
 }
 

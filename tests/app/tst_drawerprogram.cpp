@@ -64,7 +64,7 @@ private:
     }
     // The text of the one message dialog open, after it appears.
     QString messageText();
-    int countOf(const QString& method) const;
+    int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
     QStringList argumentsOf(const QString& method) const;
     QString openFile(const QString& fileName);
     QString saveAs(const QString& name);
@@ -171,14 +171,6 @@ QString tst_DrawerProgram::messageText()
 {
     m_client.waitFor([this] { return shown(QStringLiteral("messageDialogText")); });
     return shownText(QStringLiteral("messageDialogText"));
-}
-
-int tst_DrawerProgram::countOf(const QString& method) const
-{
-    int count = 0;
-    for (const FakeCommand& command : m_controller->commands())
-        count += command.method == method ? 1 : 0;
-    return count;
 }
 
 QStringList tst_DrawerProgram::argumentsOf(const QString& method) const

@@ -9,6 +9,7 @@
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
 
 // The spiked frame, its vectors cut short (an invalid frame) if asked.
 zeftest::SyntheticFrame spikedFrame(uint32_t seed, bool cutShort = false)
@@ -77,7 +76,7 @@ private:
     void click(const QString& name);
     void measureOnce(uint32_t seed);
     void sendFrame(uint32_t seed, bool cutShort = false);
-    int countOf(const QString& method) const;
+    int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
     QString text(int code) const { return m_dictionary.getString(code); }
     QString statusText() const { return find("statusText")->property("text").toString(); }
     QObject* model() const { return find("zefId"); }
@@ -90,6 +89,7 @@ private:
 
     zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
+    std::unique_ptr<zeftest::SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
@@ -106,6 +106,8 @@ void tst_PlotPage::initTestCase()
 void tst_PlotPage::init()
 {
     m_log.install();
+    m_settings.reset(new zeftest::SceneSettings);
+    QVERIFY(m_settings->isValid());
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
@@ -116,6 +118,7 @@ void tst_PlotPage::cleanup()
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
+    m_settings.reset();
     m_log.check();
 }
 
@@ -151,8 +154,7 @@ QObject* tst_PlotPage::findOrNull(const QString& name) const
 void tst_PlotPage::loadScene(const QStringList& arguments)
 {
     m_engine.reset(new QQmlApplicationEngine);
-    QVERIFY(startup::loadScene(*m_engine, QUrl(C_SceneUrl), QStringList{"ZEF_UserInterface"} + arguments));
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = zeftest::loadMainWindow(*m_engine, arguments);
     QVERIFY(m_window);
     // A fixed size, so every control of the page is on the screen.
     m_window->setVisibility(QWindow::Windowed);
@@ -162,10 +164,7 @@ void tst_PlotPage::loadScene(const QStringList& arguments)
 
 void tst_PlotPage::connectController()
 {
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->instrumentUrl())));
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->connectionUrl())));
+    QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, true, true));
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
     QTRY_VERIFY(item("measureButton")->isVisible());
     QTRY_VERIFY(item("measureButton")->isEnabled());
@@ -187,14 +186,6 @@ void tst_PlotPage::click(const QString& name)
     QVERIFY2(target && target->isVisible(), qPrintable(name));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-int tst_PlotPage::countOf(const QString& method) const
-{
-    int count = 0;
-    for (const FakeCommand& command : m_controller->commands())
-        count += command.method == method ? 1 : 0;
-    return count;
 }
 
 void tst_PlotPage::sendFrame(uint32_t seed, bool cutShort)

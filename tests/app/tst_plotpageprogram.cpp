@@ -30,7 +30,7 @@ private slots:
 
 private:
     void connectAndMeasure();
-    int countOf(const QString& method) const;
+    int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
     bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
     void sendFrame(uint32_t seed);
@@ -53,14 +53,6 @@ void tst_PlotPageProgram::cleanup()
     m_client.saveCaptureIfFailed();
     m_controller.reset();
     m_log.check();
-}
-
-int tst_PlotPageProgram::countOf(const QString& method) const
-{
-    int count = 0;
-    for (const FakeCommand& command : m_controller->commands())
-        count += command.method == method ? 1 : 0;
-    return count;
 }
 
 void tst_PlotPageProgram::sendFrame(uint32_t seed)

@@ -103,6 +103,7 @@ private:
 
     zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
+    std::unique_ptr<zeftest::SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::vector<std::unique_ptr<QObject>> m_dialogs;
@@ -122,7 +123,8 @@ void tst_SettingsDialogs::init()
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
-    QVERIFY(zeftest::writeSettingsWithoutLocalController());
+    m_settings.reset(new zeftest::SceneSettings);
+    QVERIFY(m_settings->isValid());
     m_engine.reset(new QQmlApplicationEngine);
     m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
@@ -135,6 +137,7 @@ void tst_SettingsDialogs::cleanup()
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
+    m_settings.reset();
     m_log.check();
 }
 

@@ -7,6 +7,7 @@
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MainWindowScene.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
 
 // Internal ns of a location field's text in metres on a reflection trace
 // with the default group index.
@@ -65,7 +64,7 @@ private slots:
     void unitChangeWhileOpen();
 
 private:
-    QObject* find(const char* name) const;
+    QObject* find(const char* name) const { return zeftest::sceneObject(m_window, name); }
     QObject* control(const QString& name) const;
     void loadScene();
     void measureSlotZero();
@@ -77,9 +76,13 @@ private:
     void clickOk();
     TraceOptions options(int slot) const { return m_ui->traceOptions().value(slot); }
     QString text(const QString& name) const { return control(name)->property("text").toString(); }
-    QList<FakeCommand> commandsOf(const QString& method) const;
+    QList<FakeCommand> commandsOf(const QString& method) const
+    {
+        return zeftest::commandsOf(*m_controller, method);
+    }
 
     zeftest::SuiteLogCapture m_log;
+    std::unique_ptr<zeftest::SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
@@ -98,6 +101,8 @@ void tst_TraceSettings::initTestCase()
 void tst_TraceSettings::init()
 {
     m_log.install();
+    m_settings.reset(new zeftest::SceneSettings);
+    QVERIFY(m_settings->isValid());
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
@@ -110,15 +115,8 @@ void tst_TraceSettings::cleanup()
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
+    m_settings.reset();
     m_log.check();
-}
-
-QObject* tst_TraceSettings::find(const char* name) const
-{
-    QObject* object = m_window->findChild<QObject*>(QString::fromLatin1(name));
-    if (!object)
-        qFatal("no object %s in the scene", name);
-    return object;
 }
 
 // A control of the dialog under test, by its name without the slot prefix.
@@ -131,22 +129,12 @@ QObject* tst_TraceSettings::control(const QString& name) const
     return object;
 }
 
-QList<FakeCommand> tst_TraceSettings::commandsOf(const QString& method) const
-{
-    QList<FakeCommand> found;
-    for (const FakeCommand& command : m_controller->commands())
-        if (command.method == method)
-            found << command;
-    return found;
-}
-
 // The main window, connected to the fake. The controller's cursor options
 // reach the model as the measurement settings dialog hands them on.
 void tst_TraceSettings::loadScene()
 {
     m_engine.reset(new QQmlApplicationEngine);
-    QVERIFY(startup::loadScene(*m_engine, QUrl(C_SceneUrl), {QStringLiteral("ZEF_UserInterface")}));
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
     m_ui = qobject_cast<ZEFUI*>(find("zefId"));
     QVERIFY(m_ui);
@@ -157,10 +145,7 @@ void tst_TraceSettings::loadScene()
             m_ui->setMeasurementCursorOptions(replica->measurementCursorOptions());
     });
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->instrumentUrl())));
-    QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
-                                      Q_ARG(QUrl, m_controller->connectionUrl())));
+    QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, true, true));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->property("measurementLengths").toStringList().size(), 3, 15000);
 }

@@ -57,3 +57,25 @@ private:
     QUrl m_connectionUrl;
     QList<FakeCommand> m_commands;
 };
+
+namespace zeftest {
+
+// How many commands of that method the controller has received.
+inline int countOf(const FakeController& controller, const QString& method)
+{
+    int count = 0;
+    for (const FakeCommand& command : controller.commands())
+        count += command.method == method ? 1 : 0;
+    return count;
+}
+
+inline QList<FakeCommand> commandsOf(const FakeController& controller, const QString& method)
+{
+    QList<FakeCommand> found;
+    for (const FakeCommand& command : controller.commands())
+        if (command.method == method)
+            found << command;
+    return found;
+}
+
+} // namespace zeftest
