@@ -3,6 +3,9 @@
 // commands the fake controller received from it.
 
 #include "FakeController.h"
+#include "GlDriverPin.h"
+#include "LogCapture.h"
+#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "UIConfig.h"
 #include "UIConfigSandbox.h"
@@ -14,6 +17,8 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QUrl>
+
+#include <memory>
 
 namespace zeftest {
 
@@ -82,5 +87,51 @@ inline QObject* sceneObject(const QObject* root, const char* name)
         qFatal("no object %s in the scene", name);
     return object;
 }
+
+// What each main window suite runs with: the scene's types and the
+// program's look once, and per test a settings sandbox, a ready fake
+// controller on loopback and the log capture. A suite derives from it next to
+// QObject and calls these from its own initTestCase, init and cleanup.
+class MainWindowFixture {
+protected:
+    static void setUpSuite()
+    {
+        pinGlDriver();
+        registerUserInterfaceQmlTypes();
+        startup::setUpApplication();
+    }
+    // The manuals go to the sandbox's cache unless a folder is named.
+    bool startTest(const QString& manualsDirPath = {})
+    {
+        m_log.install();
+        m_settings.reset(new SceneSettings(manualsDirPath));
+        m_controller.reset(new FakeController);
+        if (!m_settings->isValid() || !m_controller->start(QStringLiteral("127.0.0.1")))
+            return false;
+        m_controller->instrument()->setReadyInstrument();
+        return true;
+    }
+    // A fresh engine with the main window; false when it did not load.
+    bool loadWindow(const QStringList& arguments = {})
+    {
+        m_engine.reset(new QQmlApplicationEngine);
+        m_window = loadMainWindow(*m_engine, arguments);
+        return m_window != nullptr;
+    }
+    void endTest()
+    {
+        m_window = nullptr;
+        m_engine.reset();
+        m_controller.reset();
+        m_settings.reset();
+        m_log.check();
+    }
+
+    SuiteLogCapture m_log;
+    std::unique_ptr<SceneSettings> m_settings;
+    std::unique_ptr<FakeController> m_controller;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+};
 
 } // namespace zeftest

@@ -3,10 +3,7 @@
 // trace glyphs, display units, the list view's rows, the desktop's viewer).
 
 #include "FakeController.h"
-#include "GlDriverPin.h"
-#include "LogCapture.h"
 #include "MainWindowScene.h"
-#include "QmlTypeRegistration.h"
 #include "SmallMeasurementFile.h"
 #include "StartUp.h"
 #include "StringCodes.h"
@@ -34,7 +31,7 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-class tst_Drawer : public QObject {
+class tst_Drawer : public QObject, zeftest::MainWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -60,47 +57,29 @@ private:
     void saveSegment(const QString& name, double start, double end);
     QString tsvSamples(const QString& path) const;
 
-    zeftest::SuiteLogCapture m_log;
     QTemporaryDir m_dir;
-    std::unique_ptr<zeftest::SceneSettings> m_settings;
-    std::unique_ptr<FakeController> m_controller;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
 };
 
 void tst_Drawer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    zeftest::pinGlDriver();
-    registerUserInterfaceQmlTypes();
-    startup::setUpApplication();
+    setUpSuite();
 }
 
 void tst_Drawer::init()
 {
-    m_log.install();
     // The manuals are copied into the cache before they are shown.
-    m_settings.reset(new zeftest::SceneSettings(m_dir.filePath(QStringLiteral("cache/manuals"))));
-    QVERIFY(m_settings->isValid());
-    m_controller.reset(new FakeController);
-    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
-    m_controller->instrument()->setReadyInstrument();
+    QVERIFY(startTest(m_dir.filePath(QStringLiteral("cache/manuals"))));
 }
 
 void tst_Drawer::cleanup()
 {
-    m_window = nullptr;
-    m_engine.reset();
-    m_controller.reset();
-    m_settings.reset();
-    m_log.check();
+    endTest();
 }
 
 void tst_Drawer::loadScene()
 {
-    m_engine.reset(new QQmlApplicationEngine);
-    m_window = zeftest::loadMainWindow(*m_engine);
-    QVERIFY(m_window);
+    QVERIFY(loadWindow());
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 

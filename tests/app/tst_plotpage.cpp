@@ -7,11 +7,9 @@
 #include "CustomPlotItem.h"
 #include "Dictionary.h"
 #include "FakeController.h"
-#include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
-#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "ZEFCustomPlot.h"
@@ -46,7 +44,7 @@ bool near(QColor a, QColor b)
 
 } // namespace
 
-class tst_PlotPage : public QObject {
+class tst_PlotPage : public QObject, zeftest::MainWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -87,39 +85,23 @@ private:
     QString traceColor(int slot) const { return model()->property("traceColors").toStringList().value(slot); }
     CustomPlotItem* plotItem(const char* name) const { return qobject_cast<CustomPlotItem*>(find(name)); }
 
-    zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
-    std::unique_ptr<zeftest::SceneSettings> m_settings;
-    std::unique_ptr<FakeController> m_controller;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
 };
 
 void tst_PlotPage::initTestCase()
 {
-    zeftest::pinGlDriver();
-    registerUserInterfaceQmlTypes();
+    setUpSuite();
     ZEFUIPlotModel::install();
-    startup::setUpApplication();
 }
 
 void tst_PlotPage::init()
 {
-    m_log.install();
-    m_settings.reset(new zeftest::SceneSettings);
-    QVERIFY(m_settings->isValid());
-    m_controller.reset(new FakeController);
-    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
-    m_controller->instrument()->setReadyInstrument();
+    QVERIFY(startTest());
 }
 
 void tst_PlotPage::cleanup()
 {
-    m_window = nullptr;
-    m_engine.reset();
-    m_controller.reset();
-    m_settings.reset();
-    m_log.check();
+    endTest();
 }
 
 // Repeated items belong to their parent item only as visual children, so
@@ -153,9 +135,7 @@ QObject* tst_PlotPage::findOrNull(const QString& name) const
 
 void tst_PlotPage::loadScene(const QStringList& arguments)
 {
-    m_engine.reset(new QQmlApplicationEngine);
-    m_window = zeftest::loadMainWindow(*m_engine, arguments);
-    QVERIFY(m_window);
+    QVERIFY(loadWindow(arguments));
     // A fixed size, so every control of the page is on the screen.
     m_window->setVisibility(QWindow::Windowed);
     m_window->resize(1280, 800);

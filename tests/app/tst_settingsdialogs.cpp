@@ -6,9 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "Dictionary.h"
-#include "GlDriverPin.h"
 #include "MainWindowScene.h"
-#include "QmlTypeRegistration.h"
 #include "StringCodes.h"
 #include "TraceOptions.h"
 
@@ -50,7 +48,7 @@ QList<double> numbers(const QVariant& list)
 
 } // namespace
 
-class tst_SettingsDialogs : public QObject {
+class tst_SettingsDialogs : public QObject, zeftest::MainWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -101,44 +99,26 @@ private:
     }
     QString text(int code) const { return m_dictionary.getString(code); }
 
-    zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
-    std::unique_ptr<zeftest::SceneSettings> m_settings;
-    std::unique_ptr<FakeController> m_controller;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::vector<std::unique_ptr<QObject>> m_dialogs;
-    QQuickWindow* m_window = nullptr;
 };
 
 void tst_SettingsDialogs::initTestCase()
 {
-    zeftest::pinGlDriver();
-    registerUserInterfaceQmlTypes();
-    startup::setUpApplication();
+    setUpSuite();
 }
 
 void tst_SettingsDialogs::init()
 {
-    m_log.install();
-    m_controller.reset(new FakeController);
-    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
-    m_controller->instrument()->setReadyInstrument();
-    m_settings.reset(new zeftest::SceneSettings);
-    QVERIFY(m_settings->isValid());
-    m_engine.reset(new QQmlApplicationEngine);
-    m_window = zeftest::loadMainWindow(*m_engine);
-    QVERIFY(m_window);
+    QVERIFY(startTest());
+    QVERIFY(loadWindow());
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_SettingsDialogs::cleanup()
 {
     m_dialogs.clear();
-    m_window = nullptr;
-    m_engine.reset();
-    m_controller.reset();
-    m_settings.reset();
-    m_log.check();
+    endTest();
 }
 
 void tst_SettingsDialogs::connectToFake()

@@ -5,10 +5,8 @@
 
 #include "AppTestSupport.h"
 #include "FakeController.h"
-#include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "MainWindowScene.h"
-#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "ZEFUI.h"
@@ -38,7 +36,7 @@ bool closeTo(double actual, double expected, double tolerance = 1e-4)
 
 } // namespace
 
-class tst_TraceSettings : public QObject {
+class tst_TraceSettings : public QObject, zeftest::MainWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -81,11 +79,6 @@ private:
         return zeftest::commandsOf(*m_controller, method);
     }
 
-    zeftest::SuiteLogCapture m_log;
-    std::unique_ptr<zeftest::SceneSettings> m_settings;
-    std::unique_ptr<FakeController> m_controller;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
     ZEFUI* m_ui = nullptr;
     QQuickWindow* m_dialog = nullptr;
     int m_slot = 0;
@@ -93,30 +86,19 @@ private:
 
 void tst_TraceSettings::initTestCase()
 {
-    zeftest::pinGlDriver();
-    registerUserInterfaceQmlTypes();
-    startup::setUpApplication();
+    setUpSuite();
 }
 
 void tst_TraceSettings::init()
 {
-    m_log.install();
-    m_settings.reset(new zeftest::SceneSettings);
-    QVERIFY(m_settings->isValid());
-    m_controller.reset(new FakeController);
-    QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
-    m_controller->instrument()->setReadyInstrument();
+    QVERIFY(startTest());
 }
 
 void tst_TraceSettings::cleanup()
 {
     m_dialog = nullptr;
     m_ui = nullptr;
-    m_window = nullptr;
-    m_engine.reset();
-    m_controller.reset();
-    m_settings.reset();
-    m_log.check();
+    endTest();
 }
 
 // A control of the dialog under test, by its name without the slot prefix.
@@ -133,9 +115,7 @@ QObject* tst_TraceSettings::control(const QString& name) const
 // reach the model as the measurement settings dialog hands them on.
 void tst_TraceSettings::loadScene()
 {
-    m_engine.reset(new QQmlApplicationEngine);
-    m_window = zeftest::loadMainWindow(*m_engine);
-    QVERIFY(m_window);
+    QVERIFY(loadWindow());
     m_ui = qobject_cast<ZEFUI*>(find("zefId"));
     QVERIFY(m_ui);
     auto* replica = qobject_cast<ZEFInterfaceReplica*>(find("zefIntfId"));
