@@ -4,6 +4,7 @@
 
 #include "FakeController.h"
 #include "MainWindowScene.h"
+#include "SceneItem.h"
 #include "SmallMeasurementFile.h"
 #include "StartUp.h"
 #include "StringCodes.h"
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 // Stands in for the desktop's viewer.
@@ -207,17 +207,9 @@ void tst_Drawer::manageConfigurationKeepsTicks()
     QVERIFY(list);
 
     // Rows are items of the view only, not children of the window.
-    std::function<QQuickItem*(QQuickItem*, const QString&)> item =
-        [&item](QQuickItem* parent, const QString& name) -> QQuickItem* {
-        for (QQuickItem* child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = item(child, name))
-                return found;
-        }
-        return nullptr;
+    auto tick = [&](const QString& name) {
+        return zeftest::findItem(list, QStringLiteral("configurationTick_") + name);
     };
-    auto tick = [&](const QString& name) { return item(list, QStringLiteral("configurationTick_") + name); };
     auto click = [dialog](QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

@@ -8,6 +8,7 @@
 #include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QmlTypeRegistration.h"
+#include "SceneItem.h"
 #include "StartUp.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
@@ -64,7 +65,7 @@ public:
     {
         QObject* object = window->findChild<QObject*>(name);
         if (!object)
-            object = findItem(window->contentItem(), name);
+            object = zeftest::findItem(window->contentItem(), name);
         if (!object) {
             // The suite's log capture keeps the fatal line to itself.
             std::fprintf(stderr, "no object %s in the scene\n", qPrintable(name));
@@ -124,17 +125,6 @@ public:
     CustomPlotItem* spectral = nullptr;
 
 private:
-    static QQuickItem* findItem(QQuickItem* root, QString const& name)
-    {
-        for (QQuickItem* child : root->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_errors;
 };
