@@ -176,9 +176,8 @@ QString tst_DrawerProgram::messageText()
 QStringList tst_DrawerProgram::argumentsOf(const QString& method) const
 {
     QStringList found;
-    for (const FakeCommand& command : m_controller->commands())
-        if (command.method == method)
-            found << command.arguments.value(0).toStringList().join(QLatin1Char('|'));
+    for (const FakeCommand& command : zeftest::commandsOf(*m_controller, method))
+        found << command.arguments.value(0).toStringList().join(QLatin1Char('|'));
     return found;
 }
 

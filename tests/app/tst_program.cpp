@@ -65,11 +65,7 @@ void tst_Program::connectToTypedAddress()
     info.setControllerName(QStringLiteral("Bench 28"));
     controller.instrument()->setSystemInfo(info);
     const auto commandsNamed = [&controller](const char* method) {
-        QList<FakeCommand> found;
-        for (const FakeCommand& command : controller.commands())
-            if (command.method == QLatin1String(method))
-                found << command;
-        return found;
+        return zeftest::commandsOf(controller, QLatin1String(method));
     };
 
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
