@@ -312,16 +312,32 @@ void tst_MainWindow::errorStatus()
     QFETCH(bool, instrumentBack);
     QFETCH(QString, expected);
     loadScene();
-    find("instrumentDisconnectedTimer")->setProperty("interval", 150);
+    // Coming back, the instrument must be seen before the debounce ends,
+    // however slow the link: the debounce is only shortened once it is.
+    QObject* debounce = find("instrumentDisconnectedTimer");
+    debounce->setProperty("interval", instrumentBack ? 600000 : 150);
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    // The window acknowledges a code as soon as it sees it (or its debounce
+    // does): a poll may miss it, so each value is taken as the link changes.
+    QList<int> seen;
+    auto* link = qobject_cast<ZEFInterfaceReplica*>(find("zefIntfId"));
+    QVERIFY(link);
+    const QMetaObject::Connection recording =
+        connect(link, &ZEFInterfaceReplica::errorStatusChanged, this,
+                [this, &seen] { seen << m_window->property("errorStatus").toInt(); });
+    const auto stopRecording = qScopeGuard([recording] { disconnect(recording); });
     m_controller->instrument()->setInstrumentConnected(false);
     for (int code : codes) {
+        const int before = seen.size();
         m_controller->instrument()->setControllerErrorStatus(code);
-        QTRY_COMPARE(m_window->property("errorStatus").toInt(), code);
+        QTRY_VERIFY(seen.mid(before).contains(code));
     }
-    if (instrumentBack)
+    if (instrumentBack) {
         m_controller->instrument()->setInstrumentConnected(true);
+        QTRY_VERIFY(link->property("instrumentConnected").toBool());
+        debounce->setProperty("interval", 150);
+    }
     QTest::qWait(400);
     QCOMPARE(messageShown(), !expected.isEmpty());
     if (!expected.isEmpty()) {
@@ -476,7 +492,10 @@ void tst_MainWindow::busyIndicator()
     model->setProperty("systemReady", false);
     instrument->setServerBusy(true);
     instrument->setSpDcCalibrationInProgress(true);
-    QTRY_VERIFY(busy->property("visible").toBool());
+    // The model alone already shows it: wait until the link brought the others.
+    QObject* link = find("zefIntfId");
+    QTRY_VERIFY(link->property("serverBusy").toBool() &&
+                link->property("spDcCalibrationInProgress").toBool());
     for (int i = 0; i < order.size(); ++i) {
         QVERIFY(busy->property("visible").toBool());
         if (order[i] == QLatin1String("model"))
@@ -626,7 +645,8 @@ void tst_MainWindow::helpOpensUserGuide()
 }
 
 // A program in place of the controller that only notes it was started; in
-// place before the scene, which looks for it once.
+// place before the scene, which looks for it once. Beside this test alone
+// (its own build folder): another test's window would start it too.
 static QString controllerStubPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/ZEF_Server_v") +
