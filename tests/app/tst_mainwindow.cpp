@@ -12,6 +12,7 @@
 #include "LogCapture.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
+#include "SignalRecorder.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
@@ -246,10 +247,21 @@ void tst_MainWindow::watchdog()
     QVERIFY(m_window->property("serverConnected").toBool());
 
     // Stopped: exactly one loss, not before the limit, within limit + tick.
+    // Timed as the loss is declared, against the last heartbeat then (one may
+    // still have been on its way): a poll would add its own delay.
+    double last = 0;
+    double declared = 0;
+    zeftest::SignalRecorder lossRecorder(monitor);
+    lossRecorder.onSignal = [&](zeftest::RecordedSignal const& signal) {
+        if (signal.name == "connectionLostChanged" && monitor->property("connectionLost").toBool() &&
+            declared == 0) {
+            declared = double(QDateTime::currentMSecsSinceEpoch());
+            last = monitor->property("lastHeartbeatTimeLocal").toDouble();
+        }
+    };
     m_controller->connection()->stopHeartbeats();
-    const double last = monitor->property("lastHeartbeatTimeLocal").toDouble();
     QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 5000);
-    const double declared = double(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(declared > 0);
     QVERIFY(declared - last >= 200);
     QVERIFY2(declared - last <= 200 + 20 + 150, qPrintable(QString::number(declared - last)));
     QVERIFY(messageShown());
