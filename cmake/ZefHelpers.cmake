@@ -94,9 +94,17 @@ function(zef_add_qtest_entry test target mode)
   endif()
 endfunction()
 
-# zef_add_bench(<name> [SOURCES ...] [LIBS ...]): a benchmark program, never a test.
+# zef_add_bench(<name> [DISPLAY] [SOURCES ...] [LIBS ...]): a benchmark program, never a test.
+# DISPLAY: it needs an X display; scripts/bench.sh runs it under xvfb-run,
+# as told by the file <name>.display beside the program.
 function(zef_add_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
+  set(marker ${CMAKE_CURRENT_BINARY_DIR}/${name}.display)
+  if(B_DISPLAY)
+    file(WRITE ${marker} "")
+  else()
+    file(REMOVE ${marker})
+  endif()
 endfunction()

@@ -77,7 +77,25 @@ UIConfig::Environment UIConfig::Environment::fromSystem()
     return env;
 }
 
-UIConfig::UIConfig(QObject* parent) : UIConfig(Environment::fromSystem(), parent) {}
+namespace {
+
+std::optional<UIConfig::Environment>& defaultEnvironment()
+{
+    static std::optional<UIConfig::Environment> environment;
+    return environment;
+}
+
+} // namespace
+
+void UIConfig::setDefaultEnvironment(std::optional<Environment> environment)
+{
+    defaultEnvironment() = std::move(environment);
+}
+
+UIConfig::UIConfig(QObject* parent)
+    : UIConfig(defaultEnvironment() ? *defaultEnvironment() : Environment::fromSystem(), parent)
+{
+}
 
 UIConfig::UIConfig(Environment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
 {

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 static const QString C_INIFILE = QStringLiteral(".zef.ini");
 static const QString C_JSON_AUTOCONNECT = QStringLiteral("autoconnect");
@@ -75,8 +76,15 @@ public:
         static Environment fromSystem();
     };
 
+    // Takes the default environment when one is set, else fromSystem().
     explicit UIConfig(QObject* parent = nullptr);
     explicit UIConfig(Environment environment, QObject* parent = nullptr);
+
+    // The surroundings of every instance made without an environment of its
+    // own (the scene's), from now on; an empty optional returns to
+    // fromSystem(). C++ only, for a process that places the scene's files
+    // elsewhere: set it before the scene loads.
+    static void setDefaultEnvironment(std::optional<Environment> environment);
 
     // The QML type "UIConfig" 1.0 in the module of that name.
     static void registerQmlType();

@@ -231,6 +231,7 @@ void TarnCustomPlotItem::paint(QPainter* painter)
     if (!isSetUp() || m_image.isNull())
         return;
     painter->drawImage(QPointF(0, 0), m_image);
+    m_paintCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- labels and units

@@ -30,6 +30,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <atomic>
+
 class QCPAbstractPlottable;
 class QCPItemRect;
 class TarnCustomPlotTouch;
@@ -78,6 +80,8 @@ public:
     virtual TarnCustomPlotTouch* plot() const;
 
     void paint(QPainter* painter) override;
+    // Paints that drew a replot, since creation (read from any thread).
+    int paintCount() const { return m_paintCount.load(std::memory_order_relaxed); }
 
     PlotDomain domain() const { return m_domain; }
     QString xUnits() const { return m_xUnits; }
@@ -260,4 +264,5 @@ protected:
 private:
     // The widget's last replot, composed on the GUI thread; what paint() draws.
     QImage m_image;
+    std::atomic<int> m_paintCount{0};
 };

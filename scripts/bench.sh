@@ -5,6 +5,8 @@
 # non-zero (a missed must, a failed run, a crash) or prints no BENCH line;
 # the summary names the failed ones and the exit status is then non-zero.
 # ZEF_BENCH_MUST_SCALE (e.g. 0.01) scales every must, to check the failing path.
+# A benchmark of the scene needs a display (a file <name>.display beside it):
+# it runs on a private Xvfb server through xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
@@ -18,7 +20,11 @@ for b in build/bench/bench_*; do
   ran=$((ran + 1))
   echo "== $name"
   set +e
-  "$b" | tee "$log"
+  if [ -f "$b.display" ]; then
+    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$b" | tee "$log"
+  else
+    "$b" | tee "$log"
+  fi
   rc=${PIPESTATUS[0]}
   set -e
   if [ "$rc" -ne 0 ]; then

@@ -16,6 +16,7 @@
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
+#include "UIConfigSandbox.h"
 
 #include <QDesktopServices>
 #include <QQmlApplicationEngine>
@@ -30,6 +31,9 @@
 namespace {
 
 const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
+// Discovery of every case goes to one loopback port where nothing answers,
+// unless the case names its own responders.
+const QByteArray C_QuietDiscovery = QByteArrayLiteral("127.0.0.1:9");
 
 int countOf(const FakeController& controller, const QString& method)
 {
@@ -46,6 +50,28 @@ QList<FakeCommand> commandsOf(const FakeController& controller, const QString& m
         if (command.method == method)
             found << command;
     return found;
+}
+
+// The source of a control's icon (a value type: read through its meta-object).
+QUrl iconSource(QObject* control)
+{
+    const QVariant icon = control->property("icon");
+    const QMetaObject* meta = QMetaType::metaObjectForType(icon.userType());
+    const int index = meta ? meta->indexOfProperty("source") : -1;
+    return index < 0 ? QUrl() : meta->property(index).readOnGadget(icon.constData()).toUrl();
+}
+
+// The texts shown in the window's popup layer: tool tips and open popups.
+void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
+{
+    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
+    if (!item->isVisible())
+        return;
+    const QString text = item->property("text").toString();
+    if (inOverlay && !text.isEmpty())
+        texts << text;
+    for (QQuickItem* child : item->childItems())
+        overlayTexts(child, inOverlay, texts);
 }
 
 } // namespace
@@ -70,10 +96,13 @@ private slots:
     void cleanup();
 
     void startsDisconnected();
+    void connectedToolTip_data();
+    void connectedToolTip();
     void registersOnceBothInterfacesAreUp();
     void answersEveryLivenessCheck();
     void watchdog();
     void watchdogNotBeforeFirstHeartbeat();
+    void watchdogNotWhileDisconnected();
     void errorStatus_data();
     void errorStatus();
     void connectTimeoutThenLateConnectionInterface();
@@ -88,6 +117,7 @@ private slots:
     void currentConnection_data();
     void currentConnection();
     void shutdownOnlyWhileEnabled();
+    void clientsFollowTheController();
     void autoConnectAtStart();
     void acquisitionRanges();
     void helpOpensUserGuide();
@@ -105,9 +135,13 @@ private:
     QString messageText() const { return find("messageDialogId")->property("text").toString(); }
     bool messageShown() const { return find("messageDialogId")->property("visible").toBool(); }
     QString text(int code) const { return m_dictionary.getString(code); }
+    QString shownToolTip(QQuickItem* control);
 
     zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
+    // The scene's settings, lock file and controller program live here.
+    std::unique_ptr<zeftest::UIConfigSandbox> m_sandbox;
+    std::unique_ptr<zeftest::DefaultEnvironment> m_environment;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
@@ -123,6 +157,10 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     m_log.install();
+    qputenv("ZEF_DISCOVERY_TARGETS", C_QuietDiscovery);
+    m_sandbox.reset(new zeftest::UIConfigSandbox);
+    QVERIFY(m_sandbox->root.isValid());
+    m_environment.reset(new zeftest::DefaultEnvironment(*m_sandbox));
     m_controller.reset(new FakeController);
     QVERIFY(m_controller->start(QStringLiteral("127.0.0.1")));
     m_controller->instrument()->setReadyInstrument();
@@ -133,6 +171,8 @@ void tst_MainWindow::cleanup()
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
+    m_environment.reset();
+    m_sandbox.reset();
     m_log.check();
 }
 
@@ -168,11 +208,10 @@ void tst_MainWindow::startsDisconnected()
     loadScene();
     QCOMPARE(m_window->title(), QStringLiteral("Tarn "));
     QCOMPARE(find("toolBarProductText")->property("text").toString(), QStringLiteral("4810"));
-    QObject* button = find("toolBarConnectionButton");
-    QCOMPARE(button->property("icon").value<QVariant>().isValid(), true);
-    QObject* toolBar = find("toolBarId");
-    QCOMPARE(toolBar->property("connectionToolTip").toString(),
-             text(StringCodes::ManageConnectionToController));
+    auto* button = qobject_cast<QQuickItem*>(find("toolBarConnectionButton"));
+    QVERIFY(button);
+    QCOMPARE(iconSource(button), QUrl(QStringLiteral("qrc:/images/remoteDisconnected.png")));
+    QCOMPARE(shownToolTip(button), text(StringCodes::ManageConnectionToController));
     QVERIFY(!m_window->property("serverConnected").toBool());
     // An unconnected node reports no state: no drawer at start.
     QTest::qWait(100);
@@ -187,8 +226,68 @@ void tst_MainWindow::startsDisconnected()
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
     QTRY_COMPARE(m_window->title(), QStringLiteral("Tarn 4811"));
     QCOMPARE(find("toolBarProductText")->property("text").toString(), QStringLiteral("4811"));
-    QVERIFY(
-        toolBar->property("connectionToolTip").toString().startsWith(text(StringCodes::ControllerConnected)));
+    QCOMPARE(iconSource(button), QUrl(QStringLiteral("qrc:/images/remoteConnected.png")));
+}
+
+void tst_MainWindow::connectedToolTip_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<bool>("localController");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("host name") << "bench-host" << QStringList{"127.0.0.1", "127.0.0.2"} << false << "Bench 7";
+    QTest::newRow("address") << "" << QStringList{"127.0.0.1", "127.0.0.2"} << false << "127.0.0.2";
+    QTest::newRow("local server") << "" << QStringList{"127.0.0.1", "127.0.0.2"} << true
+                                  << text(StringCodes::LocalServer);
+}
+
+void tst_MainWindow::connectedToolTip()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, localController);
+    QFETCH(QString, named);
+    m_sandbox->hostName = hostName;
+    m_sandbox->hostAddresses.clear();
+    for (const QString& address : addresses)
+        m_sandbox->hostAddresses << QHostAddress(address);
+    if (localController) {
+        QVERIFY(m_sandbox->installProgram());
+        QFile settings(m_sandbox->settings());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"localController":true})");
+    }
+    m_environment.reset();
+    m_environment.reset(new zeftest::DefaultEnvironment(*m_sandbox));
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setControllerName(QStringLiteral("Bench 7"));
+    m_controller->instrument()->setSystemInfo(info);
+    zeftest::LogCapture capture;
+    loadScene();
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    auto* button = qobject_cast<QQuickItem*>(find("toolBarConnectionButton"));
+    QTRY_COMPARE(shownToolTip(button), text(StringCodes::ControllerConnected) + QStringLiteral(": ") + named);
+    capture.take();
+}
+
+// Rests the pointer on the control and gives the tool tip that appears
+// (empty when none does); the pointer then leaves it again.
+QString tst_MainWindow::shownToolTip(QQuickItem* control)
+{
+    const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+    QTest::mouseMove(m_window, centre);
+    QStringList texts;
+    QTest::qWaitFor(
+        [&] {
+            texts.clear();
+            overlayTexts(m_window->contentItem(), false, texts);
+            return !texts.isEmpty();
+        },
+        3000);
+    QTest::mouseMove(m_window, QPoint(m_window->width() / 2, m_window->height() - 5));
+    QTest::qWaitFor([control] { return !control->property("hovered").toBool(); }, 3000);
+    return texts.join(QLatin1Char('|'));
 }
 
 void tst_MainWindow::registersOnceBothInterfacesAreUp()
@@ -303,6 +402,24 @@ void tst_MainWindow::watchdogNotBeforeFirstHeartbeat()
     QVERIFY(!messageShown());
 }
 
+void tst_MainWindow::watchdogNotWhileDisconnected()
+{
+    // Heartbeats over the connection interface alone, then none: the
+    // client never counted as connected, so nothing is lost.
+    loadScene();
+    QObject* monitor = find("connectionMonitorId");
+    monitor->setProperty("watchdogInterval_ms", 20);
+    monitor->setProperty("heartbeatLimit_ms", 50);
+    connectNodes(false, true);
+    m_controller->connection()->startHeartbeats(20, 100000);
+    QTRY_VERIFY(monitor->property("lastHeartbeatTimeLocal").toDouble() > 0);
+    m_controller->connection()->stopHeartbeats();
+    QTest::qWait(300);
+    QVERIFY(!m_window->property("serverConnected").toBool());
+    QVERIFY(!monitor->property("connectionLost").toBool());
+    QVERIFY(!messageShown());
+}
+
 void tst_MainWindow::errorStatus_data()
 {
     QTest::addColumn<QList<int>>("codes");
@@ -362,16 +479,33 @@ void tst_MainWindow::errorStatus()
 
 void tst_MainWindow::connectTimeoutThenLateConnectionInterface()
 {
+    // Only the instrument interface answers at the program's ports; the
+    // connection interface is elsewhere until the test connects it.
+    const QString address = QStringLiteral("127.0.0.134");
+    m_controller.reset(new FakeController);
+    QVERIFY(m_controller->start(address, quint16(UIConfig::C_PortId), 0));
+    m_controller->instrument()->setReadyInstrument();
     loadScene();
-    find("controllerConnectionId")->setProperty("connectTimeout_ms", 200);
-    connectNodes(true, false);
+    auto* dialog = qobject_cast<QWindow*>(find("controllerConnectionId"));
+    dialog->setProperty("connectTimeout_ms", 1500);
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QMetaObject::invokeMethod(find("connectionSwitchButton"), "clicked");
+    QTRY_VERIFY(find("connectionAddressField")->property("activeFocus").toBool());
+    for (QChar c : address)
+        QTest::keyClick(dialog, c.toLatin1());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(find("uiConfigId")->property("ipAddress").toString(), address);
+
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
-    QVERIFY(QMetaObject::invokeMethod(find("connectTimeoutTimer"), "restart"));
-    QTRY_VERIFY(messageShown());
+    QTRY_VERIFY_WITH_TIMEOUT(messageShown(), 5000);
     QCOMPARE(messageText(), text(StringCodes::ConnectionTimedOut));
     QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
     QVERIFY(!m_window->property("serverConnected").toBool());
     QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
+    // The address stays stored.
+    QCOMPARE(find("uiConfigId")->property("ipAddress").toString(), address);
 
     // The connection interface comes up late: connected and registered.
     connectNodes(false, true);
@@ -580,6 +714,35 @@ void tst_MainWindow::shutdownOnlyWhileEnabled()
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_shutdown")), 1);
 }
 
+void tst_MainWindow::clientsFollowTheController()
+{
+    loadScene();
+    connectNodes(true, true);
+    QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
+    QObject* count = find("toolBarClientCount");
+    QObject* label = find("toolBarClientCountLabel");
+    QObject* list = find("currentConnectionClientList");
+    auto* dialog = qobject_cast<QWindow*>(find("currentConnectionWindowId"));
+    dialog->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QVERIFY(!count->property("visible").toBool());
+    QVERIFY(!label->property("visible").toBool());
+
+    // A second client: listed while the dialog is shown, and counted.
+    m_controller->connection()->slot_addConnection(QStringLiteral("other"), QStringLiteral("bob"),
+                                                   QStringLiteral("127.0.0.9"), false);
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+    QTRY_VERIFY(count->property("visible").toBool());
+    QVERIFY(label->property("visible").toBool());
+    QCOMPARE(count->property("text").toString(), QStringLiteral("2"));
+    QCOMPARE(label->property("text").toString(), text(StringCodes::UsersConnected) + QLatin1Char(':'));
+
+    m_controller->connection()->slot_removeConnection(QStringLiteral("other"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTRY_VERIFY(!count->property("visible").toBool());
+}
+
 void tst_MainWindow::autoConnectAtStart()
 {
     // The controller at the program's own ports, on an address no other
@@ -591,15 +754,12 @@ void tst_MainWindow::autoConnectAtStart()
     FakeDiscoveryResponder responder;
     QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.127")), 0));
     qputenv("ZEF_DISCOVERY_TARGETS", QStringLiteral("127.0.0.127:%1").arg(responder.port()).toLatin1());
-    const QString settingsPath = QDir::homePath() + QStringLiteral("/.zef.ini");
     {
-        QFile settings(settingsPath);
+        QFile settings(m_sandbox->settings());
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write(R"({"autoconnect":true,"controller ip":"127.0.0.126"})");
     }
     loadScene();
-    QFile::remove(settingsPath);
-    qunsetenv("ZEF_DISCOVERY_TARGETS");
 
     QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 10000);
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
@@ -656,50 +816,9 @@ void tst_MainWindow::helpOpensUserGuide()
     QVERIFY(QFileInfo(viewer.urls.first().toLocalFile()).size() > 0);
 }
 
-// A program in place of the controller that only notes it was started; in
-// place before the scene, which looks for it once. Beside this test alone
-// (its own build folder): another test's window would start it too.
-static QString controllerStubPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ZEF_Server_v") +
-           UIConfig::C_ClientVersion;
-}
-
-// Installed for one test; removes itself and the settings it made the scene
-// store, so the next case finds neither.
-class ControllerStub {
-public:
-    ControllerStub()
-    {
-        QFile::remove(m_marker);
-        QFile::remove(settingsPath());
-        QFile stub(controllerStubPath());
-        if (!stub.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        stub.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(m_marker).toUtf8());
-        stub.close();
-        m_installed = stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    ~ControllerStub()
-    {
-        QFile::remove(controllerStubPath());
-        QFile::remove(settingsPath());
-    }
-    bool installed() const { return m_installed; }
-    // Written by the stub when it is started.
-    QString const& marker() const { return m_marker; }
-
-private:
-    static QString settingsPath() { return QDir::homePath() + QStringLiteral("/.zef.ini"); }
-    const QString m_marker = QDir::homePath() + QStringLiteral("/controller-started");
-    bool m_installed = false;
-};
-
 void tst_MainWindow::lostLinkStartsLocalController()
 {
-    const ControllerStub stub;
-    QVERIFY(stub.installed());
-    const QString marker = stub.marker();
+    QVERIFY(m_sandbox->installProgram());
     zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
@@ -707,19 +826,16 @@ void tst_MainWindow::lostLinkStartsLocalController()
     QVERIFY(!config->controllerAlreadyRunningAtStart());
     config->setUseLocalController(true);
     // Found beside the client, it is used and started with the window.
-    QTRY_VERIFY(QFileInfo::exists(marker));
-    QVERIFY(QFile::remove(marker));
+    QTRY_COMPARE(m_sandbox->argLines().size(), 1);
     QObject* drawer = find("drawerId");
 
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
-    QVERIFY(!QFileInfo::exists(marker));
+    QCOMPARE(m_sandbox->argLines().size(), 1);
     m_controller->dropLink();
     QTRY_VERIFY(!m_window->property("serverConnected").toBool());
-    QTRY_VERIFY(QFileInfo::exists(marker));
-    QFile started(marker);
-    QVERIFY(started.open(QIODevice::ReadOnly));
-    QVERIFY(started.readAll().startsWith("-"));
+    QTRY_COMPARE(m_sandbox->argLines().size(), 2);
+    QCOMPARE(m_sandbox->argLines().value(1), QStringLiteral("-l|"));
     QCOMPARE(config->ipAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(config->autoConnect());
     QTRY_VERIFY(!drawer->property("visible").toBool());
@@ -728,16 +844,13 @@ void tst_MainWindow::lostLinkStartsLocalController()
 
 void tst_MainWindow::signatureMismatchOpensDrawer()
 {
-    const ControllerStub stub;
-    QVERIFY(stub.installed());
-    const QString marker = stub.marker();
+    QVERIFY(m_sandbox->installProgram());
     zeftest::LogCapture capture;
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
     config->setUseLocalController(true);
     // Found beside the client, it is used and started with the window.
-    QTRY_VERIFY(QFileInfo::exists(marker));
-    QVERIFY(QFile::remove(marker));
+    QTRY_COMPARE(m_sandbox->argLines().size(), 1);
     QObject* drawer = find("drawerId");
     QVERIFY(!drawer->property("visible").toBool());
 
@@ -748,7 +861,7 @@ void tst_MainWindow::signatureMismatchOpensDrawer()
     QTRY_VERIFY(drawer->property("visible").toBool());
     QTest::qWait(200);
     QVERIFY(drawer->property("visible").toBool());
-    QVERIFY(!QFileInfo::exists(marker));
+    QCOMPARE(m_sandbox->argLines().size(), 1);
     QVERIFY(!m_window->property("serverConnected").toBool());
     for (const zeftest::LogLine& line : capture.take())
         QVERIFY2(line.text.contains(QLatin1String("Signature mismatch")) ||
@@ -760,7 +873,7 @@ void tst_MainWindow::settingsWriteFailureIsShown()
 {
     loadScene();
     QObject* config = find("uiConfigId");
-    const QString path = QDir::homePath() + QStringLiteral("/.zef.ini");
+    const QString path = m_sandbox->settings();
     {
         zeftest::FileSizeLimit limit(0);
         QVERIFY(limit.ok());
@@ -803,12 +916,6 @@ void tst_MainWindow::discoveredControllers()
     QVERIFY(second.start(QHostAddress(QStringLiteral("127.0.0.132")), 0));
     qputenv("ZEF_DISCOVERY_TARGETS",
             QStringLiteral("127.0.0.131:%1,127.0.0.132:%2").arg(first.port()).arg(second.port()).toLatin1());
-    const QString settingsPath = QDir::homePath() + QStringLiteral("/.zef.ini");
-    QFile::remove(settingsPath);
-    const auto restore = qScopeGuard([settingsPath] {
-        qunsetenv("ZEF_DISCOVERY_TARGETS");
-        QFile::remove(settingsPath);
-    });
     loadScene();
     auto* config = qobject_cast<UIConfig*>(find("uiConfigId"));
     if (!stored.isEmpty())

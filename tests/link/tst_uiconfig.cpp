@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "UIConfig.h"
+#include "UIConfigSandbox.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -49,55 +50,7 @@ QByteArray settingsLine(const QByteArray& json)
     return json + "\r\n";
 }
 
-// A private root standing in for the home directory, the application
-// directory (with a blank in its name), the lock file and the cache.
-struct Sandbox {
-    QTemporaryDir root;
-    QString home, app, lock, manuals, argsLog, sources;
-
-    Sandbox()
-    {
-        home = root.path() + "/home";
-        app = root.path() + "/app dir";
-        lock = root.path() + "/run/zef_ctrlr_lockfile.lock";
-        manuals = root.path() + "/cache/manuals";
-        argsLog = root.path() + "/args.log";
-        sources = root.path() + "/sources";
-        for (const QString& d : {home, app, root.path() + "/run", sources})
-            QDir().mkpath(d);
-    }
-    QString settings() const { return home + "/.zef.ini"; }
-    QString program() const { return app + "/ZEF_Server_v3.2.2"; }
-    QString translations() const { return app + "/translations"; }
-
-    // Records each start's arguments as one line, in one write.
-    bool installProgram() const
-    {
-        const QByteArray script =
-            "#!/bin/sh\nline=$(printf '%s|' \"$@\")\necho \"$line\" >> '" + argsLog.toUtf8() + "'\n";
-        return writeAll(program(), script) &&
-               QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QStringList argLines() const
-    {
-        const QString text = QString::fromUtf8(readAll(argsLog));
-        return text.isEmpty() ? QStringList() : text.trimmed().split('\n');
-    }
-
-    UIConfig::Environment env(const QStringList& arguments = {"zef"}) const
-    {
-        UIConfig::Environment e;
-        e.settingsFilePath = settings();
-        e.applicationDirPath = app;
-        e.lockFilePath = lock;
-        e.manualsDirPath = manuals;
-        e.arguments = arguments;
-        e.hostAddresses = C_Hosts;
-        e.machineId = "0123456789abcdef0123456789abcdef";
-        e.hostName = "bench-host";
-        return e;
-    }
-};
+using Sandbox = zeftest::UIConfigSandbox;
 
 // Every signal of the object, in order, as text; sandbox paths read $ROOT.
 struct Recorder {
