@@ -10,6 +10,7 @@
 #include "FileSizeLimit.h"
 #include "GlDriverPin.h"
 #include "LogCapture.h"
+#include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "SignalRecorder.h"
@@ -28,29 +29,14 @@
 
 #include <memory>
 
+using zeftest::commandsOf;
+using zeftest::countOf;
+
 namespace {
 
-const QString C_SceneUrl = QStringLiteral("qrc:/main.qml");
 // Discovery of every case goes to one loopback port where nothing answers,
 // unless the case names its own responders.
 const QByteArray C_QuietDiscovery = QByteArrayLiteral("127.0.0.1:9");
-
-int countOf(const FakeController& controller, const QString& method)
-{
-    int count = 0;
-    for (const FakeCommand& command : controller.commands())
-        count += command.method == method ? 1 : 0;
-    return count;
-}
-
-QList<FakeCommand> commandsOf(const FakeController& controller, const QString& method)
-{
-    QList<FakeCommand> found;
-    for (const FakeCommand& command : controller.commands())
-        if (command.method == method)
-            found << command;
-    return found;
-}
 
 // The source of a control's icon (a value type: read through its meta-object).
 QUrl iconSource(QObject* control)
@@ -178,29 +164,20 @@ void tst_MainWindow::cleanup()
 
 QObject* tst_MainWindow::find(const char* name) const
 {
-    QObject* object = m_window->findChild<QObject*>(QString::fromLatin1(name));
-    if (!object)
-        qFatal("no object %s in the scene", name);
-    return object;
+    return zeftest::sceneObject(m_window, name);
 }
 
 void tst_MainWindow::loadScene()
 {
     m_engine.reset(new QQmlApplicationEngine);
-    QVERIFY(startup::loadScene(*m_engine, QUrl(C_SceneUrl), {QStringLiteral("ZEF_UserInterface")}));
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = zeftest::loadMainWindow(*m_engine);
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_MainWindow::connectNodes(bool instrument, bool connection)
 {
-    if (instrument)
-        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeId"), "connectToNode",
-                                          Q_ARG(QUrl, m_controller->instrumentUrl())));
-    if (connection)
-        QVERIFY(QMetaObject::invokeMethod(find("remoteNodeConnectionManagerId"), "connectToNode",
-                                          Q_ARG(QUrl, m_controller->connectionUrl())));
+    QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, instrument, connection));
 }
 
 void tst_MainWindow::startsDisconnected()
