@@ -274,8 +274,7 @@ void tst_DrawerProgram::disconnectedDrawer()
     QVERIFY(!texts.value(0).contains(QStringLiteral("http")));
     QVERIFY(!texts.value(0).contains(QStringLiteral("www")));
 
-    QVERIFY(alone.closeWindow());
-    QVERIFY2(alone.waitForExit(45000), qPrintable(alone.log()));
+    QVERIFY2(alone.closeAndWaitForExit(), qPrintable(alone.log()));
 }
 
 void tst_DrawerProgram::openingTraces()

@@ -13,6 +13,7 @@
 #include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
+#include "SignalRecorder.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
@@ -322,10 +323,21 @@ void tst_MainWindow::watchdog()
     QVERIFY(m_window->property("serverConnected").toBool());
 
     // Stopped: exactly one loss, not before the limit, within limit + tick.
+    // Timed as the loss is declared, against the last heartbeat then (one may
+    // still have been on its way): a poll would add its own delay.
+    double last = 0;
+    double declared = 0;
+    zeftest::SignalRecorder lossRecorder(monitor);
+    lossRecorder.onSignal = [&](zeftest::RecordedSignal const& signal) {
+        if (signal.name == "connectionLostChanged" && monitor->property("connectionLost").toBool() &&
+            declared == 0) {
+            declared = double(QDateTime::currentMSecsSinceEpoch());
+            last = monitor->property("lastHeartbeatTimeLocal").toDouble();
+        }
+    };
     m_controller->connection()->stopHeartbeats();
-    const double last = monitor->property("lastHeartbeatTimeLocal").toDouble();
     QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 5000);
-    const double declared = double(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(declared > 0);
     QVERIFY(declared - last >= 200);
     QVERIFY2(declared - last <= 200 + 20 + 150, qPrintable(QString::number(declared - last)));
     QVERIFY(messageShown());
@@ -406,16 +418,32 @@ void tst_MainWindow::errorStatus()
     QFETCH(bool, instrumentBack);
     QFETCH(QString, expected);
     loadScene();
-    find("instrumentDisconnectedTimer")->setProperty("interval", 150);
+    // Coming back, the instrument must be seen before the debounce ends,
+    // however slow the link: the debounce is only shortened once it is.
+    QObject* debounce = find("instrumentDisconnectedTimer");
+    debounce->setProperty("interval", instrumentBack ? 600000 : 150);
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    // The window acknowledges a code as soon as it sees it (or its debounce
+    // does): a poll may miss it, so each value is taken as the link changes.
+    QList<int> seen;
+    auto* link = qobject_cast<ZEFInterfaceReplica*>(find("zefIntfId"));
+    QVERIFY(link);
+    const QMetaObject::Connection recording =
+        connect(link, &ZEFInterfaceReplica::errorStatusChanged, this,
+                [this, &seen] { seen << m_window->property("errorStatus").toInt(); });
+    const auto stopRecording = qScopeGuard([recording] { disconnect(recording); });
     m_controller->instrument()->setInstrumentConnected(false);
     for (int code : codes) {
+        const int before = seen.size();
         m_controller->instrument()->setControllerErrorStatus(code);
-        QTRY_COMPARE(m_window->property("errorStatus").toInt(), code);
+        QTRY_VERIFY(seen.mid(before).contains(code));
     }
-    if (instrumentBack)
+    if (instrumentBack) {
         m_controller->instrument()->setInstrumentConnected(true);
+        QTRY_VERIFY(link->property("instrumentConnected").toBool());
+        debounce->setProperty("interval", 150);
+    }
     QTest::qWait(400);
     QCOMPARE(messageShown(), !expected.isEmpty());
     if (!expected.isEmpty()) {
@@ -587,7 +615,10 @@ void tst_MainWindow::busyIndicator()
     model->setProperty("systemReady", false);
     instrument->setServerBusy(true);
     instrument->setSpDcCalibrationInProgress(true);
-    QTRY_VERIFY(busy->property("visible").toBool());
+    // The model alone already shows it: wait until the link brought the others.
+    QObject* link = find("zefIntfId");
+    QTRY_VERIFY(link->property("serverBusy").toBool() &&
+                link->property("spDcCalibrationInProgress").toBool());
     for (int i = 0; i < order.size(); ++i) {
         QVERIFY(busy->property("visible").toBool());
         if (order[i] == QLatin1String("model"))

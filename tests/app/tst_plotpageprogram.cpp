@@ -163,10 +163,7 @@ void tst_PlotPageProgram::measureCopyAndContinuous()
     QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
     QVERIFY(m_client.waitForInfo("plotLegendGrid", "enabled", true));
 
-    QVERIFY(program.closeWindow());
-    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
-        program.closeWindow();
-    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitCode(), 0);
 }
 
@@ -235,10 +232,7 @@ void tst_PlotPageProgram::eventsTable()
     QCOMPARE(textOf("eventLocation_1"),
              QString::number(locations[1].toDouble() - locations[0].toDouble(), 'f', 6));
 
-    QVERIFY(program.closeWindow());
-    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
-        program.closeWindow();
-    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitCode(), 0);
 }
 

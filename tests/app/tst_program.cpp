@@ -42,12 +42,7 @@ void tst_Program::startCaptureAndClose()
     client.saveCaptureIfFailed();
 
     // Closing the window ends the program cleanly and frees the name.
-    QVERIFY(program.closeWindow());
-    // Under load the program sometimes ignores a close request that comes
-    // right after its first frames; a user would click again, so does the test.
-    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
-        program.closeWindow();
-    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!client.isRegistered());
@@ -125,10 +120,7 @@ void tst_Program::connectToTypedAddress()
     QCOMPARE(commandsNamed("slot_addConnection").size(), 1);
 
     // Closing the window unregisters the same client before the program ends.
-    QVERIFY(program.closeWindow());
-    for (int retry = 0; retry < 3 && !program.waitForExit(5000); ++retry)
-        program.closeWindow();
-    QVERIFY2(program.waitForExit(45000), qPrintable(program.log()));
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitCode(), 0);
     QTRY_COMPARE(commandsNamed("slot_removeConnection").size(), 1);
     QCOMPARE(commandsNamed("slot_removeConnection").constFirst().arguments.value(0).toString(), id);

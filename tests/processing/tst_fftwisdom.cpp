@@ -128,7 +128,8 @@ void tst_FftWisdom::tunedOnceThenKept()
     QVERIFY(!realFft->tuned());
     const auto estimated = roundTrip(*complexFft);
     QTRY_VERIFY_WITH_TIMEOUT(complexFft->tuned() && realFft->tuned(), 60000);
-    QCOMPARE(FftWisdom::pendingTunings(), 0);
+    // The plans are swapped first; the run ends once its wisdom is saved.
+    QTRY_COMPARE(FftWisdom::pendingTunings(), 0);
     QVERIFY(FftWisdom::tunerRuns() >= 1);
     // The same descriptor now runs the tuned plans: the same results up to
     // rounding.

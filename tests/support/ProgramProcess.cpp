@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -166,6 +167,19 @@ bool ProgramProcess::closeWindow()
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     });
+}
+
+bool ProgramProcess::closeAndWaitForExit(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        if (!closeWindow())
+            return waitForExit(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
+        if (waitForExit(int(qBound<qint64>(0, timeoutMs - elapsed.elapsed(), 5000))))
+            return true;
+    } while (elapsed.elapsed() < timeoutMs);
+    return false;
 }
 
 QSize ProgramProcess::windowSize() const

@@ -54,6 +54,11 @@ public:
     // its close button (Xvfb runs no window manager). False when the
     // child has no top-level window on the display.
     bool closeWindow();
+    // Closes as a user would: Qt ignores a close request while a modal
+    // dialog that is going away still blocks the main window, so the
+    // request is repeated every few seconds until the child ends or
+    // timeoutMs passes. False when it has not ended.
+    bool closeAndWaitForExit(int timeoutMs = 60000);
     // The size of the child's top-level window on the display (empty when
     // it has none).
     QSize windowSize() const;
