@@ -24,10 +24,16 @@ Item {
     }
     readonly property int textSize: 11
     readonly property int cellSpacing: 10
-    // The sizing row's width: its texts fix the column widths.
-    readonly property real sizingWidth: numberSize.implicitWidth + locationSize.implicitWidth + typeSize.implicitWidth
-                                        + lossSize.implicitWidth + 3 * cellSpacing + (isReflection ? ilSize.implicitWidth
-                                                                                                     + cellSpacing : 0)
+    // The sizing row's texts fix the column widths; a header wider than its
+    // column's values widens the column, so the headers never touch.
+    readonly property real numberWidth: numberSize.implicitWidth
+    readonly property real locationWidth: Math.max(locationSize.implicitWidth, locationHeader.implicitWidth,
+                                                   distanceHeader.implicitWidth)
+    readonly property real typeWidth: Math.max(typeSize.implicitWidth, typeHeader.implicitWidth)
+    readonly property real lossWidth: Math.max(lossSize.implicitWidth, lossHeader.implicitWidth)
+    readonly property real ilWidth: Math.max(ilSize.implicitWidth, ilHeader.implicitWidth)
+    readonly property real sizingWidth: numberWidth + locationWidth + typeWidth + lossWidth + 3 * cellSpacing
+                                        + (isReflection ? ilWidth + cellSpacing : 0)
 
     function format(value, decimals) {
         return Number(value).toFixed(decimals)
@@ -189,13 +195,13 @@ Item {
             spacing: table.cellSpacing
 
             Text {
-                width: numberSize.implicitWidth
+                width: table.numberWidth
                 text: "123"
                 font.pointSize: table.textSize
                 opacity: 0
             }
             Item {
-                width: locationSize.implicitWidth
+                width: table.locationWidth
                 height: locationHeader.height
 
                 Text {
@@ -207,6 +213,7 @@ Item {
                     font.pointSize: table.textSize
                 }
                 Text {
+                    id: distanceHeader
                     objectName: "eventDistanceHeader"
                     anchors.right: parent.right
                     visible: distancesCheck.checked
@@ -215,22 +222,26 @@ Item {
                 }
             }
             Text {
-                width: typeSize.implicitWidth
+                id: typeHeader
+                objectName: "eventTypeHeader"
+                width: table.typeWidth
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTr("Type")
                 font.pointSize: table.textSize
             }
             Text {
+                id: lossHeader
                 objectName: "eventLossHeader"
-                width: lossSize.implicitWidth
+                width: table.lossWidth
                 horizontalAlignment: Text.AlignRight
                 text: table.isReflection ? "RL (dB)" : "IL (dB)"
                 font.pointSize: table.textSize
             }
             Text {
+                id: ilHeader
                 objectName: "eventILHeader"
                 visible: table.isReflection
-                width: ilSize.implicitWidth
+                width: table.ilWidth
                 horizontalAlignment: Text.AlignRight
                 text: "IL (dB)"
                 font.pointSize: table.textSize
@@ -278,7 +289,7 @@ Item {
 
                     Text {
                         objectName: "eventNumber_" + index
-                        width: numberSize.implicitWidth
+                        width: table.numberWidth
                         horizontalAlignment: Text.AlignRight
                         text: index + 1
                         font.bold: true
@@ -286,7 +297,7 @@ Item {
                     }
                     Text {
                         objectName: "eventLocation_" + index
-                        width: locationSize.implicitWidth
+                        width: table.locationWidth
                         horizontalAlignment: Text.AlignRight
                         text: table.format(distancesCheck.checked ? model.location - table.zeroLocation :
                                                                     model.location, zefId.lengthPrecision)
@@ -294,14 +305,14 @@ Item {
                     }
                     Text {
                         objectName: "eventType_" + index
-                        width: typeSize.implicitWidth
+                        width: table.typeWidth
                         horizontalAlignment: Text.AlignHCenter
                         text: model.type
                         font.pointSize: table.textSize
                     }
                     Text {
                         objectName: "eventLoss_" + index
-                        width: lossSize.implicitWidth
+                        width: table.lossWidth
                         horizontalAlignment: Text.AlignRight
                         text: table.format(table.isReflection ? model.rl : model.il, 2)
                         font.pointSize: table.textSize
@@ -309,7 +320,7 @@ Item {
                     Text {
                         objectName: "eventIL_" + index
                         visible: table.isReflection
-                        width: ilSize.implicitWidth
+                        width: table.ilWidth
                         horizontalAlignment: Text.AlignRight
                         text: table.format(model.il, 2)
                         font.pointSize: table.textSize

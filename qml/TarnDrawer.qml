@@ -63,6 +63,18 @@ Drawer {
         saveConfigDialogId.show()
     }
 
+    // A row's menu takes 75 % of the drawer, widened to its widest shown
+    // entry so that no entry is cut off at the large font.
+    function menuWidth(menu) {
+        let widest = 0
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.visible)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return Math.max(drawer.width * 0.75, widest + menu.leftPadding + menu.rightPadding)
+    }
+
     y: toolBarHeight
     width: applicationWindowId.width * 0.25
     height: applicationWindowId.height - toolBarHeight
@@ -323,8 +335,9 @@ Drawer {
                     row.menu.parent = row
                     row.menu.x = drawer.width * 0.25
                     row.menu.y = row.height
-                    row.menu.width = drawer.width * 0.75
                     row.menu.open()
+                    // Entries report their visibility only once the menu is open.
+                    row.menu.width = drawer.menuWidth(row.menu)
                 }
                 row.clicked()
             }

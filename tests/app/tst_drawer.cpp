@@ -44,6 +44,7 @@ private slots:
     void segmentSavedInDisplayUnits();
     void manageConfigurationKeepsTicks();
     void manualsOpenByName();
+    void menusFitTheirEntries();
     void configurationKeys();
 
 private:
@@ -274,6 +275,36 @@ void tst_Drawer::manualsOpenByName()
     QCOMPARE(opened, (QStringList{QStringLiteral("Tarn 4810 Whats New.pdf"),
                                   QStringLiteral("Tarn 4810 User Guide.pdf"),
                                   QStringLiteral("Tarn 4810 Setup Guide.pdf")}));
+}
+
+void tst_Drawer::menusFitTheirEntries()
+{
+    loadScene();
+    connectController();
+    QObject* drawer = find("drawerId");
+    QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    const QList<QPair<const char*, QList<const char*>>> rows = {
+        {"drawerFileRow", {"drawerOpenEntry", "drawerSaveEntry"}},
+        {"drawerSettingsRow",
+         {"drawerAcquisitionSettingsEntry", "drawerMeasurementSettingsEntry",
+          "drawerCalibrationSettingsEntry"}},
+        {"drawerConfigurationRow",
+         {"drawerLoadConfigurationEntry", "drawerSaveConfigurationEntry", "drawerDefaultConfigurationEntry",
+          "drawerDeleteConfigurationEntry"}},
+    };
+    for (const auto& [rowName, entries] : rows) {
+        auto* row = qobject_cast<QQuickItem*>(find(rowName));
+        QVERIFY(row);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        for (const char* entryName : entries) {
+            auto* entry = qobject_cast<QQuickItem*>(find(entryName));
+            QTRY_VERIFY2(entry->isVisible(), entryName);
+            QVERIFY2(entry->width() >= entry->implicitWidth(), entryName);
+        }
+        QVERIFY(QMetaObject::invokeMethod(row->property("menu").value<QObject*>(), "close"));
+    }
 }
 
 void tst_Drawer::configurationKeys()

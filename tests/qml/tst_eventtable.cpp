@@ -89,6 +89,15 @@ void tst_EventTable::hiddenUntilShown()
     // more on each side of them but one.
     emitEvents({3.0f});
     QCOMPARE(m_scene.item("eventRow_0")->width() + 5, table->width());
+    // Every header fits its column, so that neighbours never touch.
+    for (const char* name : {"eventLocationHeader", "eventDistanceHeader"}) {
+        QQuickItem* header = m_scene.item(name);
+        QVERIFY2(header->implicitWidth() <= header->parentItem()->width(), name);
+    }
+    for (const char* name : {"eventTypeHeader", "eventLossHeader", "eventILHeader"}) {
+        QQuickItem* header = m_scene.item(name);
+        QVERIFY2(header->implicitWidth() <= header->width(), name);
+    }
 }
 
 void tst_EventTable::distancesSelectionAndEmptyList()

@@ -35,7 +35,7 @@ void FakeZEFInterface::setReadyInstrument()
     setFactorySPDcCalibrationDate("01/01/2024");
     setFocusLength_ns(20.0f);
     setGaussianFilter(ITYPE_GaussianFilter(false, 0.05f));
-    setEventOptions(ITYPE_EventOptions(0.0f, 200.0f, -70.0f, 0.5f));
+    setEventOptions(ITYPE_EventOptions(0.0f, 200.0f, 4.0f, -2.0f));
     setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions(0.2f, 1.0f, 0.5f, "m"));
     setConfigFiles({"default", "long fibre"});
     setEnableShutdown(true);
@@ -64,7 +64,9 @@ ITYPE_MeasurementFrame FakeZEFInterface::syntheticFrame(int sequence, int numPts
 {
     // A 200 ns fibre behind a strong front-panel reflection, with two weaker
     // reflections along it, Rayleigh-like backscatter and a fresh pattern
-    // for every frame.
+    // for every frame. The reflections are 2 ns wide, so that the default
+    // event options report them, and the level before the front panel is the
+    // fibre's: a step there would open an event that never closes.
     zeftest::SyntheticFibre fibre;
     fibre.n = numPts;
     fibre.scanRange_GHz = 100.0f;
@@ -75,7 +77,12 @@ ITYPE_MeasurementFrame FakeZEFInterface::syntheticFrame(int sequence, int numPts
     fibre.focusLength_ns = 20.0f;
     fibre.acquisitionType = AcquisitionTypeEnums::ReflectionMeasurement;
     fibre.backscatter_dB = -90.0;
-    fibre.spikes = {{0.0, 0.0}, {60.0, -26.0}, {130.0, -14.0}};
+    fibre.noiseFloor_dB = fibre.backscatter_dB;
+    fibre.spikes = {{0.0, 0.0}};
+    for (const auto& [start, peak_dB] : {std::pair{60.0, -26.0}, std::pair{130.0, -14.0}}) {
+        for (int k = 0; k < 200; ++k)
+            fibre.spikes.append({start + 0.01 * k, k == 100 ? peak_dB : peak_dB - 4.0});
+    }
     fibre.noiseLike = true;
     fibre.seed = uint32_t(sequence);
     fibre.timestamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
