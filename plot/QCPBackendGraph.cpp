@@ -105,17 +105,21 @@ void QCPBackendGraph::clearStore(Store store)
 
 namespace {
 
-// Start-and-step data in the library's 16-byte points, already sorted as
-// handed in (a negative step leaves them descending).
+// Start-and-step data in the library's 16-byte points, in ascending key
+// order: a negative step gives the points of the stores' ascending reading
+// (last point first), which the library container needs to search.
 template <typename T>
 QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector<T>& values)
 {
     const int n = values.size();
     const T* v = values.constData();
+    const bool descending = step < 0;
+    qcpstore::ascendingRun(n, start, step);
     QVector<QCPGraphData> points(n);
     QCPGraphData* p = points.data();
     for (int i = 0; i < n; ++i)
-        p[i] = QCPGraphData(static_cast<double>(i) * step + start, static_cast<double>(v[i]));
+        p[i] = QCPGraphData(static_cast<double>(i) * step + start,
+                            static_cast<double>(v[descending ? n - 1 - i : i]));
     return points;
 }
 

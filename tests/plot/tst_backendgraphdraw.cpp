@@ -617,7 +617,8 @@ void tst_BackendGraphDraw::descendingRunMatchesAscending_data()
     };
     const char* storeNames[] = {"32", "64", "NS", "library"};
     quint32 seed = 3600;
-    for (int store : {int(Store32), int(Store64)})
+    // The library container: start-and-step data with no store switched on.
+    for (int store : {int(Store32), int(Store64), int(StoreLibrary)})
         for (const Config& c : configs)
             QTest::addRow("%s: %s", storeNames[store], c.name)
                 << store << c.points << c.adaptive << c.reversed << c.vertical << int(c.lineStyle)
