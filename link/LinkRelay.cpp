@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 #include <utility>
 
 namespace {
@@ -86,11 +88,14 @@ void LinkRelay::onNodeData()
 
 void LinkRelay::onControllerData()
 {
-    while (m_controller && m_controller->bytesAvailable() > 0) {
+    while (m_controller) {
         if (m_headerFilled < 4) {
-            m_headerFilled += int(m_controller->read(m_header + m_headerFilled, 4 - m_headerFilled));
-            if (m_headerFilled < 4)
+            const qint64 got = readController(m_header + m_headerFilled, 4 - m_headerFilled);
+            if (got <= 0)
                 return;
+            m_headerFilled += int(got);
+            if (m_headerFilled < 4)
+                continue;
             const quint32 length = qFromBigEndian<quint32>(m_header);
             if (!LinkPacketCheck::lengthTrusted(length)) {
                 LinkPacketCheck::Verdict verdict;
@@ -110,8 +115,7 @@ void LinkRelay::onControllerData()
             m_packet.resize(int(length));
             m_packetFilled = 0;
         }
-        const qint64 got =
-            m_controller->read(m_packet.data() + m_packetFilled, m_packet.size() - m_packetFilled);
+        const qint64 got = readController(m_packet.data() + m_packetFilled, m_packet.size() - m_packetFilled);
         if (got <= 0)
             return;
         m_packetFilled += got;
@@ -136,6 +140,17 @@ void LinkRelay::onControllerData()
     }
 }
 
+qint64 LinkRelay::readController(char* data, qint64 size)
+{
+    if (m_controller->bytesAvailable() > 0)
+        return m_controller->read(data, size);
+    // Past the socket's buffer, straight from the kernel into the packet: a
+    // frame is not copied once more on its way in. The socket still sees the
+    // end of the stream and every error itself.
+    const ssize_t got = ::recv(int(m_controller->socketDescriptor()), data, size_t(size), MSG_DONTWAIT);
+    return got > 0 ? qint64(got) : 0;
+}
+
 void LinkRelay::forwardPacket(QByteArray packet)
 {
     if (!m_node)
@@ -152,8 +167,21 @@ void LinkRelay::onNodeWritten()
     m_writing = true;
     while (m_node && !m_outgoing.isEmpty() && m_node->bytesToWrite() < C_SliceBytes) {
         const QByteArray& front = m_outgoing.constFirst();
-        const qint64 slice = qMin(C_SliceBytes, front.size() - m_outgoingOffset);
-        m_node->write(front.constData() + m_outgoingOffset, slice);
+        const char* from = front.constData() + m_outgoingOffset;
+        const qint64 left = front.size() - m_outgoingOffset;
+        // While the socket's own buffer is empty, straight into the kernel
+        // (order kept); what the kernel does not take goes through the
+        // socket's buffer a slice at a time.
+        qint64 slice = 0;
+        if (m_node->bytesToWrite() == 0) {
+            const ssize_t sent =
+                ::send(int(m_node->socketDescriptor()), from, size_t(left), MSG_DONTWAIT | MSG_NOSIGNAL);
+            slice = sent > 0 ? qint64(sent) : 0;
+        }
+        if (slice == 0) {
+            slice = qMin(C_SliceBytes, left);
+            m_node->write(from, slice);
+        }
         m_outgoingOffset += slice;
         if (m_outgoingOffset == front.size()) {
             if (front.size() > 4 && front.size() <= C_KeepBytes && front.size() > m_spare.capacity())

@@ -42,7 +42,7 @@ private:
     void onNodeData();
     void onNodeWritten();
     void closeLink(bool flush);
-    void forward(const char* data, qint64 size);
+    qint64 readController(char* data, qint64 size);
     void forwardPacket(QByteArray packet);
     void warnOnce(const LinkPacketCheck::Verdict& verdict, const char* what);
 

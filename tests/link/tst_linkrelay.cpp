@@ -160,6 +160,7 @@ private slots:
     void cleanup();
 
     void framesPassUnchanged();
+    void largeFramesPassUnchanged();
     void badPacket_data();
     void badPacket();
     void secondConnectionIsTurnedAway();
@@ -230,6 +231,35 @@ void tst_LinkRelay::framesPassUnchanged()
     QCOMPARE(frames.at(0).at(2).value<ITYPE_MeasurementSettings>().timestamp(), C_Timestamp);
     m_fake->instrument()->setServerStatus(42);
     QTRY_COMPARE(m_zef->serverStatus(), 42);
+}
+
+// Frames larger than every socket buffer, one after the other: the relay's
+// slices and its reused packet buffer keep every byte in order.
+void tst_LinkRelay::largeFramesPassUnchanged()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    const int points = 1 << 20;
+    const ITYPE_MeasurementSettings settings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true);
+    auto marked = [points](int port) {
+        ITYPE_spData data = spectra(points);
+        FloatVector s = data.sData();
+        s[port] = -1.0f;
+        data.setSData(s);
+        return data;
+    };
+    for (int port = 0; port < 3; ++port)
+        emit m_fake->instrument()->sig_ui_newInstrumentMeasurementData(port, marked(port), settings,
+                                                                       ITYPE_OfdrData());
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 3, 30000);
+    for (int port = 0; port < 3; ++port) {
+        const ITYPE_spData expected = marked(port);
+        QCOMPARE(frames.at(port).at(0).toInt(), port);
+        const ITYPE_spData received = frames.at(port).at(1).value<ITYPE_spData>();
+        QVERIFY(received.sData() == expected.sData());
+        QVERIFY(received.pData() == expected.pData());
+    }
 }
 
 void tst_LinkRelay::badPacket_data()
