@@ -368,6 +368,14 @@ LinkPacketCheck::LinkPacketCheck(const QList<const QMetaObject*>& replicas)
     }
 }
 
+QByteArray LinkPacketCheck::emptyReply(const QString& objectName, qint32 serialId)
+{
+    QByteArray packet;
+    QDataStream out(&packet, QIODevice::WriteOnly);
+    out << quint16(QtRemoteObjects::InvokeReplyPacket) << objectName << serialId << QVariant();
+    return packet;
+}
+
 LinkPacketCheck LinkPacketCheck::forLink()
 {
     return LinkPacketCheck(
@@ -488,7 +496,9 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
         verdict.objectName = c.string(true);
         if (!findReplica())
             break;
-        c.i32(); // the serial id of the call it answers
+        verdict.serialId = c.i32(); // the call it answers
+        if (!c.ok())
+            verdict.serialId = -1;
         // The value must be what one of the object's slots returns.
         // Slots of the replica return pending calls: the source's return
         // type is the pending reply's argument.

@@ -25,6 +25,7 @@ public:
         QString objectName; // the remote object the packet names, when it could be read
         QString member;     // packet kind and member: one log line per kind
         QString reason;
+        qint32 serialId = -1; // of an invoke reply, when it could be read
     };
 
     // The largest frame the instrument sends: 2^26 points, two channels of
@@ -43,6 +44,10 @@ public:
 
     // A length prefix a packet may carry: room for its type, at most the cap.
     static bool lengthTrusted(quint32 length) { return length >= 2 && length <= C_MaxPacketBytes; }
+
+    // An invoke reply without a value: what the node gets in place of a reply
+    // that failed, so that the call it waits for still ends.
+    static QByteArray emptyReply(const QString& objectName, qint32 serialId);
 
     // One packet as it follows its 4-byte length: the 16-bit type, then the
     // body. Reads only [data, data + size).

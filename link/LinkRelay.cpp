@@ -130,6 +130,12 @@ void LinkRelay::onControllerData()
             break;
         case LinkPacketCheck::Action::Drop:
             warnOnce(verdict, "dropped");
+            // Qt's calls have no time-out: a caller must not wait for ever.
+            if (verdict.serialId >= 0 && !verdict.objectName.isEmpty()) {
+                const QByteArray reply = LinkPacketCheck::emptyReply(verdict.objectName, verdict.serialId);
+                qToBigEndian(quint32(reply.size()), m_header);
+                forwardPacket(reply);
+            }
             break;
         case LinkPacketCheck::Action::Close:
             warnOnce(verdict, "closed the link after");

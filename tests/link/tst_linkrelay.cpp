@@ -163,6 +163,7 @@ private slots:
     void largeFramesPassUnchanged();
     void badPacket_data();
     void badPacket();
+    void badReplyEndsTheCallWithoutValue();
     void secondConnectionIsTurnedAway();
     void controllerLossClosesNodeSide();
 
@@ -364,6 +365,47 @@ void tst_LinkRelay::badPacket()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().type, QtWarningMsg);
     QVERIFY2(lines.first().text.startsWith(QLatin1String(C_RelayWarning) + warning),
+             qPrintable(lines.first().text));
+}
+
+// A reply is dropped as a signal is, but the call it answers still ends:
+// Qt's calls have no time-out, and a pull waits for its reply.
+void tst_LinkRelay::badReplyEndsTheCallWithoutValue()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    for (int sequence : {1, 2}) {
+        ITYPE_MeasurementFrame frame;
+        frame.setPortIndex(sequence);
+        frame.setSequence(sequence);
+        frame.setValid(true);
+        frame.setSpData(spectra(8));
+        m_fake->instrument()->queueFrame(frame);
+    }
+    zeftest::LogCapture capture;
+    QSignalSpy states(m_zef.data(), &QRemoteObjectReplica::stateChanged);
+    m_instrumentProxy->arm([](QByteArray& body, quint32& length) {
+        if (packetType(body) != QtRemoteObjects::InvokeReplyPacket)
+            return false;
+        countAfter("FloatVector", 0x7FFFFFFF)(body, length);
+        return true;
+    });
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> bad = m_zef->requestLatestMeasurement();
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.error(), QRemoteObjectPendingCall::NoError);
+    QVERIFY(!bad.returnValue().valid());
+    QVERIFY(m_instrumentProxy->spent());
+
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> good = m_zef->requestLatestMeasurement();
+    QVERIFY(good.waitForFinished(10000));
+    QVERIFY(good.returnValue().valid());
+    QCOMPARE(good.returnValue().sequence(), 2);
+    QVERIFY(good.returnValue().spData().sData() == spectra(8).sData());
+    QVERIFY(states.isEmpty());
+    const QList<zeftest::LogLine> lines = capture.take();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().text.startsWith(QLatin1String(C_RelayWarning) +
+                                           QStringLiteral("dropped invoke reply packet of \"ZEFInterface\"")),
              qPrintable(lines.first().text));
 }
 
