@@ -465,8 +465,10 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
         const qint32 index = c.i32();
         if (!c.ok())
             break;
-        const int method = replicaMethodOffset + index;
-        if (call != QMetaObject::InvokeMetaMethod || index < 0 || method >= replica->methodCount() ||
+        // The index first, then the sum: a peer's index may be any int.
+        const bool inRange = index >= 0 && index < replica->methodCount() - replicaMethodOffset;
+        const int method = inRange ? replicaMethodOffset + index : -1;
+        if (call != QMetaObject::InvokeMetaMethod || !inRange ||
             replica->method(method).methodType() != QMetaMethod::Signal) {
             c.fail(QStringLiteral("no signal %1 (call %2)").arg(index).arg(call));
             break;

@@ -313,6 +313,11 @@ void tst_LinkRelay::badPacket_data()
            })
         << false << Outcome::Closed
         << QStringLiteral("closed the link after property change serverStatus packet of \"ZEFInterface\"");
+    QTest::newRow("signal index past every method") << onFrame([](QByteArray& body, quint32&) {
+        // type, object name, call, then the signal's index
+        const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4;
+        qToBigEndian(quint32(0x7FFFFFFF), body.data() + at);
+    }) << false << Outcome::Dropped << QStringLiteral("dropped invoke packet of \"ZEFInterface\"");
     QTest::newRow("truncated packet") << onFrame([](QByteArray& body, quint32& length) {
         body.truncate(body.size() / 2);
         length = quint32(body.size());
