@@ -157,8 +157,8 @@ bool streamable(int type)
 }
 
 // A variant: type id, null flag, for user types the type's name; then the
-// value, whose type must be the expected one (any type when expected is -1
-// and the allowed list is empty).
+// value, whose type must be the expected one or, when expected is -1, one of
+// the allowed.
 bool walkVariant(Cursor& c, int expected, int depth, const QList<int>& allowed = {})
 {
     if (depth > C_MaxDepth)
@@ -184,7 +184,7 @@ bool walkVariant(Cursor& c, int expected, int depth, const QList<int>& allowed =
     }
     if (expected >= 0 && type != expected)
         return c.fail(QStringLiteral("%1 where %2 is expected").arg(typeName(type), typeName(expected)));
-    if (expected < 0 && !allowed.isEmpty() && !allowed.contains(type))
+    if (expected < 0 && !allowed.contains(type))
         return c.fail(QStringLiteral("%1 is not allowed here").arg(typeName(type)));
     return walkValue(c, type, depth + 1);
 }
@@ -483,8 +483,17 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
             c.fail(QStringLiteral("%1 arguments for %2 parameters").arg(n).arg(signal.parameterCount()));
             break;
         }
+        // Stale arguments are those of the object's other signals.
+        QList<int> signalTypes;
+        if (int(n) > signal.parameterCount()) {
+            for (int i = replicaMethodOffset; i < replica->methodCount(); ++i) {
+                const QMetaMethod other = replica->method(i);
+                for (int p = 0; other.methodType() == QMetaMethod::Signal && p < other.parameterCount(); ++p)
+                    signalTypes << other.parameterType(p);
+            }
+        }
         for (int i = 0; i < int(n) && c.ok(); ++i) {
-            if (!walkVariant(c, i < signal.parameterCount() ? signal.parameterType(i) : -1, 0))
+            if (!walkVariant(c, i < signal.parameterCount() ? signal.parameterType(i) : -1, 0, signalTypes))
                 c.failure.prepend(QStringLiteral("argument %1: ").arg(i + 1));
         }
         c.i32(); // serial id, unused for signals

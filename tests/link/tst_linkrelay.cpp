@@ -318,6 +318,14 @@ void tst_LinkRelay::badPacket_data()
         const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4;
         qToBigEndian(quint32(0x7FFFFFFF), body.data() + at);
     }) << false << Outcome::Dropped << QStringLiteral("dropped invoke packet of \"ZEFInterface\"");
+    QTest::newRow("extra argument of a type no signal has") << onFrame([](QByteArray& body, quint32& length) {
+        // type, object name, call, index, then the argument count
+        const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4 + 4;
+        qToBigEndian(quint32(5), body.data() + at);
+        // an image (a gadget of Qt's whose stream form is its own) before serial and property index
+        body.insert(body.size() - 8, bigEndian32(QMetaType::QImage) + QByteArray(1, '\0'));
+        length = quint32(body.size());
+    }) << false << Outcome::Dropped << droppedFrame;
     QTest::newRow("truncated packet") << onFrame([](QByteArray& body, quint32& length) {
         body.truncate(body.size() / 2);
         length = quint32(body.size());
