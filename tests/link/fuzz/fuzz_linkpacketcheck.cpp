@@ -174,6 +174,15 @@ struct ReplicaFeed {
 
 ReplicaFeed* g_feed = nullptr;
 const LinkPacketCheck* g_check = nullptr;
+// For the closing line: how much of the run reached Qt's decoding.
+qint64 g_accepted = 0;
+qint64 g_fed = 0;
+
+void printCounts()
+{
+    std::fprintf(stderr, "packets accepted by the check: %lld, of them fed to the replica: %lld\n",
+                 static_cast<long long>(g_accepted), static_cast<long long>(g_fed));
+}
 
 } // namespace
 
@@ -188,6 +197,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::abort();
     }
     g_feed = &feed;
+    std::atexit(printCounts);
     return 0;
 }
 
@@ -197,12 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_check->check(reinterpret_cast<const char*>(data), qint64(size));
     if (verdict.action != LinkPacketCheck::Action::Forward)
         return 0;
+    ++g_accepted;
     const QByteArray packet(reinterpret_cast<const char*>(data), int(size));
     decodeAsTheNode(packet);
     const quint16 type = qFromBigEndian<quint16>(data);
     // Packets that reach a replica's values; the others steer the protocol.
     if (type == QtRemoteObjects::InitPacket || type == QtRemoteObjects::InvokePacket ||
-        type == QtRemoteObjects::InvokeReplyPacket || type == QtRemoteObjects::PropertyChangePacket)
+        type == QtRemoteObjects::InvokeReplyPacket || type == QtRemoteObjects::PropertyChangePacket) {
+        ++g_fed;
         g_feed->feed(packet);
+    }
     return 0;
 }
