@@ -5,12 +5,20 @@
 
 #include <QtQml>
 
-LinkNode::LinkNode(QObject* parent) : QRemoteObjectNode(parent) {}
+LinkNode::LinkNode(QObject* parent) : QRemoteObjectNode(parent)
+{
+    m_relayThread.setObjectName(QStringLiteral("LinkRelay"));
+}
 
-// The relays go first: the base node then finds its connections closed.
+// The relays go first, each on its own thread: the base node then finds its
+// connections closed.
 LinkNode::~LinkNode()
 {
-    qDeleteAll(m_relays);
+    for (LinkRelay* relay : qAsConst(m_relays))
+        QMetaObject::invokeMethod(
+            relay, [relay] { delete relay; }, Qt::BlockingQueuedConnection);
+    m_relayThread.quit();
+    m_relayThread.wait();
 }
 
 bool LinkNode::connectToNode(const QUrl& address)
@@ -31,6 +39,9 @@ bool LinkNode::connectToNode(const QUrl& address)
             delete relay;
             return false;
         }
+        if (!m_relayThread.isRunning())
+            m_relayThread.start();
+        relay->moveToThread(&m_relayThread);
         m_relays.insert(address, relay);
     }
     return QRemoteObjectNode::connectToNode(relay->localUrl());

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRemoteObjectNode>
+#include <QThread>
 #include <QUrl>
 
 class LinkRelay;
@@ -29,4 +30,7 @@ public:
 
 private:
     QHash<QUrl, LinkRelay*> m_relays;
+    // The relays receive, check and forward off the GUI thread: a large
+    // frame's bytes no longer pass through its event loop twice.
+    QThread m_relayThread;
 };

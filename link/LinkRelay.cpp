@@ -19,7 +19,7 @@ constexpr int C_KeepBytes = 128 << 20;
 } // namespace
 
 LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, QObject* parent)
-    : QObject(parent), m_controllerUrl(controller), m_check(check)
+    : QObject(parent), m_controllerUrl(controller), m_check(check), m_server(this)
 {
     m_server.setMaxPendingConnections(1);
     connect(&m_server, &QTcpServer::newConnection, this, &LinkRelay::onNewConnection);

@@ -5,7 +5,8 @@
 // passed them. Connection, time-out, Suspect/Valid and reconnection stay Qt's
 // own: when the controller link drops or a packet cannot be trusted, the
 // relay closes the node's side, and the node's reconnection dials again
-// through it.
+// through it. It may live on a thread of its own (moveToThread after
+// listen()): everything it owns moves with it.
 
 #include "LinkPacketCheck.h"
 
