@@ -1,9 +1,10 @@
 // The link's packet check and relay on one 4M-point frame packet:
 // - link_check_4M_frame_vs_copy: checking the packet against one memcpy of it;
 // - link_relay_4M_vs_socket: the packet from a controller through the relay
-//   to a reader (read, check, forward, read again) against the same packet
-//   sent straight to that reader over loopback, both timed from the sender's
-//   first byte to the reader's last.
+//   to a reader (read, check, forward, read again; the relay on its own
+//   thread, as in a node) against the same packet sent straight to that
+//   reader over loopback, both timed from the sender's first byte to the
+//   reader's last.
 #include "BenchTiming.h"
 #include "LinkPacketCheck.h"
 #include "LinkRecords.h"
@@ -13,7 +14,9 @@
 #include <QDataStream>
 #include <QEventLoop>
 #include <QRemoteObjectReplica>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtEndian>
 #include <QtRemoteObjects>
 
@@ -180,11 +183,21 @@ int main(int argc, char** argv)
     controller.setScheme(QStringLiteral("tcp"));
     controller.setHost(QStringLiteral("127.0.0.1"));
     controller.setPort(throughRelay.port());
-    LinkRelay relay(controller, check);
-    if (!relay.listen())
+    // On a thread of its own, as each node runs its relays.
+    auto* relay = new LinkRelay(controller, check);
+    if (!relay->listen())
         return 1;
+    QThread relayThread;
+    relay->moveToThread(&relayThread);
+    relayThread.start();
+    const auto stopRelay = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            relay, [relay] { delete relay; }, Qt::BlockingQueuedConnection);
+        relayThread.quit();
+        relayThread.wait();
+    });
     PacketReader plainReader(QStringLiteral("127.0.0.1"), direct.port(), framed.size());
-    PacketReader relayReader(QStringLiteral("127.0.0.1"), quint16(relay.localUrl().port()), framed.size());
+    PacketReader relayReader(QStringLiteral("127.0.0.1"), quint16(relay->localUrl().port()), framed.size());
     plainReader.receiveMs(); // first touch of every buffer
     relayReader.receiveMs();
     if (relayReader.buffer() != framed) {
