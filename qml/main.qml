@@ -8,6 +8,7 @@ import ZEFUI 1.0
 import Dictionary 1.0
 import UIConfig 1.0
 import StringCodes 1.0
+import LinkNode 1.0
 
 // The main window: the objects every screen shares and the supervision of
 // the link to the controller.
@@ -192,11 +193,11 @@ ApplicationWindow {
     }
 
     // Both nodes stay unconnected until a controller is chosen.
-    Node {
+    LinkNode {
         id: remoteNodeId
         objectName: "remoteNodeId"
     }
-    Node {
+    LinkNode {
         id: remoteNodeConnectionManagerId
         objectName: "remoteNodeConnectionManagerId"
     }
