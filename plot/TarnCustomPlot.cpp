@@ -36,6 +36,25 @@ TarnCustomPlot::TarnCustomPlot(QWidget* parent) : QCustomPlot(parent)
 {
     // The queued replot signal names the type as written in its declaration.
     qRegisterMetaType<QCustomPlot::RefreshPriority>("QCustomPlot::RefreshPriority");
+    setUpMovingLayers();
+}
+
+QString const TarnCustomPlot::C_CursorLayerName = QStringLiteral("cursors");
+
+void TarnCustomPlot::setUpMovingLayers()
+{
+    if (QCPLayer* bands = layer(QStringLiteral("background")))
+        bands->setMode(QCPLayer::lmBuffered);
+    QCPLayer* main = layer(QStringLiteral("main"));
+    if (main && addLayer(C_CursorLayerName, main, QCustomPlot::limAbove))
+        layer(C_CursorLayerName)->setMode(QCPLayer::lmBuffered);
+    // New items still land on "main".
+    setCurrentLayer(main);
+}
+
+QCPLayer* TarnCustomPlot::cursorLayer() const
+{
+    return layer(C_CursorLayerName);
 }
 
 TarnCustomPlot::~TarnCustomPlot() = default;
@@ -66,8 +85,10 @@ void TarnCustomPlot::composeBuffers(QImage& image)
     if (mBackgroundBrush.style() != Qt::NoBrush && !solidBackground)
         painter.fillRect(mViewport, mBackgroundBrush);
     drawBackground(&painter);
-    for (QSharedPointer<QCPAbstractPaintBuffer> const& buffer : mPaintBuffers)
-        buffer->draw(&painter);
+    // A buffered first layer starts at the second buffer: the first one stays empty.
+    const int first = !mLayers.isEmpty() && mLayers.first()->mode() == QCPLayer::lmBuffered ? 1 : 0;
+    for (int i = first; i < mPaintBuffers.size(); ++i)
+        mPaintBuffers.at(i)->draw(&painter);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -363,6 +384,47 @@ datalib::Error TarnCustomPlot::_replot_unlocked(QCustomPlot::RefreshPriority ref
     return _replot_locked(refreshPriority, lock);
 }
 
+datalib::Error TarnCustomPlot::replotCursorLayers()
+{
+    qtlib::QMutexLockerEx lock(&m_mutex);
+    return _replotCursorLayers_locked(lock);
+}
+
+bool TarnCustomPlot::cursorLayersRedrawable()
+{
+    QCPLayer const* bands = layer(QStringLiteral("background"));
+    QCPLayer const* cursors = cursorLayer();
+    if (!bands || !cursors || bands->mode() != QCPLayer::lmBuffered ||
+        cursors->mode() != QCPLayer::lmBuffered)
+        return false;
+    // A resize or a layer change since the last replot leaves the buffers stale.
+    if (mPaintBuffers.isEmpty() || hasInvalidatedPaintBuffers())
+        return false;
+    return mPaintBuffers.first()->size() == viewport().size();
+}
+
+datalib::Error TarnCustomPlot::_replotCursorLayers_locked(qtlib::QMutexLockerEx const& lock)
+{
+    if (!isValidLock(lock)) {
+        qWarning() << Q_FUNC_INFO << ": ERROR given `lock` appears to be invalid.";
+        return datalib::C_ErrInvalidArgument;
+    }
+    // A pending full replot draws the move as well.
+    if (m_replotPending || !isGuiThread() || !cursorLayersRedrawable())
+        return _replot_request_locked(QCustomPlot::rpRefreshHint, lock);
+    if (m_replotBatchDepth > 0) {
+        m_cursorLayersHeldByBatch = true;
+        return 0;
+    }
+    // Both layers are buffered with valid buffers: QCPLayer::replot redraws
+    // just its own buffer (otherwise it would run the library's replot).
+    layer(QStringLiteral("background"))->replot();
+    cursorLayer()->replot();
+    emit afterReplot();
+    emit sig_replotComplete();
+    return 0;
+}
+
 void TarnCustomPlot::beginReplotBatch()
 {
     if (!isGuiThread()) {
@@ -382,8 +444,17 @@ void TarnCustomPlot::endReplotBatch()
         qWarning() << Q_FUNC_INFO << ": ERROR no replot batch is open.";
         return;
     }
-    if (--m_replotBatchDepth > 0 || !m_replotHeldByBatch)
+    if (--m_replotBatchDepth > 0)
         return;
+    const bool layersHeld = m_cursorLayersHeldByBatch;
+    m_cursorLayersHeldByBatch = false;
+    if (!m_replotHeldByBatch) {
+        if (layersHeld) {
+            qtlib::QMutexLockerEx lock(&m_mutex);
+            _replotCursorLayers_locked(lock);
+        }
+        return;
+    }
     m_replotHeldByBatch = false;
     qtlib::QMutexLockerEx lock(&m_mutex);
     // A queued replot from another thread may have run meanwhile.
@@ -528,6 +599,8 @@ void TarnCustomPlot::addCursor(CustomPlotDescription description)
     CustomPlotCursor cursor;
     cursor.description = description;
     cursor.line = new QCPItemLine(this);
+    if (QCPLayer* own = cursorLayer())
+        cursor.line->setLayer(own);
     setupCursor(cursor);
     m_cursors.append(cursor);
     replot();
@@ -574,7 +647,7 @@ void TarnCustomPlot::setCursorPosition(double position, int index, bool replot)
     setupCursor(m_cursors[index]);
     emit cursorMoved(index, position, m_cursorDragging);
     if (replot)
-        this->replot();
+        replotCursorLayers();
 }
 
 void TarnCustomPlot::setupCursor(CustomPlotCursor& cursor)
