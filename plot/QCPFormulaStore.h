@@ -3,6 +3,7 @@
 // (double) index * step + start, shared with whoever handed them in. The
 // searches and ranges, which differ between the two on purpose, are theirs.
 
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -21,6 +22,7 @@ public:
     void clear()
     {
         qcpstore::release(m_values);
+        m_summary.clear();
         m_start = 0.0;
         m_step = 1.0;
     }
@@ -44,9 +46,17 @@ public:
     {
         m_start = start;
         m_step = step;
-        if (!values.isSharedWith(m_values))
+        if (!values.isSharedWith(m_values)) {
             m_values = values;
+            m_summary.rebuild(m_values);
+        }
     }
+
+    // The min/max summary of the values once a pool thread has built it,
+    // else null (then the values are read directly).
+    std::shared_ptr<const QCPMinMaxSummary<T>> summary() const { return m_summary.ready(m_values); }
+    void waitForSummary() const { m_summary.wait(); }
+    void setSummaryEnabled(bool on) { m_summary.setEnabled(on, m_values); }
 
 protected:
     const_iterator iteratorAt(int index) const
@@ -71,6 +81,7 @@ protected:
     }
 
     QVector<T> m_values;
+    QCPSummaryHolder<T> m_summary;
     double m_start = 0.0;
     double m_step = 1.0;
 };

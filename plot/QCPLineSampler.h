@@ -10,6 +10,7 @@
 #include "QCPDataContainer32.h"
 #include "QCPDataContainer32NS.h"
 #include "QCPDataContainer64.h"
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -31,18 +32,19 @@ public:
                 QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out) const
     {
         run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+            out, data.summary().get());
     }
     void sample(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
                 QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out) const
     {
         run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+            out, data.summary().get());
     }
     void sample(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
                 QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out);
+        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out,
+            data.summary().get());
     }
 
     // Minimum and maximum of v[0..n), n >= 1, as the library's running
@@ -108,8 +110,23 @@ private:
         const float* keys;
     };
 
+    // minMax over values[s..e), e > s, through the summary.
+    template <typename V>
+    static void summaryMinMax(const QCPMinMaxSummary<V>& summary, const V* values, int s, int e,
+                              double& minValue, double& maxValue)
+    {
+        V mn = values[s];
+        V mx = mn;
+        if (!std::isnan(mn))
+            summary.fold(values, s + 1, e, mn, mx);
+        minValue = static_cast<double>(mn);
+        maxValue = static_cast<double>(mx);
+    }
+
+    // summary, when given, is that of values: it must outlive the call.
     template <class Keys, typename V>
-    void run(const Keys& keys, const V* values, int begin, int end, QVector<QCPGraphData>& out) const
+    void run(const Keys& keys, const V* values, int begin, int end, QVector<QCPGraphData>& out,
+             const QCPMinMaxSummary<V>* summary) const
     {
         if (begin >= end)
             return;
@@ -158,7 +175,10 @@ private:
                         QCPGraphData(intervalStartKey + keyEpsilon * 0.2, static_cast<double>(values[s])));
                 double minValue;
                 double maxValue;
-                minMax(values + s, e - s, minValue, maxValue);
+                if (summary)
+                    summaryMinMax(*summary, values, s, e, minValue, maxValue);
+                else
+                    minMax(values + s, e - s, minValue, maxValue);
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
                 // So is a last point when the next one lies beyond the next pixel.
