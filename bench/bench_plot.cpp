@@ -167,7 +167,8 @@ void replotAgainstFewPoints(QCustomPlot& storePlot, const Trace& t, const std::v
         fewPlot.replot();
     const zefbench::Comparison c = zefbench::compare(
         "replot 4 x 4M against 4 x 16k points", [&] { fewPlot.replot(); }, [&] { storePlot.replot(); }, reps);
-    zefbench::report("plot_replot_4x4M_vs_4x16k", c.ratio(), 1.1, 1.5);
+    // Both sides take a few milliseconds: judged noise-robust.
+    zefbench::reportOnMinima("plot_replot_4x4M_vs_4x16k", c, 1.1, 1.5);
 }
 
 // Both 4 x 4M plots zoomed to 1 % of the keys; the plots keep their ranges.

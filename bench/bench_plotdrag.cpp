@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     zefbench::printComparison("drag step 4 x 4M vs 4 x 16k", vsSmall);
     std::printf("  drag step 4 x 4M: %.1f frames/s (median)\n", 1000.0 / vsCompose.subject.median);
     zefbench::report("plot_cursor_drag_4x4M_vs_compose", vsCompose.ratio(), 2.0, 4.0);
-    zefbench::report("plot_cursor_drag_4x4M_vs_4x16k", vsSmall.ratio(), zefbench::C_None, 1.3);
+    // Two equal costs of a few milliseconds: judged noise-robust.
+    zefbench::reportOnMinima("plot_cursor_drag_4x4M_vs_4x16k", vsSmall, zefbench::C_None, 1.3);
 
     // Ten moves queued before the loop turns: the redraws they give.
     const long before = big.replots;

@@ -168,6 +168,9 @@ private:
         for (;;) {
             const int e = keys.intervalEnd(s, end, intervalStartKey + keyEpsilon);
             const bool last = e == end;
+            // Two pixels ahead: about where the pixel after next ends.
+            if (summary && !last)
+                summary->prefetch(values, e + 2 * (static_cast<long long>(e) - s));
             if (e - s >= 2) {
                 // A first point further than a pixel from the previous one is a real point.
                 if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
