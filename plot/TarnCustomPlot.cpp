@@ -43,10 +43,16 @@ QString const TarnCustomPlot::C_CursorLayerName = QStringLiteral("cursors");
 
 void TarnCustomPlot::setUpMovingLayers()
 {
+    // Few buffers: each costs a clear per replot and a draw per composition.
+    // So the cursors go on top (the library's own top layer, "overlay", only
+    // holds a selection rectangle the plots never use, and shares the
+    // buffer of the layers below it).
     if (QCPLayer* bands = layer(QStringLiteral("background")))
         bands->setMode(QCPLayer::lmBuffered);
+    if (QCPLayer* overlay = layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     QCPLayer* main = layer(QStringLiteral("main"));
-    if (main && addLayer(C_CursorLayerName, main, QCustomPlot::limAbove))
+    if (addLayer(C_CursorLayerName, layer(layerCount() - 1), QCustomPlot::limAbove))
         layer(C_CursorLayerName)->setMode(QCPLayer::lmBuffered);
     // New items still land on "main".
     setCurrentLayer(main);
@@ -85,10 +91,38 @@ void TarnCustomPlot::composeBuffers(QImage& image)
     if (mBackgroundBrush.style() != Qt::NoBrush && !solidBackground)
         painter.fillRect(mViewport, mBackgroundBrush);
     drawBackground(&painter);
-    // A buffered first layer starts at the second buffer: the first one stays empty.
-    const int first = !mLayers.isEmpty() && mLayers.first()->mode() == QCPLayer::lmBuffered ? 1 : 0;
-    for (int i = first; i < mPaintBuffers.size(); ++i)
-        mPaintBuffers.at(i)->draw(&painter);
+    // Buffers with nothing shown are left out (an empty first one before a
+    // buffered first layer, the bands or cursors while none is shown).
+    const QVector<bool> shown = buffersShown();
+    for (int i = 0; i < mPaintBuffers.size(); ++i) {
+        if (shown.isEmpty() || shown.at(i))
+            mPaintBuffers.at(i)->draw(&painter);
+    }
+}
+
+QVector<bool> TarnCustomPlot::buffersShown() const
+{
+    // The library's assignment (setupPaintBuffers): a buffered layer has a
+    // buffer of its own, the logical layers between them share one.
+    QVector<bool> shown(mPaintBuffers.size(), false);
+    int index = 0;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        QCPLayer const* l = mLayers.at(i);
+        const bool buffered = l->mode() == QCPLayer::lmBuffered;
+        if (buffered)
+            ++index;
+        if (index >= shown.size())
+            return QVector<bool>(); // not as the last replot left them
+        const QList<QCPLayerable*> children = l->children();
+        if (!shown.at(index) && l->visible())
+            shown[index] = std::any_of(children.cbegin(), children.cend(),
+                                       [](QCPLayerable const* c) { return c->realVisibility(); });
+        if (buffered && i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
+            ++index;
+    }
+    if (index + 1 != shown.size())
+        return QVector<bool>();
+    return shown;
 }
 
 // ---------------------------------------------------------------- set-up

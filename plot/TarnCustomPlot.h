@@ -13,7 +13,7 @@
 // on the GUI thread after the last replot (composeBuffers).
 //
 // Layers: the highlight bands ("background") and the cursors with the
-// location highlight ("cursors", above "main") have paint buffers of their
+// location highlight ("cursors", the topmost) have paint buffers of their
 // own, so a cursor move redraws those two alone (replotCursorLayers).
 //
 // m_mutex is not recursive: nothing connected directly to beforeReplot,
@@ -101,8 +101,8 @@ public:
     // sig_replotComplete) as a full one. Falls back to a full replot request
     // when one is pending, the buffers are stale or off the GUI thread.
     datalib::Error replotCursorLayers();
-    // The buffered layer of the cursors and the location highlight, right
-    // above "main".
+    // The buffered layer of the cursors and the location highlight, the
+    // topmost.
     QCPLayer* cursorLayer() const;
 
     virtual void rescale();
@@ -251,6 +251,9 @@ protected:
 private:
     // Gives the cursor layer and the band layer their own paint buffers.
     void setUpMovingLayers();
+    // Per paint buffer whether a layer on it has anything visible; empty
+    // when the layers no longer match the buffers.
+    QVector<bool> buffersShown() const;
 
     // Batch state, touched on the GUI thread only.
     int m_replotBatchDepth = 0;

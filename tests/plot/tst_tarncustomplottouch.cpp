@@ -587,14 +587,14 @@ void TstTarnCustomPlotTouch::locationHighlightAndMarkers()
     QCOMPARE(plot.itemCount(), items);
     QVERIFY(!plot.locationHighlightLine());
 
-    // The highlight moves with the cursors, on their buffered layer above the graphs.
+    // The highlight moves with the cursors, on their buffered layer on top.
     plot.highlightLocation(40);
     QCPItemLine* line = plot.locationHighlightLine();
     QVERIFY(line);
     QCOMPARE(plot.layerCount(), layers);
     QCOMPARE(line->layer(), plot.cursorLayer());
     QCOMPARE(line->layer()->mode(), QCPLayer::lmBuffered);
-    QCOMPARE(line->layer()->index(), plot.layer("main")->index() + 1);
+    QCOMPARE(line->layer()->index(), plot.layerCount() - 1);
     QCOMPARE(line->pen(), QPen(Qt::black, 2));
     QVERIFY(line->visible());
     QCOMPARE(line->start->coords(), QPointF(40, -1e250));
