@@ -20,6 +20,21 @@ int keepEvery(double q)
     return r >= 1.0 && r < 2147483648.0 ? static_cast<int>(r) : 1;
 }
 
+// QCPGraph::dataToLines into a vector that keeps its capacity.
+void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QVector<QCPGraphData>& data,
+                  QVector<QPointF>& out)
+{
+    out.resize(data.size());
+    const QCPGraphData* in = data.constData();
+    QPointF* o = out.data();
+    const bool vertical = keyAxis->orientation() == Qt::Vertical;
+    for (int i = 0, n = data.size(); i < n; ++i) {
+        const double k = keyAxis->coordToPixel(in[i].key);
+        const double v = valueAxis->coordToPixel(in[i].value);
+        o[i] = vertical ? QPointF(v, k) : QPointF(k, v);
+    }
+}
+
 template <class Container> constexpr bool isLibraryContainer()
 {
     return std::is_same<Container, QCPGraphDataContainer>::value;
@@ -181,6 +196,20 @@ void QCPBackendGraph::setData(const QVector<double>& keys, const QVector<double>
         QCPGraph::addData(keys.mid(0, n), values.mid(0, n), alreadySorted);
 }
 
+void QCPBackendGraph::setMinMaxSummaryEnabled(bool on)
+{
+    m_data32->setSummaryEnabled(on);
+    m_data32NS->setSummaryEnabled(on);
+    m_data64->setSummaryEnabled(on);
+}
+
+void QCPBackendGraph::waitForMinMaxSummary() const
+{
+    m_data32->waitForSummary();
+    m_data32NS->waitForSummary();
+    m_data64->waitForSummary();
+}
+
 // ---- active store --------------------------------------------------------------
 
 template <class Visit> auto QCPBackendGraph::visitActive(Visit&& visit) const
@@ -300,8 +329,11 @@ void QCPBackendGraph::draw(QCPPainter* painter)
     if (ownMode)
         painter->setCompositionMode(m_compositionMode);
 
-    QVector<QPointF> lines;
-    QVector<QPointF> scatters;
+    // Emptied, not freed: as fresh vectors, their new elements start at (0, 0).
+    QVector<QPointF>& lines = m_lines;
+    QVector<QPointF>& scatters = m_scatters;
+    lines.clear();
+    scatters.clear();
     QList<QCPDataRange> selectedSegments;
     QList<QCPDataRange> unselectedSegments;
     getDataSegments(selectedSegments, unselectedSegments);
@@ -389,7 +421,9 @@ void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
         return;
     }
 
-    QVector<QCPGraphData> lineData;
+    // Scratch kept with its capacity; a line of the library container fills a new one.
+    QVector<QCPGraphData>& lineData = m_lineData;
+    lineData.clear();
     if (mLineStyle != lsNone)
         getOptimizedLineDataT(data, &lineData, begin, end);
     // Key pixels ascending in lineData simplify everything after.
@@ -401,7 +435,7 @@ void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
         lines->clear();
         break;
     case lsLine:
-        *lines = dataToLines(lineData);
+        toLinePixels(mKeyAxis.data(), mValueAxis.data(), lineData, *lines);
         break;
     case lsStepLeft:
         *lines = dataToStepLeftLines(lineData);

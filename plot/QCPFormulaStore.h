@@ -7,6 +7,7 @@
 // with the values taken from the last one back, so it is drawn and hit like
 // the same points handed in ascending.
 
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -25,6 +26,7 @@ public:
     void clear()
     {
         qcpstore::release(m_values);
+        m_summary.clear();
         m_start = 0.0;
         m_step = 1.0;
     }
@@ -48,9 +50,17 @@ public:
     {
         m_start = start;
         m_step = step;
-        if (!values.isSharedWith(m_values))
+        if (!values.isSharedWith(m_values)) {
             m_values = values;
+            m_summary.rebuild(m_values);
+        }
     }
+
+    // The min/max summary of the values once a pool thread has built it,
+    // else null (then the values are read directly).
+    std::shared_ptr<const QCPMinMaxSummary<T>> summary() const { return m_summary.ready(m_values); }
+    void waitForSummary() const { m_summary.wait(); }
+    void setSummaryEnabled(bool on) { m_summary.setEnabled(on, m_values); }
 
 protected:
     bool descending() const { return m_step < 0; }
@@ -99,6 +109,7 @@ protected:
     }
 
     QVector<T> m_values;
+    QCPSummaryHolder<T> m_summary;
     double m_start = 0.0;
     double m_step = 1.0;
 };

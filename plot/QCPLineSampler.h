@@ -10,6 +10,7 @@
 #include "QCPDataContainer32.h"
 #include "QCPDataContainer32NS.h"
 #include "QCPDataContainer64.h"
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 class QCPLineSampler {
 public:
@@ -27,20 +29,21 @@ public:
     }
 
     // Appends the points to draw for [begin, end) of the store to out.
-    void sample(const QCPDataContainer32&, QCPDataContainer32::const_iterator begin,
+    void sample(const QCPDataContainer32& data, QCPDataContainer32::const_iterator begin,
                 QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        sampleFormula(begin, end, out);
+        sampleFormula(begin, end, out, data.summary().get());
     }
-    void sample(const QCPDataContainer64&, QCPDataContainer64::const_iterator begin,
+    void sample(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
                 QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        sampleFormula(begin, end, out);
+        sampleFormula(begin, end, out, data.summary().get());
     }
     void sample(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
                 QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out);
+        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out,
+            data.summary().get());
     }
 
     // Minimum and maximum of v[0..n), n >= 1, as the library's running
@@ -50,6 +53,62 @@ public:
     static void minMax(const double* v, int n, double& minValue, double& maxValue);
 
 private:
+    // Keys start + index * step.
+    struct FormulaKeys {
+        FormulaKeys(double start, double step)
+            : start(start), step(step), ascending(step > 0 && std::isfinite(step) && std::isfinite(start))
+        {
+        }
+        double at(int i) const { return static_cast<double>(i) * step + start; }
+        // First index in (s, end] whose key is not below threshold: the end of
+        // the pixel interval that starts at s.
+        int intervalEnd(int s, int end, double threshold) const
+        {
+            int e = s + 1;
+            if (ascending) {
+                // Computed keys ascend with the index, so the quotient lands within
+                // a point of the answer; the two loops settle it exactly.
+                e = mathlib::checkedCast<int>(std::ceil((threshold - start) / step), s + 1, s + 1, end);
+                while (e > s + 1 && !(at(e - 1) < threshold))
+                    --e;
+            }
+            while (e < end && at(e) < threshold)
+                ++e;
+            return e;
+        }
+        double start;
+        double step;
+        bool ascending;
+    };
+
+    // Keys stored in ascending order (NaN keys last).
+    struct SortedKeys {
+        double at(int i) const { return static_cast<double>(keys[i]); }
+        int intervalEnd(int s, int end, double threshold) const
+        {
+            int lo = s + 1;
+            if (lo >= end || !(at(lo) < threshold))
+                return lo;
+            // Gallop, then bisect between the last key below and the first not below.
+            int width = 1;
+            int hi = lo + 1;
+            while (hi < end && at(hi) < threshold) {
+                lo = hi;
+                width *= 2;
+                hi = end - lo > width ? lo + width : end;
+            }
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                if (at(mid) < threshold)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            return hi;
+        }
+        const float* keys;
+    };
+
     // Values read backwards from the value of index 0: a run with a negative
     // step in key order.
     template <typename T> struct ReversedValues {
@@ -74,15 +133,18 @@ private:
         maxValue = static_cast<double>(mx);
     }
 
-    // The iterators carry the keys and values in key order.
-    template <class Iterator>
-    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out) const
+    // The iterators carry the keys and values in key order. The summary
+    // follows the values' own order, so a reversed run reads without it.
+    template <class Iterator, typename V>
+    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out,
+                       const QCPMinMaxSummary<V>* summary) const
     {
         const FormulaKeys keys(begin.start(), begin.step());
         if (begin.stride() < 0)
-            run(keys, reversed(begin.values()), begin.index(), end.index(), out);
+            run(keys, reversed(begin.values()), begin.index(), end.index(), out,
+                static_cast<const QCPMinMaxSummary<V>*>(nullptr));
         else
-            run(keys, begin.values(), begin.index(), end.index(), out);
+            run(keys, begin.values(), begin.index(), end.index(), out, summary);
     }
 
     // Keys start + index * step.
@@ -141,8 +203,23 @@ private:
         const float* keys;
     };
 
-    template <class Keys, class Values>
-    void run(const Keys& keys, Values values, int begin, int end, QVector<QCPGraphData>& out) const
+    // minMax over values[s..e), e > s, through the summary.
+    template <typename V>
+    static void summaryMinMax(const QCPMinMaxSummary<V>& summary, const V* values, int s, int e,
+                              double& minValue, double& maxValue)
+    {
+        V mn = values[s];
+        V mx = mn;
+        if (!std::isnan(mn))
+            summary.fold(values, s + 1, e, mn, mx);
+        minValue = static_cast<double>(mn);
+        maxValue = static_cast<double>(mx);
+    }
+
+    // summary, when given, is that of values: it must outlive the call.
+    template <class Keys, class Values, typename V>
+    void run(const Keys& keys, Values values, int begin, int end, QVector<QCPGraphData>& out,
+             const QCPMinMaxSummary<V>* summary) const
     {
         if (begin >= end)
             return;
@@ -184,6 +261,11 @@ private:
         for (;;) {
             const int e = keys.intervalEnd(s, end, intervalStartKey + keyEpsilon);
             const bool last = e == end;
+            // Two pixels ahead: about where the pixel after next ends.
+            if constexpr (std::is_pointer_v<Values>) {
+                if (summary && !last)
+                    summary->prefetch(values, e + 2 * (static_cast<long long>(e) - s));
+            }
             if (e - s >= 2) {
                 // A first point further than a pixel from the previous one is a real point.
                 if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
@@ -191,7 +273,14 @@ private:
                         QCPGraphData(intervalStartKey + keyEpsilon * 0.2, static_cast<double>(values[s])));
                 double minValue;
                 double maxValue;
-                minMax(values + s, e - s, minValue, maxValue);
+                if constexpr (std::is_pointer_v<Values>) {
+                    if (summary)
+                        summaryMinMax(*summary, values, s, e, minValue, maxValue);
+                    else
+                        minMax(values + s, e - s, minValue, maxValue);
+                } else {
+                    minMax(values + s, e - s, minValue, maxValue);
+                }
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
                 // So is a last point when the next one lies beyond the next pixel.

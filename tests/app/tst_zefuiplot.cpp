@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "CustomPlotItem.h"
+#include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QCPBackendGraph.h"
 #include "QCPDataContainer32NS.h"
@@ -65,6 +66,8 @@ class tst_ZefuiPlot : public QObject {
 private slots:
     void initTestCase()
     {
+        // The scene renders: Mesa's one-time blocks stay named to exit.
+        zeftest::pinGlDriver();
         zeftest::registerSignalArgumentTypes();
         ZEFUIPlotModel::install();
     }
