@@ -147,62 +147,6 @@ private:
             run(keys, begin.values(), begin.index(), end.index(), out, summary);
     }
 
-    // Keys start + index * step.
-    struct FormulaKeys {
-        FormulaKeys(double start, double step)
-            : start(start), step(step), ascending(step > 0 && std::isfinite(step) && std::isfinite(start))
-        {
-        }
-        double at(int i) const { return static_cast<double>(i) * step + start; }
-        // First index in (s, end] whose key is not below threshold: the end of
-        // the pixel interval that starts at s.
-        int intervalEnd(int s, int end, double threshold) const
-        {
-            int e = s + 1;
-            if (ascending) {
-                // Computed keys ascend with the index, so the quotient lands within
-                // a point of the answer; the two loops settle it exactly.
-                e = mathlib::checkedCast<int>(std::ceil((threshold - start) / step), s + 1, s + 1, end);
-                while (e > s + 1 && !(at(e - 1) < threshold))
-                    --e;
-            }
-            while (e < end && at(e) < threshold)
-                ++e;
-            return e;
-        }
-        double start;
-        double step;
-        bool ascending;
-    };
-
-    // Keys stored in ascending order (NaN keys last).
-    struct SortedKeys {
-        double at(int i) const { return static_cast<double>(keys[i]); }
-        int intervalEnd(int s, int end, double threshold) const
-        {
-            int lo = s + 1;
-            if (lo >= end || !(at(lo) < threshold))
-                return lo;
-            // Gallop, then bisect between the last key below and the first not below.
-            int width = 1;
-            int hi = lo + 1;
-            while (hi < end && at(hi) < threshold) {
-                lo = hi;
-                width *= 2;
-                hi = end - lo > width ? lo + width : end;
-            }
-            while (hi - lo > 1) {
-                const int mid = lo + (hi - lo) / 2;
-                if (at(mid) < threshold)
-                    lo = mid;
-                else
-                    hi = mid;
-            }
-            return hi;
-        }
-        const float* keys;
-    };
-
     // minMax over values[s..e), e > s, through the summary.
     template <typename V>
     static void summaryMinMax(const QCPMinMaxSummary<V>& summary, const V* values, int s, int e,
