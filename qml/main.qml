@@ -26,8 +26,11 @@ ApplicationWindow {
     readonly property var systemInfo: zefIntfId.systemInfo
     readonly property string systemTypeText: systemInfo.systemType !== "" ? systemInfo.systemType : "4810"
     readonly property bool isServerBusy: serverConnected ? zefIntfId.serverBusy : false
+    // What the controller said last counts only while the link holds: a lost
+    // controller leaves no control disabled.
+    readonly property bool measuringContinuous: serverConnected && zefIntfId.measuringContinuous
     readonly property bool isSystemReady: zefId.systemReady && !isServerBusy
-                                          && !zefIntfId.spDcCalibrationInProgress
+                                          && !(serverConnected && zefIntfId.spDcCalibrationInProgress)
     readonly property int errorStatus: zefIntfId.errorStatus
     property int measurementModeLength_m: zefIntfId.nominalDelay_ns / 10
     readonly property bool isCalibrated: {
@@ -179,7 +182,7 @@ ApplicationWindow {
     header: TarnToolBar {
         id: toolBarId
         objectName: "toolBarId"
-        enabled: !zefIntfId.measuringContinuous
+        enabled: !applicationWindowId.measuringContinuous
     }
 
     BusyIndicator {
