@@ -15,6 +15,8 @@ Item {
     // From Measure until the UI model is ready again: the client waits for
     // the controller's frame.
     property bool measurementAwaited: false
+    property bool continuousRequested: false
+    readonly property bool singleMeasurementAwaited: measurementAwaited && !continuousRequested
 
     signal sig_measure(bool isContinuous)
     signal sig_stopMeasuring
@@ -131,21 +133,26 @@ Item {
             objectName: "measureControls"
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            enabled: applicationWindowId.isSystemReady
+            enabled: applicationWindowId.isSystemReady || controls.singleMeasurementAwaited
 
             readonly property bool instrumentShown: applicationWindowId.serverConnected
                                                     && zefIntfId.instrumentConnected
+            // Stop stands in for Measure while the controller measures or a
+            // single measurement is awaited.
+            readonly property bool stopShown: applicationWindowId.measuringContinuous
+                                              || controls.singleMeasurementAwaited
 
             TarnButton {
                 id: measureButton
                 objectName: "measureButton"
                 text: dictionaryId.getString(StringCodes.Measure)
-                visible: measureRow.instrumentShown && !applicationWindowId.measuringContinuous
+                visible: measureRow.instrumentShown && !measureRow.stopShown
                 enabled: zefId.systemReady && applicationWindowId.isCalibrated
                 onClicked: {
                     zefId.startMeasurementTimer()
                     zefId.systemReady = false
                     controls.measurementAwaited = true
+                    controls.continuousRequested = continuousCheckBox.checked
                     controls.sig_measure(continuousCheckBox.checked)
                 }
             }
@@ -155,13 +162,19 @@ Item {
                 text: zefId.measurementStopping && applicationWindowId.measuringContinuous
                       ? dictionaryId.getString(StringCodes.Stopping) + "..." : dictionaryId.getString(
                             StringCodes.Stop)
-                visible: measureRow.instrumentShown && applicationWindowId.measuringContinuous
-                enabled: zefId.systemReady && applicationWindowId.isCalibrated && !zefId.measurementStopping
+                visible: measureRow.instrumentShown && measureRow.stopShown
+                enabled: (zefId.systemReady || controls.singleMeasurementAwaited) && applicationWindowId.isCalibrated
+                         && !zefId.measurementStopping
                 // On press: a double click sends one stop only.
                 onPressed: {
                     if (zefId.measurementStopping)
                         return
-                    zefId.measurementStopping = true
+                    // Only a continuous flag that is up will fall and clear
+                    // the stopping state again.
+                    if (applicationWindowId.measuringContinuous)
+                        zefId.measurementStopping = true
+                    else
+                        controls.endMeasurementWait()
                     controls.sig_stopMeasuring()
                 }
             }
@@ -171,7 +184,7 @@ Item {
                 text: dictionaryId.getString(StringCodes.Continuous)
                 font.pointSize: applicationWindowId.defaultFontSize
                 visible: measureRow.instrumentShown
-                enabled: !applicationWindowId.measuringContinuous
+                enabled: !measureRow.stopShown
                 checked: applicationWindowId.measuringContinuous
             }
         }

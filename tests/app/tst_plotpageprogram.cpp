@@ -29,6 +29,7 @@ private slots:
     void eventsTable();
     void controllerDies_data();
     void controllerDies();
+    void stopEndsSingleMeasurementWait();
 
 private:
     void connectAndMeasure();
@@ -305,6 +306,54 @@ void tst_PlotPageProgram::controllerDies()
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
     QVERIFY(enabled("toolBarMenuButton"));
     QCOMPARE(countOf("slot_measure"), 0);
+}
+
+// A single measurement that never comes: Stop ends the wait at once, sends
+// one stop and nothing else, and a frame arriving later is still shown.
+void tst_PlotPageProgram::stopEndsSingleMeasurementWait()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    connectAndMeasure();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 2);
+    QVERIFY(m_client.waitForInfo("stopButton", "visible", true));
+    QVERIFY(!m_client.getWidgetInfo("measureButton").value("visible").toBool());
+    QVERIFY(m_client.waitForInfo("stopButton", "enabled", true));
+    QCOMPARE(textOf("stopButton"), QStringLiteral("Stop"));
+    QVERIFY(!enabled("toolBarMenuButton"));
+    QVERIFY(!enabled("continuousCheckBox"));
+    // The status line follows the controller meanwhile.
+    m_controller->instrument()->setServerStatus(StringCodes::Measuring);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Measuring...")));
+
+    QCOMPARE(m_client.click("stopButton"), QString());
+    QTRY_COMPARE(countOf("slot_stopMeasuring"), 1);
+    QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true));
+    QVERIFY(!m_client.getWidgetInfo("stopButton").value("visible").toBool());
+    QVERIFY(m_client.waitForInfo("toolBarMenuButton", "enabled", true));
+    QCOMPARE(textOf("statusText"), QStringLiteral("Measuring..."));
+    m_controller->instrument()->setServerStatus(StringCodes::Ready);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready")));
+
+    // The frame still arrives: shown, in a slot of its own port, with no
+    // stopping state in its way.
+    const zeftest::SyntheticFrame frame = zeftest::spikedFrame(3);
+    emit m_controller->instrument()->sig_ui_newInstrumentMeasurementData(2, frame.spData, frame.settings,
+                                                                         frame.ofdrData);
+    QVERIFY(m_client.waitForInfo("legendTraceIcon2", "visible", true, 20000));
+    QCOMPARE(countOf("slot_measure"), 2);
+    QCOMPARE(countOf("slot_stopMeasuring"), 1);
+    QVERIFY(enabled("measureButton"));
+
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_PlotPageProgram)
