@@ -105,17 +105,21 @@ void QCPBackendGraph::clearStore(Store store)
 
 namespace {
 
-// Start-and-step data in the library's 16-byte points, already sorted as
-// handed in (a negative step leaves them descending).
+// Start-and-step data in the library's 16-byte points, in ascending key
+// order: a negative step gives the points of the stores' ascending reading
+// (last point first), which the library container needs to search.
 template <typename T>
 QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector<T>& values)
 {
     const int n = values.size();
     const T* v = values.constData();
+    const bool descending = step < 0;
+    qcpstore::ascendingRun(n, start, step);
     QVector<QCPGraphData> points(n);
     QCPGraphData* p = points.data();
     for (int i = 0; i < n; ++i)
-        p[i] = QCPGraphData(static_cast<double>(i) * step + start, static_cast<double>(v[i]));
+        p[i] = QCPGraphData(static_cast<double>(i) * step + start,
+                            static_cast<double>(v[descending ? n - 1 - i : i]));
     return points;
 }
 
@@ -661,8 +665,10 @@ double QCPBackendGraph::pointDistanceT(const Container& data, const QPointF& pix
     pixelsToCoords(pixelPoint + QPointF(tolerance, tolerance), posKeyMax, dummy);
     if (posKeyMin > posKeyMax)
         qSwap(posKeyMin, posKeyMax);
-    const typename Container::const_iterator begin = data.findBegin(posKeyMin, true);
-    const typename Container::const_iterator end = data.findEnd(posKeyMax, true);
+    typename Container::const_iterator begin = data.findBegin(posKeyMin, true);
+    typename Container::const_iterator end = data.findEnd(posKeyMax, true);
+    // Searches that cross (keys out of order) must not walk past the data.
+    data.limitIteratorsToDataRange(begin, end, data.dataRange());
     for (typename Container::const_iterator it = begin; it != end; ++it) {
         const double distSqr = QCPVector2D(coordsToPixels(it->key, it->value) - pixelPoint).lengthSquared();
         if (distSqr < minDistSqr) {
@@ -712,8 +718,9 @@ QCPDataSelection QCPBackendGraph::selectTestRectT(const Container& data, const Q
     pixelsToCoords(rect.bottomRight(), key2, value2);
     const QCPRange keyRange(key1, key2); // QCPRange orders its bounds
     const QCPRange valueRange(value1, value2);
-    const typename Container::const_iterator begin = data.findBegin(keyRange.lower, false);
-    const typename Container::const_iterator end = data.findEnd(keyRange.upper, false);
+    typename Container::const_iterator begin = data.findBegin(keyRange.lower, false);
+    typename Container::const_iterator end = data.findEnd(keyRange.upper, false);
+    data.limitIteratorsToDataRange(begin, end, data.dataRange()); // as in pointDistanceT
     const typename Container::const_iterator first = data.constBegin();
 
     int segmentBegin = -1; // -1: not inside a run of points in the rectangle

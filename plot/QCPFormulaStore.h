@@ -2,6 +2,10 @@
 // What the two formula stores share: values of type T at the keys
 // (double) index * step + start, shared with whoever handed them in. The
 // searches and ranges, which differ between the two on purpose, are theirs.
+// Iterators, searches and point indices run in ascending key order: a run
+// with a negative step reads as its ascending form (qcpstore::ascendingRun)
+// with the values taken from the last one back, so it is drawn and hit like
+// the same points handed in ascending.
 
 #include "QCPStoreMath.h"
 
@@ -49,10 +53,34 @@ public:
     }
 
 protected:
+    bool descending() const { return m_step < 0; }
+    // Start and step of the keys in ascending order.
+    double keyStart() const
+    {
+        double start = m_start;
+        double step = m_step;
+        qcpstore::ascendingRun(size(), start, step);
+        return start;
+    }
+    double keyStep() const { return descending() ? -m_step : m_step; }
+    // Values [begin, end) in key order as indices of the values vector.
+    void toValueIndices(int& begin, int& end) const
+    {
+        if (!descending())
+            return;
+        const int first = size() - end;
+        end = size() - begin;
+        begin = first;
+    }
+
     const_iterator iteratorAt(int index) const
     {
         // Null when empty, not the shared empty vector's address.
-        return const_iterator(m_values.isEmpty() ? nullptr : m_values.constData(), index, m_start, m_step);
+        if (m_values.isEmpty())
+            return const_iterator(nullptr, index, m_start, m_step);
+        if (descending())
+            return const_iterator(m_values.constData() + (size() - 1), index, keyStart(), keyStep(), -1);
+        return const_iterator(m_values.constData(), index, m_start, m_step);
     }
 
     // The key range from the smallest to the largest key, clipped to the sign

@@ -27,17 +27,15 @@ public:
     }
 
     // Appends the points to draw for [begin, end) of the store to out.
-    void sample(const QCPDataContainer32& data, QCPDataContainer32::const_iterator begin,
+    void sample(const QCPDataContainer32&, QCPDataContainer32::const_iterator begin,
                 QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+        sampleFormula(begin, end, out);
     }
-    void sample(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
+    void sample(const QCPDataContainer64&, QCPDataContainer64::const_iterator begin,
                 QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+        sampleFormula(begin, end, out);
     }
     void sample(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
                 QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out) const
@@ -52,6 +50,41 @@ public:
     static void minMax(const double* v, int n, double& minValue, double& maxValue);
 
 private:
+    // Values read backwards from the value of index 0: a run with a negative
+    // step in key order.
+    template <typename T> struct ReversedValues {
+        const T* first;
+        T operator[](int i) const { return first[-i]; }
+        ReversedValues operator+(int i) const { return {first - i}; }
+    };
+    template <typename T> static ReversedValues<T> reversed(const T* first) { return {first}; }
+    // The running comparison itself: a rare path.
+    template <typename T> static void minMax(ReversedValues<T> v, int n, double& minValue, double& maxValue)
+    {
+        T mn = v[0];
+        T mx = mn;
+        for (int i = 1; i < n; ++i) {
+            const T x = v[i];
+            if (x < mn)
+                mn = x;
+            else if (x > mx)
+                mx = x;
+        }
+        minValue = static_cast<double>(mn);
+        maxValue = static_cast<double>(mx);
+    }
+
+    // The iterators carry the keys and values in key order.
+    template <class Iterator>
+    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out) const
+    {
+        const FormulaKeys keys(begin.start(), begin.step());
+        if (begin.stride() < 0)
+            run(keys, reversed(begin.values()), begin.index(), end.index(), out);
+        else
+            run(keys, begin.values(), begin.index(), end.index(), out);
+    }
+
     // Keys start + index * step.
     struct FormulaKeys {
         FormulaKeys(double start, double step)
@@ -108,8 +141,8 @@ private:
         const float* keys;
     };
 
-    template <class Keys, typename V>
-    void run(const Keys& keys, const V* values, int begin, int end, QVector<QCPGraphData>& out) const
+    template <class Keys, class Values>
+    void run(const Keys& keys, Values values, int begin, int end, QVector<QCPGraphData>& out) const
     {
         if (begin >= end)
             return;

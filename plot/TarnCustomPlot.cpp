@@ -36,6 +36,10 @@ TarnCustomPlot::TarnCustomPlot(QWidget* parent) : QCustomPlot(parent)
 {
     // The queued replot signal names the type as written in its declaration.
     qRegisterMetaType<QCustomPlot::RefreshPriority>("QCustomPlot::RefreshPriority");
+    // Here rather than at set-up: a request from another thread sets the
+    // pending flag, which only this receiver clears.
+    connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
+            Qt::QueuedConnection);
 }
 
 TarnCustomPlot::~TarnCustomPlot() = default;
@@ -179,8 +183,6 @@ void TarnCustomPlot::connectSelectionMouseAndReplot()
     connect(this, &QCustomPlot::mouseRelease, this, &TarnCustomPlot::mouseRelease, unique);
     connect(this, &QCustomPlot::mouseMove, this, &TarnCustomPlot::mouseMove, unique);
     connect(this, &QCustomPlot::mouseWheel, this, &TarnCustomPlot::mouseWheel, unique);
-    connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 void TarnCustomPlot::resizeEvent(QResizeEvent* event)

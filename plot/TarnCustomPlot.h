@@ -96,7 +96,7 @@ public:
 protected:
     virtual void initializePlotConnections();
     // The connections every plot class makes: selection, press, release,
-    // move and wheel, and the queued replot request.
+    // move and wheel (the queued replot request is the constructor's).
     void connectSelectionMouseAndReplot();
     virtual void setupCursor(CustomPlotCursor& cursor);
     virtual bool isMouseCloseToACursor(QMouseEvent* event, int& cursorIndex, int tolerance);

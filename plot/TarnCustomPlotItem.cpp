@@ -655,6 +655,9 @@ void TarnCustomPlotItem::setCursorType(int cursorType)
 {
     if (!isSetUp())
         return;
+    // One replot after the cursors are in view, so the plot shows them where
+    // the read-outs say at once.
+    m_plot->beginReplotBatch();
     m_cursorType = cursorType;
     QCPItemRect* const rects[] = {m_rl1Rect, m_rl2Rect, m_ilBeforeRect, m_ilAfterRect, m_spectralRect};
     for (QCPItemRect* r : rects)
@@ -703,6 +706,8 @@ void TarnCustomPlotItem::setCursorType(int cursorType)
         bringIntoView(m_plot->yAxis, HorizontalCursor1Index);
 
     redrawHighlights();
+    m_plot->replot();
+    m_plot->endReplotBatch();
     calcCursorProperties();
 }
 

@@ -109,6 +109,8 @@ private slots:
     void bandColourOnThePlot();
     void setCursorTypeBeforeSetUp();
     void bringIntoView();
+    void broughtIntoViewIsDrawn_data();
+    void broughtIntoViewIsDrawn();
     void highlightLocation();
     void snapCursorToPeak_data();
     void snapCursorToPeak();
@@ -863,6 +865,48 @@ void TstPlotItemChannels::bringIntoView()
     QCOMPARE(item->cursor(1), 75.0);
     item->setCursorType(TarnCustomPlotItem::SpectralCursor);
     QCOMPARE(item->cursor(4), 500.0);
+}
+
+void TstPlotItemChannels::broughtIntoViewIsDrawn_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("first"); // the first cursor of the type's pair
+    QTest::addColumn<double>("wantFirst");
+    QTest::newRow("vertical") << int(TarnCustomPlotItem::VerticalCursors)
+                              << int(TarnCustomPlotItem::VerticalCursor1Index) << 25.0;
+    QTest::newRow("horizontal") << int(TarnCustomPlotItem::HorizontalCursors)
+                                << int(TarnCustomPlotItem::HorizontalCursor1Index) << -45.0;
+}
+
+// The item shows the cursors where the read-outs put them as soon as the type
+// is chosen, not only after the next replot.
+void TstPlotItemChannels::broughtIntoViewIsDrawn()
+{
+    QFETCH(int, type);
+    QFETCH(int, first);
+    QFETCH(double, wantFirst);
+    auto item = shownItem();
+    TarnCustomPlotTouch* plot = item->plot();
+    plot->xAxis->setRange(0, 100);
+    plot->yAxis->setRange(-60, 0);
+    plot->setCursorPosition(500, first, false);
+    plot->setCursorPosition(-500, first + 1, false);
+    plot->replot();
+    const auto painted = [&] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        item->paint(&painter);
+        return image;
+    };
+    const QImage before = painted();
+
+    item->setCursorType(type);
+    QCOMPARE(item->cursor(first), wantFirst);
+    const QImage chosen = painted();
+    QVERIFY(chosen != before);
+    plot->replot();
+    QCOMPARE(chosen, painted());
 }
 
 void TstPlotItemChannels::highlightLocation()

@@ -117,6 +117,7 @@ private slots:
     void invalidCursorIndex();
     void legendAndAxisClicks();
     void connectionsMadeOncePerPlot();
+    void workerRequestBeforeSetUp();
 
 private:
     // A shown plot of fixed size with both axes 0..100, laid out.
@@ -998,6 +999,24 @@ void TstTarnCustomPlot::connectionsMadeOncePerPlot()
     QTRY_COMPARE(count.complete, 2);
     QCoreApplication::processEvents();
     QCOMPARE(count.library, 2);
+}
+
+// A worker's request before the plot is set up still replots, and leaves no
+// pending flag that would swallow every later request.
+void TstTarnCustomPlot::workerRequestBeforeSetUp()
+{
+    TestPlot plot;
+    ReplotCounter count(&plot);
+    runOnWorker([&] { plot.replot_request(); });
+    QTRY_COMPARE(count.complete, 1);
+    QVERIFY(!plot.replotPending());
+
+    plot.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(plot);
+    count.reset();
+    QCOMPARE(plot.replot_request(), datalib::Error(0));
+    QCOMPARE(count.library, 1);
+    QCOMPARE(count.complete, 1);
 }
 
 QTEST_MAIN(TstTarnCustomPlot)
