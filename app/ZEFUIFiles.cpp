@@ -60,7 +60,7 @@ int ZEFUI::takeFreeSlot()
             return slot;
     }
     setSystemReady(true);
-    emit sig_error(StringCodes::ErrorClearPlot);
+    emit sig_error(StringCodes::ErrorClearPlot, QString());
     return -1;
 }
 
@@ -68,6 +68,11 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
                      bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
                      double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
 {
+    // A cleared slot still holds its last samples: they are no trace to keep.
+    if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) && !m_traces[traceIndex].hasData()) {
+        emit sig_error(StringCodes::NoTraceInSlot, QString::number(traceIndex + 1));
+        return;
+    }
     const SavePaths paths = savePaths(filePath);
     if (!okToOverwrite) {
         const bool measurementExists = saveMeasurementFile && QFileInfo::exists(paths.measurement);
@@ -115,7 +120,7 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     setSystemReady(true);
     // The operator must not believe a failed trace was kept.
     if (measurementResult < 0 || tsvResult < 0)
-        emit sig_error(StringCodes::FailedWriteDrive);
+        emit sig_error(StringCodes::FailedWriteDrive, QString());
 }
 
 void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
@@ -128,7 +133,7 @@ void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
     UiOfdrMeasurement& t = m_traces[slot];
     if (t.readFromFile(fileName, serverConnected) < 0) {
         setSystemReady(true);
-        emit sig_error(StringCodes::ErrorReadingOFDRFile);
+        emit sig_error(StringCodes::ErrorReadingOFDRFile, QString());
         return;
     }
 

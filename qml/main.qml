@@ -27,8 +27,11 @@ ApplicationWindow {
     readonly property var systemInfo: zefIntfId.systemInfo
     readonly property string systemTypeText: systemInfo.systemType !== "" ? systemInfo.systemType : "4810"
     readonly property bool isServerBusy: serverConnected ? zefIntfId.serverBusy : false
+    // What the controller said last counts only while the link holds: a lost
+    // controller leaves no control disabled.
+    readonly property bool measuringContinuous: serverConnected && zefIntfId.measuringContinuous
     readonly property bool isSystemReady: zefId.systemReady && !isServerBusy
-                                          && !zefIntfId.spDcCalibrationInProgress
+                                          && !(serverConnected && zefIntfId.spDcCalibrationInProgress)
     readonly property int errorStatus: zefIntfId.errorStatus
     property int measurementModeLength_m: zefIntfId.nominalDelay_ns / 10
     readonly property bool isCalibrated: {
@@ -60,6 +63,15 @@ ApplicationWindow {
         messageDialogId.text = text
         messageDialogId.title = title
         messageDialogId.show()
+    }
+
+    // A code's text with its "%1" filled, or with the argument on a line of
+    // its own when the text takes none.
+    function errorText(code, arg) {
+        var text = dictionaryId.getString(code)
+        if (text.indexOf("%1") >= 0)
+            return text.arg(arg)
+        return arg ? text + "\n" + arg : text
     }
 
     function showError(text) {
@@ -180,7 +192,7 @@ ApplicationWindow {
     header: TarnToolBar {
         id: toolBarId
         objectName: "toolBarId"
-        enabled: !zefIntfId.measuringContinuous
+        enabled: !applicationWindowId.measuringContinuous
     }
 
     BusyIndicator {
@@ -256,7 +268,7 @@ ApplicationWindow {
     ZEFUI {
         id: zefId
         objectName: "zefId"
-        onSig_error: applicationWindowId.showError(dictionaryId.getString(error))
+        onSig_error: applicationWindowId.showError(applicationWindowId.errorText(error, arg))
     }
     Dictionary {
         id: dictionaryId

@@ -120,6 +120,7 @@ void tst_Dictionary::texts_data()
     row(271, "Web");
     row(272, "What's New");
     row(273, "Yes");
+    row(274, "No trace in slot %1");
 }
 
 void tst_Dictionary::texts()
@@ -150,7 +151,6 @@ void tst_Dictionary::noText_data()
                      234,
                      247,
                      263,
-                     274,
                      275,
                      1000,
                      -1,
@@ -190,7 +190,7 @@ void tst_Dictionary::makerContactPlaceholders()
 void tst_Dictionary::everyEnumeratorHasText()
 {
     const QMetaEnum codes = QMetaEnum::fromType<StringCodes::E_STRING>();
-    QCOMPARE(codes.keyCount(), 237);
+    QCOMPARE(codes.keyCount(), 238);
     const Dictionary dictionary;
     int withText = 0;
     for (int i = 0; i < codes.keyCount(); ++i) {
@@ -199,7 +199,7 @@ void tst_Dictionary::everyEnumeratorHasText()
         QVERIFY2(dictionary.getString(value).isEmpty() != expectText, codes.key(i));
         withText += expectText;
     }
-    QCOMPARE(withText, 235);
+    QCOMPARE(withText, 236);
 }
 
 void tst_Dictionary::enumeratorNumbering_data()
@@ -235,6 +235,7 @@ void tst_Dictionary::enumeratorNumbering_data()
         {"Unit_ns", 261},
         {"UpdatingAcquisitionType", 264},
         {"Yes", 273},
+        {"NoTraceInSlot", 274},
     };
     for (const auto& r : rows)
         QTest::newRow(r.first) << QByteArray(r.first) << r.second;

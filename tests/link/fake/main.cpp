@@ -12,6 +12,7 @@
 //   release               answer the held calls
 //   frame <seq> <valid>   queue a small synthetic frame (valid 1 or 0) for the pull
 //   announce <seq>        announce frame number seq
+//   simulate <on>         measure commands produce frames (1, the start) or nothing (0)
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 
@@ -35,6 +36,8 @@ void runControlCommand(FakeZEFInterface* instrument, QByteArray const& line)
         ITYPE_MeasurementFrame frame = FakeZEFInterface::syntheticFrame(words[1].toInt(), 2048);
         frame.setValid(words[2] == "1");
         instrument->queueFrame(frame);
+    } else if (command == "simulate" && words.size() == 2) {
+        instrument->setSimulating(words[1] == "1");
     } else if (command == "announce" && words.size() == 2) {
         emit instrument->sig_ui_measurementFrameReady(words[1].toInt());
     } else if (!command.isEmpty()) {
