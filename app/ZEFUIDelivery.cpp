@@ -2,7 +2,9 @@
 
 #include "ZEFUI.h"
 
+#include <QAbstractSocket>
 #include <QMutexLocker>
+#include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
 #include <QTimer>
 
@@ -95,6 +97,12 @@ void ZEFUI::maybePull()
     auto* watcher = new QRemoteObjectPendingCallWatcher(reply, this);
     m_pullWatcher = watcher;
     connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this, &ZEFUI::onPullFinished);
+    // The link's socket writes the request only once the event loop runs
+    // again: send it now, so that the controller prepares the frame while
+    // this thread is busy with the previous one.
+    if (QRemoteObjectNode* node = m_replica->node())
+        for (QAbstractSocket* socket : node->findChildren<QAbstractSocket*>())
+            socket->flush();
 }
 
 void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
@@ -114,8 +122,10 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
     if (frame.valid()) {
         m_pullRetried = false;
         m_pullBlockedAt.reset();
-        processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
         m_lastPulledSequence = std::max(m_lastPulledSequence, frame.sequence());
+        // A newer frame already announced travels while this one is processed.
+        maybePull();
+        processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
     } else if (m_pullRetried) {
         // The retry failed too: wait for the controller to announce a newer frame.
         m_pullBlockedAt = m_latestAnnouncedSequence;
