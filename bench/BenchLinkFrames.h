@@ -9,17 +9,24 @@
 
 #include "BenchTiming.h"
 #include "LinkRecords.h"
+#include "SyntheticFrame.h"
 
+#include <QCoreApplication>
 #include <QRemoteObjectHost>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -152,6 +159,150 @@ private:
     QUrl m_url;
 };
 
+// The source in a process of its own, forked before the caller starts any
+// thread or Qt object, so that its allocations and serialising share
+// nothing with the client's. Its heap keeps freed blocks (a stand-in's
+// choice, not the program's), so that it serialises a large frame faster
+// than the client processes one. Steered by lines over a pipe.
+class SourceProcess {
+public:
+    using FrameMaker = zeftest::SyntheticFrame (*)(int n);
+
+    explicit SourceProcess(FrameMaker makeFrame)
+    {
+        int command[2] = {-1, -1};
+        int answer[2] = {-1, -1};
+        if (::pipe(command) != 0 || ::pipe(answer) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(command[1]);
+            ::close(answer[0]);
+            runChild(command[0], answer[1], makeFrame);
+            ::_exit(0);
+        }
+        ::close(command[0]);
+        ::close(answer[1]);
+        m_command = command[1];
+        m_answer = answer[0];
+        m_port = quint16(readLine().toInt());
+    }
+    ~SourceProcess()
+    {
+        send("quit");
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        ::close(m_command);
+        ::close(m_answer);
+    }
+    SourceProcess(SourceProcess const&) = delete;
+    SourceProcess& operator=(SourceProcess const&) = delete;
+
+    quint16 port() const { return m_port; }
+    // Makes the frame of n points in the source; returns once it is set.
+    void setFrame(int n)
+    {
+        send("frame " + QByteArray::number(n));
+        readLine();
+    }
+    void setPushOnMeasure(bool push) { send(push ? "pushOnMeasure 1" : "pushOnMeasure 0"); }
+    void announce(int sequence) { send("announce " + QByteArray::number(sequence)); }
+    // The source announces a new frame every period_ms on its own (0 stops),
+    // whatever the client is doing.
+    void announceEvery(int period_ms) { send("announceEvery " + QByteArray::number(period_ms)); }
+    // The source's time for its last frame: serialising it (push) or
+    // making the reply (pull), in ms.
+    double lastEmit_ms()
+    {
+        send("lastEmit");
+        return readLine().toDouble();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_command = -1;
+    int m_answer = -1;
+    quint16 m_port = 0;
+
+    void send(QByteArray const& line)
+    {
+        const QByteArray l = line + '\n';
+        if (::write(m_command, l.constData(), size_t(l.size())) != l.size())
+            std::fprintf(stderr, "source: command lost\n");
+    }
+    QByteArray readLine()
+    {
+        QByteArray line;
+        char c = 0;
+        while (::read(m_answer, &c, 1) == 1 && c != '\n')
+            line.append(c);
+        return line;
+    }
+
+    static void runChild(int command, int answer, FrameMaker makeFrame)
+    {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        int argc = 1;
+        char name[] = "bench_source";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        BenchSource source;
+        QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
+        host.enableRemoting(&source, QStringLiteral("ZEFInterface"));
+        const auto reply = [answer](QByteArray const& line) {
+            const QByteArray l = line + '\n';
+            if (::write(answer, l.constData(), size_t(l.size())) != l.size())
+                std::fprintf(stderr, "source: answer lost\n");
+        };
+        reply(QByteArray::number(host.hostUrl().port()));
+        QByteArray pending;
+        QTimer announcer;
+        QObject::connect(&announcer, &QTimer::timeout, [&source] {
+            ++source.sequence;
+            emit source.sig_ui_measurementFrameReady(source.sequence);
+        });
+        QSocketNotifier notifier(command, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t r = ::read(command, buffer, sizeof buffer);
+            if (r <= 0) {
+                app.quit();
+                return;
+            }
+            pending.append(buffer, int(r));
+            for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QList<QByteArray> words = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                const QByteArray& verb = words.value(0);
+                const int value = words.value(1).toInt();
+                if (verb == "frame") {
+                    const zeftest::SyntheticFrame f = makeFrame(value);
+                    source.spData = f.spData;
+                    source.settings = f.settings;
+                    source.ofdrData = f.ofdrData;
+                    reply("ok");
+                } else if (verb == "pushOnMeasure") {
+                    source.pushOnMeasure = value != 0;
+                } else if (verb == "announce") {
+                    source.sequence = value;
+                    emit source.sig_ui_measurementFrameReady(value);
+                } else if (verb == "announceEvery") {
+                    if (value > 0)
+                        announcer.start(value);
+                    else
+                        announcer.stop();
+                } else if (verb == "lastEmit") {
+                    reply(QByteArray::number(source.lastEmit_ms.load()));
+                } else if (verb == "quit") {
+                    app.quit();
+                }
+            }
+        });
+        app.exec();
+    }
+};
+
 // Loopback relay on a thread of its own (blocking sockets, poll): the first
 // connection it accepts is the client node's, relayed to the source; later
 // ones are plain readers that get the held packet on replay().
@@ -227,6 +378,9 @@ private:
     // The source's stream: the bytes of the packet being read.
     std::vector<char> m_pending;
     Clock::time_point m_pendingFirst;
+    // The large packet being read, and how much of it has arrived.
+    std::vector<char> m_large;
+    size_t m_largeHave = 0;
 
     static bool sendAll(int fd, char const* data, size_t size)
     {
@@ -243,7 +397,8 @@ private:
     void stampStart() { m_lastStart = Clock::now().time_since_epoch().count(); }
 
     // Writes on every whole packet of the source's stream; a large one is
-    // held until whole and kept for replays.
+    // read into a block of its own (reused), held until whole and kept for
+    // replays.
     void takeSourceBytes(char const* data, size_t size)
     {
         if (m_pending.empty() && size > 0)
@@ -254,24 +409,39 @@ private:
             quint32 be = 0;
             std::memcpy(&be, m_pending.data() + at, 4);
             const size_t whole = 4 + size_t(ntohl(be));
-            if (m_pending.size() - at < whole)
-                break;
             char const* p = m_pending.data() + at;
             if (qint64(whole) >= C_LargePacket) {
-                m_lastSourceSpan_ms = msBetween(m_pendingFirst, Clock::now());
-                {
-                    std::lock_guard<std::mutex> lock(m_heldMutex);
-                    m_held.assign(p, p + whole);
-                }
-                stampStart();
-                ++m_largePackets;
+                const size_t have = std::min(whole, m_pending.size() - at);
+                m_large.resize(whole);
+                std::memcpy(m_large.data(), p, have);
+                m_largeHave = have;
+                at += have;
+                if (m_largeHave == whole)
+                    finishLarge();
+                continue;
             }
+            if (m_pending.size() - at < whole)
+                break;
             sendAll(m_client, p, whole);
             at += whole;
         }
         m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
         if (!m_pending.empty())
             m_pendingFirst = Clock::now();
+    }
+
+    void finishLarge()
+    {
+        m_lastSourceSpan_ms = msBetween(m_pendingFirst, Clock::now());
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.swap(m_large);
+        }
+        stampStart();
+        ++m_largePackets;
+        sendAll(m_client, m_held.data(), m_held.size());
+        m_large.clear();
+        m_largeHave = 0;
     }
 
     void run()
@@ -310,6 +480,18 @@ private:
                         m_reader = fd;
                         m_readerReady = true;
                     }
+                    continue;
+                }
+                if (p.fd == m_source && !m_large.empty()) {
+                    const ssize_t r =
+                        ::recv(p.fd, m_large.data() + m_largeHave, m_large.size() - m_largeHave, 0);
+                    if (r <= 0) {
+                        m_stop = true;
+                        break;
+                    }
+                    m_largeHave += size_t(r);
+                    if (m_largeHave == m_large.size())
+                        finishLarge();
                     continue;
                 }
                 const ssize_t r = ::recv(p.fd, buffer.data(), buffer.size(), 0);

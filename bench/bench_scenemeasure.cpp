@@ -1,18 +1,20 @@
 // Large frames in the real scene ("qrc:/main.qml" loaded as the program
 // loads it, on a display: run it under xvfb-run) over the real link, from a
-// source of the instrument interface on its own thread through a relay that
-// holds each large packet whole (BenchLinkFrames.h).
+// source of the instrument interface in a process of its own through a relay
+// that holds each large packet whole (BenchLinkFrames.h).
 //
 // Measure to paint: Measure (the cycle timer started and the source's
 // slot_measure called through the replica, which pushes the frame) until the
 // delay plot item painted the frame, against the sum of its parts timed in
 // the same run: the frame's transfer to a plain loopback socket, the UI
 // model's processData for the frame (its "[PROFILE UI processData]" total)
-// and one replot of the delay plot; at 1M and 4M points.
+// and one replot of the delay plot; at 1M and 4M points. The figure is the
+// client's side: the time the source takes to serialise the frame and hand
+// it to the relay (the stand-in's own cost, printed) is taken out.
 //
-// Continuous: the source announces a new frame every C_AnnounceEvery_ms
-// (pull delivery, faster than the processing) while the UI model measures
-// continuously; frames shown per second times the median processData of the
+// Continuous: the source announces a new frame every C_AnnounceEvery_ms on
+// its own (pull delivery, faster than the processing) while the UI model
+// measures continuously; frames shown per second times the median processData of the
 // same run, where 1 means the processing is the only limit (higher is
 // better).
 
@@ -37,7 +39,6 @@
 #include <QRemoteObjectNode>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -121,6 +122,8 @@ double median(std::vector<double> const& v)
 
 int main(int argc, char** argv)
 {
+    // First, before any thread or Qt object.
+    zefbench::SourceProcess source(&makeFrame);
     QTemporaryDir home;
     if (!usePrivateHome(home)) {
         std::fprintf(stderr, "bench_scenemeasure: no private home folder\n");
@@ -153,8 +156,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    zefbench::SourceThread source;
-    zefbench::PacketRelay relay(quint16(source.url().port()));
+    zefbench::PacketRelay relay(source.port());
     QRemoteObjectNode node;
     node.connectToNode(relay.url());
     std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
@@ -180,7 +182,9 @@ int main(int argc, char** argv)
         return zefbench::msBetween(relay.lastLargeStart(), zefbench::Clock::now());
     };
 
-    // Measure until the delay plot painted the frame.
+    // Measure until the delay plot painted the frame; the client's side, and
+    // the whole span in wholeSpans.
+    std::vector<double> wholeSpans;
     const auto measure = [&]() -> double {
         const int packets = relay.largePackets();
         const size_t processed = s_processData_ms.size();
@@ -198,7 +202,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_scenemeasure: the frame was never painted\n");
             std::exit(2);
         }
-        const double span = zefbench::msBetween(start, zefbench::Clock::now());
+        const zefbench::Clock::time_point painted = zefbench::Clock::now();
+        wholeSpans.push_back(zefbench::msBetween(start, painted));
+        const double sourceSide = zefbench::msBetween(start, relay.lastLargeStart());
+        const double span = zefbench::msBetween(start, painted) - sourceSide;
         // Quiet again before anything else is timed.
         runEventsUntil([] { return false; }, 200);
         return span;
@@ -207,10 +214,7 @@ int main(int argc, char** argv)
 
     zefbench::printLegend(C_Reps);
     for (int n : {1 << 20, 1 << 22}) {
-        {
-            const zeftest::SyntheticFrame frame = makeFrame(n);
-            source.setFrame(frame.spData, frame.settings, frame.ofdrData);
-        }
+        source.setFrame(n);
         measure();
         if (!reader.isOpen()) {
             reader.connectToHost(QHostAddress::LocalHost, relay.port());
@@ -223,16 +227,21 @@ int main(int argc, char** argv)
         transfer();
         s_processData_ms.clear();
         s_getData_ms.clear();
+        wholeSpans.clear();
         const std::vector<zefbench::Stats> s = zefbench::interleaveTimed(C_Reps, {measure, transfer, replot});
         const zefbench::Stats processData = zefbench::statsOf(s_processData_ms);
         const double parts = s[1].median + processData.median + s[2].median;
         const char* size = n == (1 << 20) ? "1M" : "4M";
-        std::printf("%s points: Measure to delay plot painted %.1f / %.1f ms; parts: transfer %.1f / %.1f, "
+        const zefbench::Stats whole = zefbench::statsOf(wholeSpans);
+        std::printf("%s points: Measure to delay plot painted %.1f / %.1f ms, of which the client's side "
+                    "%.1f / %.1f ms\n",
+                    size, whole.minimum, whole.median, s[0].minimum, s[0].median);
+        std::printf("%s points: client's side %.1f / %.1f ms; parts: transfer %.1f / %.1f, "
                     "processData %.1f / %.1f, replot %.1f / %.1f ms (getData median %.1f ms)\n",
                     size, s[0].minimum, s[0].median, s[1].minimum, s[1].median, processData.minimum,
                     processData.median, s[2].minimum, s[2].median, median(s_getData_ms));
         std::printf("%s points: source serialising the frame %.1f ms (last), not among the parts\n", size,
-                    source.source().lastEmit_ms.load());
+                    source.lastEmit_ms());
         const double ratio = s[0].median / parts;
         std::printf("%s points: measure to paint vs sum of the parts: %.3f (of minima %.3f)\n", size, ratio,
                     s[0].minimum / (s[1].minimum + processData.minimum + s[2].minimum));
@@ -245,17 +254,15 @@ int main(int argc, char** argv)
     ui->setMeasuringContinuous(true);
     int shown = 0;
     QObject::connect(ui, &ZEFUI::sig_newTimeDomainPlotData, [&] { ++shown; });
-    QTimer announce;
-    int sequence = 1000;
-    QObject::connect(&announce, &QTimer::timeout, [&] { source.announce(++sequence); });
-    announce.start(C_AnnounceEvery_ms);
+    source.announce(1000);
+    source.announceEvery(C_AnnounceEvery_ms);
     runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
     const int shown0 = shown;
     const zefbench::Clock::time_point t0 = zefbench::Clock::now();
     runEventsUntil([] { return false; }, C_ContinuousWindow_ms);
     const double seconds = zefbench::msBetween(t0, zefbench::Clock::now()) / 1000.0;
     const int frames = shown - shown0;
-    announce.stop();
+    source.announceEvery(0);
     ui->setMeasuringContinuous(false);
     runEventsUntil([&] { return !ui->isPulling(); });
     // processData of the same frames, timed in the same run on another slot.
