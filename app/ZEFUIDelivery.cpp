@@ -3,6 +3,8 @@
 #include "ZEFUI.h"
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMutexLocker>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
@@ -125,7 +127,12 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
         m_lastPulledSequence = std::max(m_lastPulledSequence, frame.sequence());
         // A newer frame already announced travels while this one is processed.
         maybePull();
-        processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
+        // Processed after the other packets already read from the link: an
+        // announcement right behind this reply then asks for its frame first.
+        const bool posted = m_pulledFrame.has_value();
+        m_pulledFrame = frame;
+        if (!posted)
+            QCoreApplication::postEvent(this, new QEvent(pulledFrameEvent()), Qt::LowEventPriority);
     } else if (m_pullRetried) {
         // The retry failed too: wait for the controller to announce a newer frame.
         m_pullBlockedAt = m_latestAnnouncedSequence;
@@ -133,6 +140,23 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
         m_pullRetried = true;
     }
     maybePull();
+}
+
+QEvent::Type ZEFUI::pulledFrameEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void ZEFUI::customEvent(QEvent* event)
+{
+    if (event->type() != pulledFrameEvent() || !m_pulledFrame) {
+        QObject::customEvent(event);
+        return;
+    }
+    const ITYPE_MeasurementFrame frame = std::move(*m_pulledFrame);
+    m_pulledFrame.reset();
+    processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
 }
 
 void ZEFUI::onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState)

@@ -2,7 +2,8 @@
 // 127.0.0.N per test: coalescing while a request is held, stale sequences,
 // the bounded retry after invalid frames, stopping, and a controller killed
 // in the middle of a request and started again with low sequence numbers,
-// and the next frame requested while one is processed.
+// and the next frame requested while one is processed, also when its
+// announcement arrives right behind the reply.
 
 #include "LogCapture.h"
 #include "MeasurementDelivery.h"
@@ -57,6 +58,12 @@ public:
     }
 
     void send(QByteArray const& line) { m_process->write(line + '\n'); }
+    // Sends without waiting for the event loop to write it.
+    void sendNow(QByteArray const& line)
+    {
+        send(line);
+        m_process->waitForBytesWritten(5000);
+    }
 
     int count(QByteArray const& text)
     {
@@ -113,6 +120,7 @@ private slots:
     void stoppingRequestsNothing();
     void controllerRestartsMidRequest();
     void nextFrameTravelsWhileOneIsProcessed();
+    void announcementBehindTheReplyIsRequestedFirst();
 
 private:
     // Lets the model handle every announcement the replica has seen so far.
@@ -316,6 +324,40 @@ void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
     QVERIFY(pulling);
     QVERIFY(requested);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), 2);
+}
+
+void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
+{
+    PulledModel m("127.0.0.26");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    program.send("hold");
+    program.send("announce 1");
+    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    program.send("frame 1 1");
+    program.send("frame 2 1");
+
+    // Whether frame 2 was requested when frame 1 was processed.
+    std::optional<bool> pulling;
+    const QMetaObject::Connection processing = connect(&ui, &ZEFUI::sig_newTimeDomainPlotData, this, [&] {
+        if (!pulling)
+            pulling = ui.isPulling();
+    });
+    // The controller answers, then announces frame 2 while this thread is
+    // busy (it sleeps, as a long frame would keep it): both packets are read
+    // together, the announcement behind the reply.
+    program.sendNow("release");
+    QThread::msleep(500);
+    program.sendNow("announce 2");
+    QThread::msleep(500);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    disconnect(processing);
+    QCOMPARE(pulling, std::optional<bool>(true));
     QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
     QCOMPARE(program.requests(), 2);
     QCOMPARE(ui.lastPulledSequence(), 2);
