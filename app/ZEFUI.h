@@ -12,6 +12,7 @@
 #include "UnitConversion.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -268,6 +269,10 @@ public slots:
     void onMeasurementFrameReady(int sequence);
     void slot_setSpectralCursorLocation(double location);
 
+protected:
+    // Processes the pulled frame (posted at low priority by onPullFinished).
+    void customEvent(QEvent* event) override;
+
 private slots:
     void processPendingMeasurement();
 
@@ -296,6 +301,7 @@ private:
     // -1 after opening the busy gate and reporting code 75.
     int takeFreeSlot();
 
+    static QEvent::Type pulledFrameEvent();
     void maybePull();
     void onPullFinished(QRemoteObjectPendingCallWatcher* watcher);
     void onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState);
@@ -358,6 +364,8 @@ private:
     // One immediate retry after a failed pull; then wait for a newer sequence.
     bool m_pullRetried = false;
     std::optional<int> m_pullBlockedAt;
+    // A pulled frame waiting for the link's packets already read to be handled.
+    std::optional<ITYPE_MeasurementFrame> m_pulledFrame;
     QString m_procStatusPath = QStringLiteral("/proc/self/status");
     QPointer<TarnCustomPlot> m_delayPlotWidget;
     QPointer<TarnCustomPlot> m_spectralPlotWidget;

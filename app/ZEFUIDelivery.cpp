@@ -2,7 +2,11 @@
 
 #include "ZEFUI.h"
 
+#include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMutexLocker>
+#include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
 #include <QTimer>
 
@@ -95,6 +99,12 @@ void ZEFUI::maybePull()
     auto* watcher = new QRemoteObjectPendingCallWatcher(reply, this);
     m_pullWatcher = watcher;
     connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this, &ZEFUI::onPullFinished);
+    // The link's socket writes the request only once the event loop runs
+    // again: send it now, so that the controller prepares the frame while
+    // this thread is busy with the previous one.
+    if (QRemoteObjectNode* node = m_replica->node())
+        for (QAbstractSocket* socket : node->findChildren<QAbstractSocket*>())
+            socket->flush();
 }
 
 void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
@@ -114,8 +124,15 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
     if (frame.valid()) {
         m_pullRetried = false;
         m_pullBlockedAt.reset();
-        processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
         m_lastPulledSequence = std::max(m_lastPulledSequence, frame.sequence());
+        // A newer frame already announced travels while this one is processed.
+        maybePull();
+        // Processed after the other packets already read from the link: an
+        // announcement right behind this reply then asks for its frame first.
+        const bool posted = m_pulledFrame.has_value();
+        m_pulledFrame = frame;
+        if (!posted)
+            QCoreApplication::postEvent(this, new QEvent(pulledFrameEvent()), Qt::LowEventPriority);
     } else if (m_pullRetried) {
         // The retry failed too: wait for the controller to announce a newer frame.
         m_pullBlockedAt = m_latestAnnouncedSequence;
@@ -123,6 +140,23 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
         m_pullRetried = true;
     }
     maybePull();
+}
+
+QEvent::Type ZEFUI::pulledFrameEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void ZEFUI::customEvent(QEvent* event)
+{
+    if (event->type() != pulledFrameEvent() || !m_pulledFrame) {
+        QObject::customEvent(event);
+        return;
+    }
+    const ITYPE_MeasurementFrame frame = std::move(*m_pulledFrame);
+    m_pulledFrame.reset();
+    processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
 }
 
 void ZEFUI::onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState)

@@ -242,6 +242,24 @@ inline void reportExactly(char const* name, double value, double expected)
     detail::record(name, value, value, expected, expected, true);
 }
 
+// As report(), for a figure where higher is better: the line says so, and a
+// figure below its must (or none at all) is a missed must. The must is
+// divided by ZEF_BENCH_MUST_SCALE, so that a small scale still fails it.
+inline void reportAtLeast(char const* name, double figure, double target, double must)
+{
+    const double enforced = must / detail::mustScale();
+    std::printf("BENCH %s %.4g target", name, figure);
+    detail::printLimit(target);
+    std::printf(" must");
+    detail::printLimit(enforced);
+    std::printf(" (higher is better)\n");
+    if (!(figure >= enforced)) {
+        std::printf("MUST FAILED %s: %.4g is below %g\n", name, figure, enforced);
+        detail::verdicts().failed.push_back(name);
+    }
+    std::fflush(stdout);
+}
+
 // The exit status of a benchmark: 1 when a must was missed (and which).
 inline int benchExitCode()
 {

@@ -1,6 +1,41 @@
 #include "FloatVector.h"
 
 #include <QIODevice>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+QMutex s_poolMutex;
+// A block is free while the pool's reference is its only one: only
+// pooled() shares a block, under the mutex, so a free block stays free.
+QVector<float> s_pool[FloatVector::C_PoolBlocks];
+
+} // namespace
+
+FloatVector FloatVector::pooled(int count, float*& dst)
+{
+    QMutexLocker lock(&s_poolMutex);
+    QVector<float>* spare = nullptr;
+    for (QVector<float>& block : s_pool) {
+        const bool free = block.capacity() > 0 && block.isDetached();
+        if (free && block.capacity() >= count) {
+            block.resize(count);
+            dst = block.data();
+            return FloatVector(block);
+        }
+        if (!spare && (block.capacity() == 0 || free))
+            spare = &block;
+    }
+    QVector<float> fresh;
+    fresh.resize(count);
+    dst = fresh.data();
+    if (!spare)
+        return FloatVector(fresh);
+    // A free block too small for this count makes room for the new one.
+    *spare = fresh;
+    return FloatVector(*spare);
+}
 
 int FloatVector::registerMetaType()
 {
@@ -40,9 +75,15 @@ QDataStream& operator>>(QDataStream& stream, FloatVector& vector)
         return stream;
     }
 
-    vector.resize(count);
+    float* dst = nullptr;
+    if (count >= FloatVector::C_PooledCount) {
+        vector = FloatVector::pooled(count, dst);
+    } else {
+        vector.resize(count);
+        dst = vector.data();
+    }
     const int bytes = count * int(sizeof(float));
-    if (stream.readRawData(reinterpret_cast<char*>(vector.data()), bytes) != bytes) {
+    if (stream.readRawData(reinterpret_cast<char*>(dst), bytes) != bytes) {
         vector = FloatVector();
         stream.setStatus(QDataStream::ReadCorruptData);
     }

@@ -14,6 +14,19 @@ public:
 
     // Largest count whose byte length still fits the signed 32-bit raw read.
     static constexpr int C_MaxCount = 536870911;
+    // From this count on, the reader takes its storage from a small pool that
+    // keeps the blocks of earlier frames: a fresh block of this size costs
+    // more in first-touch page faults and zero-filling than the read itself.
+    static constexpr int C_PooledCount = 1 << 18;
+    // Blocks the pool keeps at most (two frames of two channels); each stays
+    // allocated at its largest size for the life of the program.
+    static constexpr int C_PoolBlocks = 4;
+
+    // Storage of count floats, contents unspecified: a pool block that no
+    // one else holds (sized without zero-filling what it already held), or a
+    // fresh one. dst points at its floats, writable until the vector is
+    // shared or changed. Thread-safe.
+    static FloatVector pooled(int count, float*& dst);
 
     // Registers the metatype and its stream operators; idempotent.
     static int registerMetaType();

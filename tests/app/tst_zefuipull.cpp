@@ -1,7 +1,9 @@
 // Pull delivery against the standalone fake controller over loopback, one
 // 127.0.0.N per test: coalescing while a request is held, stale sequences,
 // the bounded retry after invalid frames, stopping, and a controller killed
-// in the middle of a request and started again with low sequence numbers.
+// in the middle of a request and started again with low sequence numbers,
+// and the next frame requested while one is processed, also when its
+// announcement arrives right behind the reply.
 
 #include "LogCapture.h"
 #include "MeasurementDelivery.h"
@@ -56,6 +58,12 @@ public:
     }
 
     void send(QByteArray const& line) { m_process->write(line + '\n'); }
+    // Sends without waiting for the event loop to write it.
+    void sendNow(QByteArray const& line)
+    {
+        send(line);
+        m_process->waitForBytesWritten(5000);
+    }
 
     int count(QByteArray const& text)
     {
@@ -63,6 +71,16 @@ public:
         return m_log.count(text);
     }
     int requests() { return count("command: requestLatestMeasurement()"); }
+    // Waits without an event loop, as a busy GUI thread would, until the
+    // program has seen n requests.
+    bool waitForRequests(int n, int timeout_ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (requests() < n && timer.elapsed() < timeout_ms)
+            m_process->waitForReadyRead(50);
+        return requests() >= n;
+    }
     int held() { return count("zef_fake_controller: held"); }
 
     QUrl url() const { return m_url; }
@@ -101,6 +119,8 @@ private slots:
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
     void controllerRestartsMidRequest();
+    void nextFrameTravelsWhileOneIsProcessed();
+    void announcementBehindTheReplyIsRequestedFirst();
 
 private:
     // Lets the model handle every announcement the replica has seen so far.
@@ -273,6 +293,74 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     QCOMPARE(ui.lastPulledSequence(), 1);
     QVERIFY(!ui.isPulling());
+}
+
+void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
+{
+    PulledModel m("127.0.0.25");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    program.send("hold");
+    program.send("announce 1");
+    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    program.send("announce 2");
+    settle(m.announced, 2);
+    program.send("frame 1 1");
+    program.send("frame 2 1");
+
+    // While frame 1 is processed, the request for frame 2 has reached the
+    // controller, though the GUI thread has not returned to its event loop.
+    bool pulling = false;
+    bool requested = false;
+    const QMetaObject::Connection processing = connect(&ui, &ZEFUI::sig_newTimeDomainPlotData, this, [&] {
+        pulling = ui.isPulling();
+        requested = program.waitForRequests(2, 5000);
+    });
+    program.send("release");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+    disconnect(processing);
+    QVERIFY(pulling);
+    QVERIFY(requested);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), 2);
+}
+
+void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
+{
+    PulledModel m("127.0.0.26");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    ZEFUI& ui = m.ui;
+
+    program.send("hold");
+    program.send("announce 1");
+    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    program.send("frame 1 1");
+    program.send("frame 2 1");
+
+    // Whether frame 2 was requested when frame 1 was processed.
+    std::optional<bool> pulling;
+    const QMetaObject::Connection processing = connect(&ui, &ZEFUI::sig_newTimeDomainPlotData, this, [&] {
+        if (!pulling)
+            pulling = ui.isPulling();
+    });
+    // The controller answers, then announces frame 2 while this thread is
+    // busy (it sleeps, as a long frame would keep it): both packets are read
+    // together, the announcement behind the reply.
+    program.sendNow("release");
+    QThread::msleep(500);
+    program.sendNow("announce 2");
+    QThread::msleep(500);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    disconnect(processing);
+    QCOMPARE(pulling, std::optional<bool>(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+    QCOMPARE(program.requests(), 2);
+    QCOMPARE(ui.lastPulledSequence(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ZefuiPull)

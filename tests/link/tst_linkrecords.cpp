@@ -135,6 +135,8 @@ private slots:
     void floatVectorMalformed_data();
     void floatVectorMalformed();
     void floatVectorMalformedInsideVariant();
+    void largeFloatVectorStorage_data();
+    void largeFloatVectorStorage();
     void clientListStopsAtFirstBadElement();
 
 private:
@@ -378,6 +380,49 @@ void tst_LinkRecords::floatVectorMalformedInsideVariant()
     in >> back;
     QVERIFY(in.status() != QDataStream::Ok);
     QVERIFY(back.value<FloatVector>().isEmpty());
+}
+
+void tst_LinkRecords::largeFloatVectorStorage_data()
+{
+    QTest::addColumn<bool>("keepFirst");
+    QTest::newRow("first frame released: its block is read into again") << false;
+    QTest::newRow("first frame still held: a block of its own") << true;
+}
+
+void tst_LinkRecords::largeFloatVectorStorage()
+{
+    QFETCH(bool, keepFirst);
+    const int count = FloatVector::C_PooledCount + 7;
+    FloatVector a(count);
+    FloatVector b(count);
+    for (int i = 0; i < count; ++i) {
+        a[i] = float(i);
+        b[i] = -float(i) - 0.5f;
+    }
+    const auto read = [](FloatVector const& sent) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        prepare(out);
+        out << sent;
+        QDataStream in(bytes);
+        prepare(in);
+        FloatVector v;
+        in >> v;
+        return v;
+    };
+
+    FloatVector first = read(a);
+    QCOMPARE(first, a);
+    float const* firstData = first.constData();
+    if (!keepFirst)
+        first = FloatVector();
+    const FloatVector second = read(b);
+    QCOMPARE(second, b);
+    // The reader keeps the block for the frames after this one.
+    QVERIFY(!second.isDetached());
+    QCOMPARE(second.constData() == firstData, !keepFirst);
+    if (keepFirst)
+        QCOMPARE(first, a);
 }
 
 void tst_LinkRecords::clientListStopsAtFirstBadElement()

@@ -1,0 +1,511 @@
+#pragma once
+// Large frames over the real link for the link and scene benches: a source
+// of the instrument interface on a thread of its own (its host listens on
+// loopback), and a relay between it and the client that holds each large
+// packet of the source whole before it writes it on, so that the client's
+// span starts at a known instant (the first byte written) and the source's
+// serialising stays out of it. The relay also replays the last large packet
+// to a plain socket, the baseline of the receive figure.
+
+#include "BenchTiming.h"
+#include "LinkRecords.h"
+#include "SyntheticFrame.h"
+
+#include <QCoreApplication>
+#include <QRemoteObjectHost>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zefbench {
+
+// Serves frames: sends the frame it holds as a push when asked, and times
+// its own emission (the serialising of the frame).
+class BenchSource : public ZEFInterfaceSimpleSource {
+public:
+    using ZEFInterfaceSimpleSource::ZEFInterfaceSimpleSource;
+
+    ITYPE_spData spData;
+    ITYPE_MeasurementSettings settings;
+    ITYPE_OfdrData ofdrData;
+    std::atomic<double> lastEmit_ms{0.0};
+    // Measure pushes the frame; otherwise frames are announced for pulls.
+    std::atomic<bool> pushOnMeasure{false};
+    int sequence = 0;
+
+    void pushFrame(int port)
+    {
+        const Clock::time_point a = Clock::now();
+        emit sig_ui_newInstrumentMeasurementData(port, spData, settings, ofdrData);
+        lastEmit_ms = msBetween(a, Clock::now());
+    }
+
+    void slot_calibrate(int) override {}
+    void slot_calibrateSPDc() override {}
+    void slot_restoreFactorySPDc() override {}
+    void slot_userAckTransmissionJumper() override {}
+    void slot_shutdown() override {}
+    void slot_measure(bool) override
+    {
+        if (pushOnMeasure)
+            pushFrame(0);
+    }
+    void slot_getLastMeasurement() override {}
+    void slot_stopMeasuring() override {}
+    ITYPE_MeasurementFrame requestLatestMeasurement() override
+    {
+        const Clock::time_point a = Clock::now();
+        ITYPE_MeasurementFrame frame(0, sequence, true, spData, settings, ofdrData);
+        lastEmit_ms = msBetween(a, Clock::now());
+        return frame;
+    }
+    void slot_updateMeasurementOptions(float, float, float, QString) override {}
+    void slot_setControllerName(QString) override {}
+    void slot_setConfig(QString) override {}
+    void slot_saveConfig(QString) override {}
+    void slot_deleteConfig(QStringList) override {}
+    void slot_setDefaultConfig(QString) override {}
+    void slot_setAcquisitionSettings(int, int, float) override {}
+    void slot_setPortandEventSettings(float, bool, float, float, float, float, float) override {}
+};
+
+// The source and its host on a thread of their own.
+class SourceThread {
+public:
+    SourceThread()
+    {
+        m_anchor.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this] {
+                m_source = new BenchSource;
+                m_host = new QRemoteObjectHost(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
+                m_host->enableRemoting(m_source, QStringLiteral("ZEFInterface"));
+                m_url = m_host->hostUrl();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~SourceThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this] {
+                delete m_host;
+                delete m_source;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    SourceThread(SourceThread const&) = delete;
+    SourceThread& operator=(SourceThread const&) = delete;
+
+    QUrl url() const { return m_url; }
+    BenchSource& source() { return *m_source; }
+    // Sets the frame on the source's thread.
+    void setFrame(ITYPE_spData const& sp, ITYPE_MeasurementSettings const& ms, ITYPE_OfdrData const& d)
+    {
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [&] {
+                m_source->spData = sp;
+                m_source->settings = ms;
+                m_source->ofdrData = d;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    void setPushOnMeasure(bool push) { m_source->pushOnMeasure = push; }
+    // Announces frame number sequence (pull delivery).
+    void announce(int sequence)
+    {
+        BenchSource* source = m_source;
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [source, sequence] {
+                source->sequence = sequence;
+                emit source->sig_ui_measurementFrameReady(sequence);
+            },
+            Qt::QueuedConnection);
+    }
+    void push(int port)
+    {
+        BenchSource* source = m_source;
+        QMetaObject::invokeMethod(
+            &m_anchor, [source, port] { source->pushFrame(port); }, Qt::QueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    BenchSource* m_source = nullptr;
+    QRemoteObjectHost* m_host = nullptr;
+    QUrl m_url;
+};
+
+// The source in a process of its own, forked before the caller starts any
+// thread or Qt object, so that its allocations and serialising share
+// nothing with the client's. Its heap keeps freed blocks (a stand-in's
+// choice, not the program's), so that it serialises a large frame faster
+// than the client processes one. Steered by lines over a pipe.
+class SourceProcess {
+public:
+    using FrameMaker = zeftest::SyntheticFrame (*)(int n);
+
+    explicit SourceProcess(FrameMaker makeFrame)
+    {
+        int command[2] = {-1, -1};
+        int answer[2] = {-1, -1};
+        if (::pipe(command) != 0 || ::pipe(answer) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(command[1]);
+            ::close(answer[0]);
+            runChild(command[0], answer[1], makeFrame);
+            ::_exit(0);
+        }
+        ::close(command[0]);
+        ::close(answer[1]);
+        m_command = command[1];
+        m_answer = answer[0];
+        m_port = quint16(readLine().toInt());
+    }
+    ~SourceProcess()
+    {
+        send("quit");
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        ::close(m_command);
+        ::close(m_answer);
+    }
+    SourceProcess(SourceProcess const&) = delete;
+    SourceProcess& operator=(SourceProcess const&) = delete;
+
+    quint16 port() const { return m_port; }
+    // Makes the frame of n points in the source; returns once it is set.
+    void setFrame(int n)
+    {
+        send("frame " + QByteArray::number(n));
+        readLine();
+    }
+    void setPushOnMeasure(bool push) { send(push ? "pushOnMeasure 1" : "pushOnMeasure 0"); }
+    void announce(int sequence) { send("announce " + QByteArray::number(sequence)); }
+    // The source announces a new frame every period_ms on its own (0 stops),
+    // whatever the client is doing.
+    void announceEvery(int period_ms) { send("announceEvery " + QByteArray::number(period_ms)); }
+    // The source's time for its last frame: serialising it (push) or
+    // making the reply (pull), in ms.
+    double lastEmit_ms()
+    {
+        send("lastEmit");
+        return readLine().toDouble();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_command = -1;
+    int m_answer = -1;
+    quint16 m_port = 0;
+
+    void send(QByteArray const& line)
+    {
+        const QByteArray l = line + '\n';
+        if (::write(m_command, l.constData(), size_t(l.size())) != l.size())
+            std::fprintf(stderr, "source: command lost\n");
+    }
+    QByteArray readLine()
+    {
+        QByteArray line;
+        char c = 0;
+        while (::read(m_answer, &c, 1) == 1 && c != '\n')
+            line.append(c);
+        return line;
+    }
+
+    static void runChild(int command, int answer, FrameMaker makeFrame)
+    {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        int argc = 1;
+        char name[] = "bench_source";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        BenchSource source;
+        QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
+        host.enableRemoting(&source, QStringLiteral("ZEFInterface"));
+        const auto reply = [answer](QByteArray const& line) {
+            const QByteArray l = line + '\n';
+            if (::write(answer, l.constData(), size_t(l.size())) != l.size())
+                std::fprintf(stderr, "source: answer lost\n");
+        };
+        reply(QByteArray::number(host.hostUrl().port()));
+        QByteArray pending;
+        QTimer announcer;
+        QObject::connect(&announcer, &QTimer::timeout, [&source] {
+            ++source.sequence;
+            emit source.sig_ui_measurementFrameReady(source.sequence);
+        });
+        QSocketNotifier notifier(command, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t r = ::read(command, buffer, sizeof buffer);
+            if (r <= 0) {
+                app.quit();
+                return;
+            }
+            pending.append(buffer, int(r));
+            for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QList<QByteArray> words = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                const QByteArray& verb = words.value(0);
+                const int value = words.value(1).toInt();
+                if (verb == "frame") {
+                    const zeftest::SyntheticFrame f = makeFrame(value);
+                    source.spData = f.spData;
+                    source.settings = f.settings;
+                    source.ofdrData = f.ofdrData;
+                    reply("ok");
+                } else if (verb == "pushOnMeasure") {
+                    source.pushOnMeasure = value != 0;
+                } else if (verb == "announce") {
+                    source.sequence = value;
+                    emit source.sig_ui_measurementFrameReady(value);
+                } else if (verb == "announceEvery") {
+                    if (value > 0)
+                        announcer.start(value);
+                    else
+                        announcer.stop();
+                } else if (verb == "lastEmit") {
+                    reply(QByteArray::number(source.lastEmit_ms.load()));
+                } else if (verb == "quit") {
+                    app.quit();
+                }
+            }
+        });
+        app.exec();
+    }
+};
+
+// Loopback relay on a thread of its own (blocking sockets, poll): the first
+// connection it accepts is the client node's, relayed to the source; later
+// ones are plain readers that get the held packet on replay().
+class PacketRelay {
+public:
+    // Packets from this size on are held whole before they are written on.
+    static constexpr qint64 C_LargePacket = 1 << 20;
+
+    explicit PacketRelay(quint16 sourcePort) : m_sourcePort(sourcePort)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 4) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::fprintf(stderr, "relay: cannot listen on loopback\n");
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PacketRelay()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : {m_listen, m_client, m_source, m_reader})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    PacketRelay(PacketRelay const&) = delete;
+    PacketRelay& operator=(PacketRelay const&) = delete;
+
+    QUrl url() const { return QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(m_port)); }
+    quint16 port() const { return m_port; }
+
+    // Large packets relayed so far, and when the last one began to be
+    // written on (the client's first byte) or replayed.
+    int largePackets() const { return m_largePackets.load(); }
+    Clock::time_point lastLargeStart() const
+    {
+        return Clock::time_point(Clock::duration(m_lastStart.load()));
+    }
+    // From the first byte of the last large packet read from the source
+    // until it was whole, in ms.
+    double lastSourceSpan_ms() const { return m_lastSourceSpan_ms.load(); }
+    qint64 heldSize() const
+    {
+        std::lock_guard<std::mutex> lock(m_heldMutex);
+        return qint64(m_held.size());
+    }
+    // Writes the held packet to the plain reader (once it is connected).
+    void replay() { ++m_replayRequests; }
+    bool readerConnected() const { return m_readerReady.load(); }
+
+private:
+    quint16 m_sourcePort = 0;
+    quint16 m_port = 0;
+    int m_listen = -1;
+    int m_client = -1;
+    int m_source = -1;
+    int m_reader = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_readerReady{false};
+    std::atomic<int> m_replayRequests{0};
+    int m_replaysDone = 0;
+    std::atomic<int> m_largePackets{0};
+    std::atomic<Clock::rep> m_lastStart{0};
+    std::atomic<double> m_lastSourceSpan_ms{0.0};
+    std::thread m_thread;
+    mutable std::mutex m_heldMutex;
+    std::vector<char> m_held;
+    // The source's stream: the bytes of the packet being read.
+    std::vector<char> m_pending;
+    Clock::time_point m_pendingFirst;
+    // The large packet being read, and how much of it has arrived.
+    std::vector<char> m_large;
+    size_t m_largeHave = 0;
+
+    static bool sendAll(int fd, char const* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t w = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (w <= 0)
+                return false;
+            data += w;
+            size -= size_t(w);
+        }
+        return true;
+    }
+
+    void stampStart() { m_lastStart = Clock::now().time_since_epoch().count(); }
+
+    // Writes on every whole packet of the source's stream; a large one is
+    // read into a block of its own (reused), held until whole and kept for
+    // replays.
+    void takeSourceBytes(char const* data, size_t size)
+    {
+        if (m_pending.empty() && size > 0)
+            m_pendingFirst = Clock::now();
+        m_pending.insert(m_pending.end(), data, data + size);
+        size_t at = 0;
+        while (m_pending.size() - at >= 4) {
+            quint32 be = 0;
+            std::memcpy(&be, m_pending.data() + at, 4);
+            const size_t whole = 4 + size_t(ntohl(be));
+            char const* p = m_pending.data() + at;
+            if (qint64(whole) >= C_LargePacket) {
+                const size_t have = std::min(whole, m_pending.size() - at);
+                m_large.resize(whole);
+                std::memcpy(m_large.data(), p, have);
+                m_largeHave = have;
+                at += have;
+                if (m_largeHave == whole)
+                    finishLarge();
+                continue;
+            }
+            if (m_pending.size() - at < whole)
+                break;
+            sendAll(m_client, p, whole);
+            at += whole;
+        }
+        m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
+        if (!m_pending.empty())
+            m_pendingFirst = Clock::now();
+    }
+
+    void finishLarge()
+    {
+        m_lastSourceSpan_ms = msBetween(m_pendingFirst, Clock::now());
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.swap(m_large);
+        }
+        stampStart();
+        ++m_largePackets;
+        sendAll(m_client, m_held.data(), m_held.size());
+        m_large.clear();
+        m_largeHave = 0;
+    }
+
+    void run()
+    {
+        std::vector<char> buffer(1 << 20);
+        while (!m_stop) {
+            std::vector<pollfd> fds;
+            fds.push_back({m_listen, POLLIN, 0});
+            if (m_client >= 0)
+                fds.push_back({m_client, POLLIN, 0});
+            if (m_source >= 0)
+                fds.push_back({m_source, POLLIN, 0});
+            if (::poll(fds.data(), nfds_t(fds.size()), 1) < 0)
+                break;
+            if (m_reader >= 0 && m_replayRequests.load() > m_replaysDone) {
+                ++m_replaysDone;
+                std::lock_guard<std::mutex> lock(m_heldMutex);
+                stampStart();
+                sendAll(m_reader, m_held.data(), m_held.size());
+            }
+            for (pollfd const& p : fds) {
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                if (p.fd == m_listen) {
+                    const int fd = ::accept(m_listen, nullptr, nullptr);
+                    if (m_client < 0) {
+                        m_client = fd;
+                        m_source = ::socket(AF_INET, SOCK_STREAM, 0);
+                        sockaddr_in a{};
+                        a.sin_family = AF_INET;
+                        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                        a.sin_port = htons(m_sourcePort);
+                        if (::connect(m_source, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+                            std::fprintf(stderr, "relay: cannot reach the source\n");
+                    } else {
+                        m_reader = fd;
+                        m_readerReady = true;
+                    }
+                    continue;
+                }
+                if (p.fd == m_source && !m_large.empty()) {
+                    const ssize_t r =
+                        ::recv(p.fd, m_large.data() + m_largeHave, m_large.size() - m_largeHave, 0);
+                    if (r <= 0) {
+                        m_stop = true;
+                        break;
+                    }
+                    m_largeHave += size_t(r);
+                    if (m_largeHave == m_large.size())
+                        finishLarge();
+                    continue;
+                }
+                const ssize_t r = ::recv(p.fd, buffer.data(), buffer.size(), 0);
+                if (r <= 0) {
+                    m_stop = true;
+                    break;
+                }
+                if (p.fd == m_client)
+                    sendAll(m_source, buffer.data(), size_t(r));
+                else
+                    takeSourceBytes(buffer.data(), size_t(r));
+            }
+        }
+    }
+};
+
+} // namespace zefbench

@@ -1,0 +1,281 @@
+// Large frames in the real scene ("qrc:/main.qml" loaded as the program
+// loads it, on a display: run it under xvfb-run) over the real link, from a
+// source of the instrument interface in a process of its own through a relay
+// that holds each large packet whole (BenchLinkFrames.h).
+//
+// Measure to paint: Measure (the cycle timer started and the source's
+// slot_measure called through the replica, which pushes the frame) until the
+// delay plot item painted the frame, against the sum of its parts timed in
+// the same run: the frame's transfer to a plain loopback socket, the UI
+// model's processData for the frame (its "[PROFILE UI processData]" total)
+// and one replot of the delay plot; at 1M and 4M points. The figure is the
+// client's side: the time the source takes to serialise the frame and hand
+// it to the relay (the stand-in's own cost, printed) is taken out.
+//
+// Continuous: the source announces a new frame every C_AnnounceEvery_ms on
+// its own (pull delivery, faster than the processing) while the UI model
+// measures continuously; frames shown per second times the median processData of the
+// same run, where 1 means the processing is the only limit (higher is
+// better).
+
+#include "BenchLinkFrames.h"
+#include "BenchTiming.h"
+#include "MeasurementDelivery.h"
+#include "QmlTypeRegistration.h"
+#include "StartUp.h"
+#include "SyntheticFrame.h"
+#include "TarnCustomPlot.h"
+#include "TarnCustomPlotItem.h"
+#include "ZEFUI.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QRemoteObjectNode>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const int C_Reps = 5;
+const int C_Timeout_ms = 120000;
+const int C_AnnounceEvery_ms = 50;
+const int C_ContinuousWarmUp_ms = 3000;
+const int C_ContinuousWindow_ms = 10000;
+
+std::vector<double> s_processData_ms;
+std::vector<double> s_getData_ms;
+
+void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& message)
+{
+    static const QRegularExpression processData(
+        QStringLiteral("^\\[PROFILE UI processData\\].*total=\\s*(\\d+)\\s*ms"));
+    static const QRegularExpression getData(QStringLiteral("^\\[PROFILE UI\\].*getData=\\s*(\\d+)\\s*ms"));
+    QRegularExpressionMatch m = processData.match(message);
+    if (m.hasMatch()) {
+        s_processData_ms.push_back(m.captured(1).toDouble());
+        return;
+    }
+    m = getData.match(message);
+    if (m.hasMatch()) {
+        s_getData_ms.push_back(m.captured(1).toDouble());
+        return;
+    }
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool usePrivateHome(QTemporaryDir const& home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    QFile settings(home.path() + QStringLiteral("/.zef.ini"));
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") >
+               0;
+}
+
+bool runEventsUntil(std::function<bool()> const& done, int timeout_ms = C_Timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    }
+    return true;
+}
+
+zeftest::SyntheticFrame makeFrame(int n)
+{
+    zeftest::SyntheticFibre f;
+    f.n = n;
+    f.noiseLike = true;
+    f.displayEndIndex = n - 1000;
+    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
+    f.losses = {{5.0, 1.0}};
+    return zeftest::makeSyntheticFrame(f);
+}
+
+double median(std::vector<double> const& v)
+{
+    return zefbench::statsOf(v).median;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // First, before any thread or Qt object.
+    zefbench::SourceProcess source(&makeFrame);
+    QTemporaryDir home;
+    if (!usePrivateHome(home)) {
+        std::fprintf(stderr, "bench_scenemeasure: no private home folder\n");
+        return 1;
+    }
+    registerUserInterfaceQmlTypes();
+    QApplication app(argc, argv);
+    startup::setUpApplication();
+    qInstallMessageHandler(takeLogLine);
+
+    QQmlApplicationEngine engine;
+    if (!startup::loadScene(engine, QUrl(QString::fromLatin1(startup::C_SceneUrl)),
+                            {QString::fromLatin1(startup::C_ApplicationName)})) {
+        std::fprintf(stderr, "bench_scenemeasure: the scene did not load\n");
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* ui = window ? window->findChild<ZEFUI*>(QStringLiteral("zefId")) : nullptr;
+    if (!ui) {
+        std::fprintf(stderr, "bench_scenemeasure: no window with the UI model\n");
+        return 1;
+    }
+    runEventsUntil([window] { return window->isExposed(); }, 10000);
+    TarnCustomPlotItem* delay = nullptr;
+    for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
+        if (item->plot() && item->domain() == TarnCustomPlotItem::TimeDomain && item->isVisible())
+            delay = item;
+    if (!delay) {
+        std::fprintf(stderr, "bench_scenemeasure: no delay plot shown\n");
+        return 1;
+    }
+
+    zefbench::PacketRelay relay(source.port());
+    QRemoteObjectNode node;
+    node.connectToNode(relay.url());
+    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    if (!replica->waitForSource(C_Timeout_ms)) {
+        std::fprintf(stderr, "bench_scenemeasure: the source never came\n");
+        return 2;
+    }
+    connectMeasurementDelivery(replica.get(), ui);
+    source.setPushOnMeasure(true);
+
+    QTcpSocket reader;
+    QByteArray buffer;
+    const auto transfer = [&]() -> double {
+        if (buffer.size() != relay.heldSize())
+            buffer = QByteArray(int(relay.heldSize()), Qt::Uninitialized);
+        qint64 got = 0;
+        relay.replay();
+        runEventsUntil([&] {
+            while (reader.bytesAvailable() > 0 && got < buffer.size())
+                got += reader.read(buffer.data() + got, buffer.size() - got);
+            return got >= buffer.size();
+        });
+        return zefbench::msBetween(relay.lastLargeStart(), zefbench::Clock::now());
+    };
+
+    // Measure until the delay plot painted the frame; the client's side, and
+    // the whole span in wholeSpans.
+    std::vector<double> wholeSpans;
+    const auto measure = [&]() -> double {
+        const int packets = relay.largePackets();
+        const size_t processed = s_processData_ms.size();
+        const zefbench::Clock::time_point start = zefbench::Clock::now();
+        ui->startMeasurementTimer();
+        ui->setProperty("systemReady", false);
+        replica->slot_measure(false);
+        int paints = -1;
+        const bool done = runEventsUntil([&] {
+            if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
+                paints = delay->paintCount();
+            return paints >= 0 && delay->paintCount() > paints;
+        });
+        if (!done) {
+            std::fprintf(stderr, "bench_scenemeasure: the frame was never painted\n");
+            std::exit(2);
+        }
+        const zefbench::Clock::time_point painted = zefbench::Clock::now();
+        wholeSpans.push_back(zefbench::msBetween(start, painted));
+        const double sourceSide = zefbench::msBetween(start, relay.lastLargeStart());
+        const double span = zefbench::msBetween(start, painted) - sourceSide;
+        // Quiet again before anything else is timed.
+        runEventsUntil([] { return false; }, 200);
+        return span;
+    };
+    const auto replot = [&]() -> double { return zefbench::elapsedMs([&] { delay->plot()->replot(); }); };
+
+    zefbench::printLegend(C_Reps);
+    for (int n : {1 << 20, 1 << 22}) {
+        source.setFrame(n);
+        measure();
+        if (!reader.isOpen()) {
+            reader.connectToHost(QHostAddress::LocalHost, relay.port());
+            if (!reader.waitForConnected(C_Timeout_ms) ||
+                !runEventsUntil([&] { return relay.readerConnected(); })) {
+                std::fprintf(stderr, "bench_scenemeasure: the plain reader cannot connect\n");
+                return 2;
+            }
+        }
+        transfer();
+        s_processData_ms.clear();
+        s_getData_ms.clear();
+        wholeSpans.clear();
+        const std::vector<zefbench::Stats> s = zefbench::interleaveTimed(C_Reps, {measure, transfer, replot});
+        const zefbench::Stats processData = zefbench::statsOf(s_processData_ms);
+        const double parts = s[1].median + processData.median + s[2].median;
+        const char* size = n == (1 << 20) ? "1M" : "4M";
+        const zefbench::Stats whole = zefbench::statsOf(wholeSpans);
+        std::printf("%s points: Measure to delay plot painted %.1f / %.1f ms, of which the client's side "
+                    "%.1f / %.1f ms\n",
+                    size, whole.minimum, whole.median, s[0].minimum, s[0].median);
+        std::printf("%s points: client's side %.1f / %.1f ms; parts: transfer %.1f / %.1f, "
+                    "processData %.1f / %.1f, replot %.1f / %.1f ms (getData median %.1f ms)\n",
+                    size, s[0].minimum, s[0].median, s[1].minimum, s[1].median, processData.minimum,
+                    processData.median, s[2].minimum, s[2].median, median(s_getData_ms));
+        std::printf("%s points: source serialising the frame %.1f ms (last), not among the parts\n", size,
+                    source.lastEmit_ms());
+        const double ratio = s[0].median / parts;
+        std::printf("%s points: measure to paint vs sum of the parts: %.3f (of minima %.3f)\n", size, ratio,
+                    s[0].minimum / (s[1].minimum + processData.minimum + s[2].minimum));
+        zefbench::report(n == (1 << 20) ? "measure_to_paint_1M_vs_parts" : "measure_to_paint_4M_vs_parts",
+                         ratio, n == (1 << 20) ? zefbench::C_None : 1.3, 2.0);
+    }
+
+    // Continuous measuring at 4M with pull delivery and a fast source.
+    source.setPushOnMeasure(false);
+    ui->setMeasuringContinuous(true);
+    int shown = 0;
+    QObject::connect(ui, &ZEFUI::sig_newTimeDomainPlotData, [&] { ++shown; });
+    source.announce(1000);
+    source.announceEvery(C_AnnounceEvery_ms);
+    runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
+    const int shown0 = shown;
+    const zefbench::Clock::time_point t0 = zefbench::Clock::now();
+    runEventsUntil([] { return false; }, C_ContinuousWindow_ms);
+    const double seconds = zefbench::msBetween(t0, zefbench::Clock::now()) / 1000.0;
+    const int frames = shown - shown0;
+    source.announceEvery(0);
+    ui->setMeasuringContinuous(false);
+    runEventsUntil([&] { return !ui->isPulling(); });
+    // processData of the same frames, timed in the same run on another slot.
+    s_processData_ms.clear();
+    {
+        const zeftest::SyntheticFrame frame = makeFrame(1 << 22);
+        for (int i = 0; i < C_Reps; ++i)
+            ui->processData(1, frame.spData, frame.settings, frame.ofdrData, true);
+    }
+    const double perFrame_s = median(s_processData_ms) / 1000.0;
+    const double figure = frames / seconds * perFrame_s;
+    std::printf("continuous 4M: %d frames shown in %.1f s (%.2f per second), processData median %.0f ms\n",
+                frames, seconds, frames / seconds, perFrame_s * 1000.0);
+    zefbench::reportAtLeast("continuous_4M_shown_x_processing", figure, 1.0, 0.8);
+    return zefbench::benchExitCode();
+}

@@ -1,0 +1,134 @@
+// What a filled trace slot keeps resident: 4M-point frames reach the UI model
+// over the real link (push), with both plot items attached and shown at
+// 1600 x 900 and painted as the scene graph paints them, one slot after the
+// other. The figure is VmRSS once slot k + 1 is filled, shown and the event
+// loop idle, minus the same for slot k, median over k = 1..3, over the raw
+// frame's bytes (16 per point). Nothing here trims the heap: what the program
+// keeps, the figure shows.
+
+#include "BenchLinkFrames.h"
+#include "BenchTiming.h"
+#include "CustomPlotItem.h"
+#include "MeasurementDelivery.h"
+#include "SyntheticFrame.h"
+#include "ZEFUI.h"
+#include "ZEFUIPlotModel.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QRemoteObjectNode>
+
+#include <cstdio>
+
+namespace {
+
+const int C_Points = 1 << 22;
+const int C_Timeout_ms = 120000;
+
+void quiet(QtMsgType type, QMessageLogContext const&, QString const& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+long long vmRss()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+std::unique_ptr<CustomPlotItem> makeItem(QQmlContext& context, TarnCustomPlotItem::PlotDomain domain)
+{
+    auto item = std::make_unique<CustomPlotItem>();
+    QQmlEngine::setContextForObject(item.get(), &context);
+    item->setDomain(domain);
+    item->setSize(QSizeF(1600, 900));
+    item->setVisible(true);
+    return item;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    ZEFUIPlotModel::install();
+
+    zefbench::SourceThread source;
+    zeftest::SyntheticFibre fibre;
+    fibre.n = C_Points;
+    fibre.noiseLike = true;
+    fibre.displayEndIndex = C_Points - 1000;
+    fibre.spikes = {{1.0, -50.0}, {3.0, -45.0}};
+    fibre.losses = {{5.0, 1.0}};
+    {
+        const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
+        source.setFrame(frame.spData, frame.settings, frame.ofdrData);
+    }
+    zefbench::PacketRelay relay(quint16(source.url().port()));
+
+    QQmlEngine engine;
+    ZEFUI ui;
+    QQmlContext context(engine.rootContext());
+    context.setContextProperty("zefId", &ui);
+    auto delay = makeItem(context, TarnCustomPlotItem::TimeDomain);
+    auto spectral = makeItem(context, TarnCustomPlotItem::SpectralDomain);
+    ui.connectPlot(delay.get());
+    ui.connectPlot(spectral.get());
+    ui.setDisplaySpectralPlot(false);
+
+    QRemoteObjectNode node;
+    node.connectToNode(relay.url());
+    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    if (!replica->waitForSource(C_Timeout_ms)) {
+        std::fprintf(stderr, "the source never came\n");
+        return 2;
+    }
+    connectMeasurementDelivery(replica.get(), &ui);
+
+    QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<long long> rss;
+    for (int slot = 0; slot < 4; ++slot) {
+        const int before = relay.largePackets();
+        source.push(slot);
+        QDeadlineTimer deadline(C_Timeout_ms);
+        while (relay.largePackets() == before || !ui.traceHasData().value(slot) || !ui.systemReady()) {
+            if (deadline.hasExpired()) {
+                std::fprintf(stderr, "slot %d was never filled\n", slot);
+                return 2;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        target.fill(Qt::transparent);
+        {
+            QPainter painter(&target);
+            delay->paint(&painter);
+        }
+        // Idle: whatever was queued behind the frame has run.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        rss.push_back(vmRss());
+        std::printf("slot %d filled and shown: VmRSS %.1f MB\n", slot, double(rss.back()) / 1e6);
+    }
+    std::vector<double> steps;
+    for (int k = 1; k <= 3; ++k)
+        steps.push_back(double(rss[size_t(k)] - rss[size_t(k) - 1]));
+    const zefbench::Stats s = zefbench::statsOf(steps);
+    const double frameBytes = 16.0 * C_Points;
+    std::printf("one more slot of 4M points: %.1f / %.1f MB (minimum / median of k = 1..3), the raw frame "
+                "%.1f MB\n",
+                s.minimum / 1e6, s.median / 1e6, frameBytes / 1e6);
+    zefbench::report("slot_resident_4M_vs_frame", s.median / frameBytes, 1.5, 2.5);
+    return zefbench::benchExitCode();
+}
