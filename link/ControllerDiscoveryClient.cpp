@@ -16,15 +16,6 @@ namespace {
 const char* const C_TargetsEnvVar = "ZEF_DISCOVERY_TARGETS";
 const char* const C_CtorSignature = "ControllerDiscoveryClient::ControllerDiscoveryClient(QObject*)";
 
-// Qt parses "010.0.0.1", "0x7f.1" or "1.2.3" as IPv4 too; only the text
-// that prints back unchanged is an address we hand to the connection dialog.
-bool isCanonicalIPv4(const QString& text)
-{
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
-           address.toString() == text;
-}
-
 QString decodeUpToNul(const QByteArray& bytes)
 {
     const int nul = bytes.indexOf('\0');
@@ -32,6 +23,15 @@ QString decodeUpToNul(const QByteArray& bytes)
 }
 
 } // namespace
+
+// Qt parses "010.0.0.1", "0x7f.1" or "1.2.3" as IPv4 too; only the text
+// that prints back unchanged is an address we connect to.
+bool ControllerDiscoveryClient::isCanonicalIPv4(const QString& text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
+           address.toString() == text;
+}
 
 ControllerDiscoveryClient::ControllerDiscoveryClient(QObject* parent)
     : ControllerDiscoveryClient(QHostAddress(QHostAddress::AnyIPv4), 0, parent)

@@ -641,6 +641,7 @@ private slots:
             methods,
             (QStringList{"signal void sig_discoveredControllers(QList<ControllerInfoStruct>)(controllers)",
                          "signal void sig_startOngoingDiscoveryFailed()()",
+                         "invokable bool isCanonicalIPv4(QString)(text)",
                          "invokable bool startOngoingDiscovery(int)(timeBetweenDiscoveryBroadcasts_ms)",
                          "invokable void stopOngoingDiscovery()()"}));
         QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 1);
