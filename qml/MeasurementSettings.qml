@@ -16,6 +16,9 @@ Window {
     // The units combo's entries, in the order of its texts.
     readonly property var unitCodes: [StringCodes.Unit_m, StringCodes.Unit_ft, StringCodes.Unit_in, StringCodes.Unit_mm, StringCodes.Unit_ns]
     readonly property string newUnitText: dictionaryId.getString(newUnits)
+    // The controller stores the texts as typed: each must be a positive number.
+    readonly property bool widthsValid: isPositiveNumber(rlWidthField) && isPositiveNumber(ilWidthField)
+                                        && isPositiveNumber(spectralWidthField)
 
     signal sig_updateMeasurementOptions(var rlWidth, var ilWidth, var spectralCursorWidth, var displayUnits)
 
@@ -43,7 +46,13 @@ Window {
         populate()
     }
 
+    function isPositiveNumber(field) {
+        return field.acceptableInput && Number(field.text) > 0
+    }
+
     function submit() {
+        if (!widthsValid)
+            return
         const rl_ns = zefId.convertUnits(0, Number(rlWidthField.text), newUnits, StringCodes.Unit_ns)
         const il_ns = zefId.convertUnits(0, Number(ilWidthField.text), newUnits, StringCodes.Unit_ns)
         const spectral_ns = zefId.convertUnits(0, Number(spectralWidthField.text), newUnits, StringCodes.Unit_ns)
@@ -80,6 +89,13 @@ Window {
         currentUnits = zefId.displayUnits
         newUnits = currentUnits
         sig_updateMeasurementOptions.connect(zefIntfId.slot_updateMeasurementOptions)
+    }
+
+    // No sign can be typed; zero passes the validator but not widthsValid.
+    DoubleValidator {
+        id: positiveNumber
+        bottom: 0
+        notation: DoubleValidator.StandardNotation
     }
 
     Shortcut {
@@ -121,9 +137,10 @@ Window {
                 Layout.alignment: Qt.AlignVCenter
                 text: dictionaryId.getString(StringCodes.RLWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: rlWidthField
                 objectName: "measurementRlWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
@@ -132,9 +149,10 @@ Window {
                 Layout.alignment: Qt.AlignVCenter
                 text: dictionaryId.getString(StringCodes.ILWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: ilWidthField
                 objectName: "measurementIlWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
@@ -143,9 +161,10 @@ Window {
                 Layout.alignment: Qt.AlignVCenter
                 text: dictionaryId.getString(StringCodes.SpectralCursorWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: spectralWidthField
                 objectName: "measurementSpectralWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
@@ -161,6 +180,7 @@ Window {
         TarnButton {
             objectName: "measurementOkButton"
             text: dictionaryId.getString(StringCodes.Ok)
+            enabled: dialog.widthsValid
             onClicked: dialog.submit()
         }
         TarnButton {
