@@ -1,6 +1,7 @@
 #include "ControllerDiscoveryClient.h"
 
 #include "AppConstants.h"
+#include "ControllerText.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -214,10 +215,11 @@ bool ControllerDiscoveryClient::parseReply(const QByteArray& datagram, Controlle
     const QList<QByteArray> parts = datagram.mid(prefix.size()).split(':');
     if (parts.size() != 5)
         return false;
-    info->name = decodeUpToNul(parts.at(0));
+    // Shown as sent, these must not reorder the address beside them.
+    info->name = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(0)));
     info->ip = decodeUpToNul(parts.at(1));
-    info->version = decodeUpToNul(parts.at(2));
-    info->serialNumber = decodeUpToNul(parts.at(3));
+    info->version = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(2)));
+    info->serialNumber = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(3)));
     info->anyControllingUI = decodeUpToNul(parts.at(4)) == QLatin1String("true");
     return isCanonicalIPv4(info->ip);
 }

@@ -3,6 +3,7 @@
 #include "AcquisitionTypeEnums.h"
 #include "CalibrationEnums.h"
 #include "ControllerDiscoveryClient.h"
+#include "ControllerText.h"
 #include "Dictionary.h"
 #include "LinkRecords.h"
 #include "SpectralTraceTypeEnums.h"
@@ -26,5 +27,6 @@ void registerLinkQmlTypes()
     qmlRegisterUncreatableType<SpectralTraceTypeEnums>("SpectralTraceTypeEnums", 1, 0,
                                                        "SpectralTraceTypeEnums", enumReason);
     ControllerDiscoveryClient::registerQmlType();
+    ControllerText::registerQmlType();
     UIConfig::registerQmlType();
 }

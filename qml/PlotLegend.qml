@@ -276,6 +276,7 @@ Item {
                                         }
                                         Text {
                                             objectName: "legendSummaryName" + index
+                                            textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: zefId.traceNameList[index] || ""
                                             font.bold: true
@@ -284,6 +285,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: dictionaryId.getString(StringCodes.AcquisitionSettings) + ": "
                                     font.bold: true
                                     font.pointSize: applicationWindowId.defaultFontSize
@@ -293,11 +295,13 @@ Item {
                                     columnSpacing: 6
 
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Type) + ": "
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
                                         objectName: "legendSummaryType" + index
+                                        textFormat: Text.PlainText
                                         text: {
                                             const o = legend.options(index)
                                             const reflection = o !== undefined && o.acquisitionType
@@ -307,18 +311,22 @@ Item {
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Range) + ": "
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: traceSettings.acquisitionRange + " " + legend.unitText
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Focus) + ":"
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: traceSettings.acquisitionFocusInDisplayUnits + " " + legend.unitText
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }

@@ -482,6 +482,7 @@ Window {
 
                 Text {
                     objectName: "pathBox"
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     leftPadding: 10
                     verticalAlignment: Text.AlignVCenter
@@ -538,6 +539,7 @@ Window {
 
                     Text {
                         id: directoryTitleText
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         leftPadding: 10
                         text: dictionaryId.getString(StringCodes.Directory)
@@ -659,6 +661,7 @@ Window {
 
                             Text {
                                 id: directoryName
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
                                 leftPadding: 10
@@ -713,6 +716,7 @@ Window {
 
                         Text {
                             id: headerName
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -761,6 +765,7 @@ Window {
                         border.color: "black"
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -788,6 +793,7 @@ Window {
                         border.color: "black"
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -895,6 +901,7 @@ Window {
                                 }
                                 Text {
                                     id: rowName
+                                    textFormat: Text.PlainText
                                     anchors.left: rowIcon.right
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
@@ -906,6 +913,7 @@ Window {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: filePane.dateWidth
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: filePane.dateShown
@@ -916,6 +924,7 @@ Window {
                                 text: model.fileDate
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: filePane.sizeWidth
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: filePane.sizeShown
@@ -965,6 +974,7 @@ Window {
 
             Text {
                 id: filterLabel
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.FileFilter)
                 font.pointSize: applicationWindowId.defaultFontSize
             }
@@ -976,6 +986,7 @@ Window {
 
                 Text {
                     objectName: "filterBox"
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     leftPadding: 10
                     verticalAlignment: Text.AlignVCenter
@@ -996,6 +1007,7 @@ Window {
                 spacing: 10
 
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.SelectTrace) + ":"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1044,6 +1056,7 @@ Window {
                     text: dictionaryId.getString(StringCodes.SaveSegment)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.Start) + " (" + parent.unit + ")"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1060,6 +1073,7 @@ Window {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.End) + " (" + parent.unit + ")"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1110,6 +1124,7 @@ Window {
                 Layout.fillWidth: !fileDialog.saveAcquisitionMode
             }
             Text {
+                textFormat: Text.PlainText
                 visible: fileDialog.saveAcquisitionMode
                 text: dictionaryId.getString(StringCodes.FileName) + ":"
                 font.pointSize: applicationWindowId.defaultFontSize

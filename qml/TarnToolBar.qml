@@ -71,6 +71,7 @@ ToolBar {
 
     Text {
         objectName: "toolBarProductText"
+        textFormat: Text.PlainText
         anchors.left: logo.right
         anchors.verticalCenter: parent.verticalCenter
         text: applicationWindowId.systemTypeText
@@ -129,6 +130,7 @@ ToolBar {
         }
         Text {
             objectName: "toolBarClientCount"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: toolBar.showClientCount
             text: toolBar.clientCount
@@ -138,6 +140,7 @@ ToolBar {
         }
         Text {
             objectName: "toolBarClientCountLabel"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: toolBar.showClientCount
             text: dictionaryId.getString(StringCodes.UsersConnected) + ":"
