@@ -96,6 +96,7 @@ Item {
             height: 30
             // The image takes 25 by 25.
             padding: 2.5
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             contentItem: Image {
                 source: "./images/leftArrow.png"
                 fillMode: Image.PreserveAspectFit
@@ -116,6 +117,7 @@ Item {
             height: 30
             // The image takes 25 by 25.
             padding: 2.5
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             visible: false
             contentItem: Image {
                 source: "./images/rightArrow.png"

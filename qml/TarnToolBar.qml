@@ -37,7 +37,7 @@ ToolBar {
         icon.color: "white"
         icon.width: 24 * 1.5
         icon.height: 24 * 1.5
-        opacity: hovered ? applicationWindowId.hoverOpacity : 1
+        opacity: hovered ? 1 : applicationWindowId.hoverOpacity
         background: Rectangle {
             color: menuButton.hovered ? applicationWindowId.hoverMenuColor : "transparent"
             opacity: 0.3
@@ -95,7 +95,7 @@ ToolBar {
             text: "?"
             font.bold: true
             font.pointSize: applicationWindowId.defaultFontSize
-            opacity: hovered ? applicationWindowId.hoverOpacity : 1
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             ToolTip.visible: hovered
             ToolTip.delay: applicationWindowId.toolTipDelay
             ToolTip.timeout: applicationWindowId.toolTipTimeOut
@@ -112,7 +112,7 @@ ToolBar {
             icon.color: "transparent"
             icon.width: width - 8
             icon.height: height - 8
-            opacity: hovered ? applicationWindowId.hoverOpacity : 1
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             ToolTip.visible: hovered
             ToolTip.delay: applicationWindowId.toolTipDelay
             ToolTip.timeout: applicationWindowId.toolTipTimeOut + 1000

@@ -63,6 +63,7 @@ private slots:
     void gasCellBox();
     void replots_data();
     void replots();
+    void hoverLighting();
 
 private:
     QObject* find(const QString& name) const;
@@ -585,3 +586,50 @@ void tst_PlotPage::replots()
 
 QTEST_MAIN(tst_PlotPage)
 #include "tst_plotpage.moc"
+
+// Every icon button of the page rests dimmed and lights up under the mouse;
+// the rescale buttons rest dimmer than the others.
+void tst_PlotPage::hoverLighting()
+{
+    loadScene();
+    connectController();
+    measureOnce(1);
+    click(QStringLiteral("legendCopyButton0"));
+    QTRY_VERIFY(hasData(1));
+    click(QStringLiteral("spectralPlotCheckBox"));
+    QTRY_VERIFY(item("spectralPlotItem")->isVisible());
+    QTRY_VERIFY(item("spectralLegendHideButton")->isVisible());
+
+    const struct {
+        const char* name;
+        double rest;
+    } buttons[] = {{"toolBarMenuButton", 0.8},
+                   {"toolBarHelpButton", 0.8},
+                   {"toolBarConnectionButton", 0.8},
+                   {"plotLegendHideButton", 0.8},
+                   {"legendCopyButton0", 0.8},
+                   {"legendClearButton1", 0.8},
+                   {"spectralLegendHideButton", 0.8},
+                   {"mainRescaleButton", 0.7},
+                   {"spectralRescaleButton", 0.7},
+                   // Last: hovering it opens the trace's summary over the page.
+                   {"legendSettingsButton0", 0.8}};
+    // The status line: no control under it.
+    const QPoint away = item("statusText")->mapToScene(QPointF(1, 1)).toPoint();
+    for (const auto& b : buttons) {
+        const QString name = QString::fromLatin1(b.name);
+        settle();
+        QQuickItem* button = item(name);
+        QVERIFY2(button->isVisible() && button->isEnabled(), b.name);
+        QTest::mouseMove(m_window, away);
+        QTRY_VERIFY2(!button->property("hovered").toBool(), b.name);
+        QCOMPARE(button->opacity(), b.rest);
+        QTest::mouseMove(m_window,
+                         button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_VERIFY2(button->property("hovered").toBool(), b.name);
+        QVERIFY2(qFuzzyCompare(button->opacity(), 1.0), b.name);
+        QTest::mouseMove(m_window, away);
+        QTRY_VERIFY2(!button->property("hovered").toBool(), b.name);
+        QVERIFY2(qFuzzyCompare(button->opacity(), b.rest), b.name);
+    }
+}

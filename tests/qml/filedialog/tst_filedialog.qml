@@ -529,6 +529,32 @@ Item {
             }
         }
 
+        // Icon buttons rest dimmed and light up under the mouse; the
+        // create-directory button rests dimmer until first hovered.
+        function test_hoverLighting() {
+            const root = testFiles.makeTree("hover", ["sub/", "a.ofdr"])
+            open({
+                     "currentDirectory": root,
+                     "allowDeleteDirectory": true,
+                     "allowExternalDrive": true
+                 })
+            mouseClick(waitChild("directoryRow_sub"))
+            compare(dialog.currentDirectory, root + "/sub")
+            const away = child("pathBox")
+            compare(child("createDirectoryButton").opacity, 0.75)
+            for (const name of ["parentButton", "deleteDirectoryButton", "externalDriveButton",
+                                "createDirectoryButton"]) {
+                const button = child(name)
+                verify(button.visible && button.enabled, name)
+                mouseMove(button, button.width / 2, button.height / 2)
+                tryCompare(button, "hovered", true, 3000, name)
+                compare(button.opacity, 1, name)
+                mouseMove(away, 5, 5)
+                tryCompare(button, "hovered", false, 3000, name)
+                compare(button.opacity, 0.8, name)
+            }
+        }
+
         function test_separatorIsInert() {
             const root = testFiles.makeTree("separator", ["sub/"])
             open({
