@@ -339,8 +339,11 @@ Item {
                 }
             }
 
+            // Bound to the box, the rule would hold the box at any width it
+            // ever had: it spans what the other rows need.
             Rectangle {
-                width: box.width
+                width: Math.max(grid.width, eventsCheckBox.x + eventsCheckBox.width,
+                                spectralPlotCheckBox.x + spectralPlotCheckBox.width)
                 height: 1
                 color: "black"
             }
@@ -360,6 +363,7 @@ Item {
                 Component.onCompleted: checked = zefId.showEvents
             }
             CheckBox {
+                id: spectralPlotCheckBox
                 objectName: "spectralPlotCheckBox"
                 x: 13
                 text: dictionaryId.getString(StringCodes.SpectralPlot)

@@ -64,6 +64,7 @@ private slots:
     void replots_data();
     void replots();
     void hoverLighting();
+    void legendsLeaveAxesAndControlsFree();
 
 private:
     QObject* find(const QString& name) const;
@@ -631,5 +632,68 @@ void tst_PlotPage::hoverLighting()
         QTest::mouseMove(m_window, away);
         QTRY_VERIFY2(!button->property("hovered").toBool(), b.name);
         QVERIFY2(qFuzzyCompare(button->opacity(), b.rest), b.name);
+    }
+}
+
+// Each legend, its hide arrow included, stays inside its plot's axis rect
+// (off every tick label) and clear of the page's other controls, with four
+// traces listed.
+void tst_PlotPage::legendsLeaveAxesAndControlsFree()
+{
+    loadScene();
+    connectController();
+    measureOnce(1);
+    for (int slot = 1; slot <= 3; ++slot) {
+        click(QStringLiteral("legendCopyButton0"));
+        QTRY_VERIFY(hasData(slot));
+    }
+    click(QStringLiteral("spectralPlotCheckBox"));
+    QTRY_VERIFY(item("spectralPlotItem")->isVisible());
+    QTRY_VERIFY(plotItem("spectralPlotItem")->isInitialized());
+    settle();
+    settle();
+
+    const auto sceneRect = [this](const char* name) {
+        QQuickItem* it = item(QString::fromLatin1(name));
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    };
+    const struct {
+        const char* plot;
+        const char* box;
+        const char* arrow;
+    } legends[] = {{"mainPlotItem", "plotLegendBox", "plotLegendHideButton"},
+                   {"spectralPlotItem", "spectralLegendBox", "spectralLegendHideButton"}};
+    const char* const controls[] = {"mainCursorControls",    "spectralCursorControls", "mainRescaleButton",
+                                    "spectralRescaleButton", "plotLegendBox",          "spectralLegendBox"};
+    for (const auto& legend : legends) {
+        CustomPlotItem* plot = plotItem(legend.plot);
+        const QRectF axisRect = plot->mapRectToScene(QRectF(plot->plot()->axisRect()->rect()));
+        const QRectF box = sceneRect(legend.box);
+        const QRectF arrow = sceneRect(legend.arrow);
+        QVERIFY2(axisRect.contains(box),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 leaves the axis rect %6,%7 %8x%9")
+                                .arg(legend.box)
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(axisRect.x())
+                                .arg(axisRect.y())
+                                .arg(axisRect.width())
+                                .arg(axisRect.height())));
+        for (const char* control : controls) {
+            if (qstrcmp(control, legend.box) == 0)
+                continue;
+            const QRectF other = sceneRect(control);
+            QVERIFY2(!other.intersects(box),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(legend.box, control)));
+            QVERIFY2(!other.intersects(arrow),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(control, legend.arrow)));
+        }
+    }
+    // Sized to what it shows: the box is as wide as its widest row.
+    for (const char* grid : {"plotLegendGrid", "spectralLegendGrid"}) {
+        QQuickItem* rows = item(QString::fromLatin1(grid));
+        QCOMPARE(rows->parentItem()->width(), rows->width());
     }
 }
