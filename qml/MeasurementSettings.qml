@@ -20,6 +20,18 @@ Window {
     readonly property bool widthsValid: isPositiveNumber(rlWidthField) && isPositiveNumber(ilWidthField)
                                         && isPositiveNumber(spectralWidthField)
 
+    // The label column as wide as its widest text in any unit, so the dialog
+    // and its fields keep their place when the unit changes.
+    readonly property real labelWidth: {
+        let widest = labelMetrics.advanceWidth(dictionaryId.getString(StringCodes.Units))
+        for (const code of [StringCodes.RLWidth, StringCodes.ILWidth, StringCodes.SpectralCursorWidth]) {
+            for (const unit of unitCodes)
+                widest = Math.max(widest, labelMetrics.advanceWidth(dictionaryId.getString(code) + " ("
+                                                                    + dictionaryId.getString(unit) + ")"))
+        }
+        return Math.ceil(widest) + 8
+    }
+
     signal sig_updateMeasurementOptions(var rlWidth, var ilWidth, var spectralCursorWidth, var displayUnits)
 
     function resetToCurrent() {
@@ -91,6 +103,10 @@ Window {
         sig_updateMeasurementOptions.connect(zefIntfId.slot_updateMeasurementOptions)
     }
 
+    FontMetrics {
+        id: labelMetrics
+    }
+
     // No sign can be typed; zero passes the validator but not widthsValid.
     DoubleValidator {
         id: positiveNumber
@@ -120,6 +136,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.Units)
             }
             TarnComboBox {
@@ -135,6 +152,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.RLWidth) + " (" + dialog.newUnitText + ")"
             }
             TarnNumericTextField {
@@ -147,6 +165,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.ILWidth) + " (" + dialog.newUnitText + ")"
             }
             TarnNumericTextField {
@@ -159,6 +178,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.SpectralCursorWidth) + " (" + dialog.newUnitText + ")"
             }
             TarnNumericTextField {

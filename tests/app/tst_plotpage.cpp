@@ -65,6 +65,7 @@ private slots:
     void replots();
     void hoverLighting();
     void legendsLeaveAxesAndControlsFree();
+    void disabledToolBarLooksDisabled();
 
 private:
     QObject* find(const QString& name) const;
@@ -695,5 +696,40 @@ void tst_PlotPage::legendsLeaveAxesAndControlsFree()
     for (const char* grid : {"plotLegendGrid", "spectralLegendGrid"}) {
         QQuickItem* rows = item(QString::fromLatin1(grid));
         QCOMPARE(rows->parentItem()->width(), rows->width());
+    }
+}
+
+// While measuring continuously the tool bar's buttons are disabled: their
+// white drawings dim, the menu button's too.
+void tst_PlotPage::disabledToolBarLooksDisabled()
+{
+    loadScene();
+    connectController();
+    const auto brightest = [this](const char* name) {
+        settle();
+        QQuickItem* button = item(QString::fromLatin1(name));
+        const QRect rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+        const QImage image = m_window->grabWindow().copy(rect);
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = qMax(most, qGray(image.pixel(x, y)));
+        return most;
+    };
+    // Away from every button, so none is lit.
+    QTest::mouseMove(m_window, item("statusText")->mapToScene(QPointF(1, 1)).toPoint());
+    const char* const buttons[] = {"toolBarMenuButton", "toolBarHelpButton"};
+    QList<int> enabled;
+    for (const char* name : buttons)
+        enabled << brightest(name);
+
+    m_controller->instrument()->setMeasuringContinuous(true);
+    QTRY_VERIFY(!item("toolBarMenuButton")->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        const int disabled = brightest(buttons[i]);
+        QVERIFY2(disabled < enabled.at(i) * 2 / 3, qPrintable(QStringLiteral("%1: %2 enabled, %3 disabled")
+                                                                  .arg(buttons[i])
+                                                                  .arg(enabled.at(i))
+                                                                  .arg(disabled)));
     }
 }

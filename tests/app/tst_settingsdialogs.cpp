@@ -12,6 +12,7 @@
 
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,7 @@ private slots:
     void measurementSubmit();
     void measurementWidthsArePositive_data();
     void measurementWidthsArePositive();
+    void unitTextKeepsLayout();
 
     void captureModeHint_data();
     void captureModeHint();
@@ -543,6 +545,47 @@ void tst_SettingsDialogs::measurementWidthsArePositive()
         QCOMPARE(arguments.value(i).toFloat(), texts.at(i).toFloat());
     QCOMPARE(arguments.value(3).toString(), QStringLiteral("mm"));
     QCOMPARE(model()->property("displayUnits").toInt(), int(StringCodes::Unit_mm));
+}
+
+// The unit's text differs in length between units; the dialogs keep their
+// width and their fields keep their place.
+void tst_SettingsDialogs::unitTextKeepsLayout()
+{
+    const auto placeOf = [](QWindow* dialog, const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(zeftest::sceneObject(dialog, name));
+        return item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+    };
+
+    QWindow* measurement = showDialog(createDialog("MeasurementSettings.qml"));
+    QObject* combo = zeftest::sceneObject(measurement, "measurementUnitsCombo");
+    const int width = measurement->width();
+    const QPointF field = placeOf(measurement, "measurementSpectralWidthField");
+    for (int index : {1, 2, 3, 4, 0}) {
+        choose(combo, index);
+        QVERIFY(QTest::qWaitForWindowExposed(measurement));
+        QCOMPARE(measurement->width(), width);
+        QCOMPARE(placeOf(measurement, "measurementSpectralWidthField"), field);
+        QCOMPARE(placeOf(measurement, "measurementRlWidthField").x(),
+                 placeOf(measurement, "measurementUnitsCombo").x());
+    }
+    measurement->close();
+
+    QWindow* acquisition = createDialog("AcquisitionSettings.qml");
+    int acquisitionWidth = -1;
+    QPointF focus;
+    for (const char* unit : {"m", "mm", "ft", "in", "ns"}) {
+        QVERIFY(QMetaObject::invokeMethod(model(), "setMeasurementCursorOptions", Q_ARG(double, 1.0),
+                                          Q_ARG(double, 1.0), Q_ARG(double, 1.0), Q_ARG(QString, unit)));
+        showDialog(acquisition);
+        QVERIFY(QTest::qWaitForWindowExposed(acquisition));
+        if (acquisitionWidth < 0) {
+            acquisitionWidth = acquisition->width();
+            focus = placeOf(acquisition, "acquisitionFocusField");
+        }
+        QCOMPARE(acquisition->width(), acquisitionWidth);
+        QCOMPARE(placeOf(acquisition, "acquisitionFocusField"), focus);
+        acquisition->close();
+    }
 }
 
 void tst_SettingsDialogs::captureModeHint_data()
