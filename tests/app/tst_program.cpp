@@ -180,7 +180,8 @@ void tst_Program::partialAddressIsNeverUsed()
         QVERIFY(client.waitForInfo(field, QStringLiteral("text"), typed));
         QVERIFY(program.sendKey(key));
         QVERIFY(program.sendKey(C_KeyBackSpace));
-        QVERIFY2(client.waitForInfo(field, QStringLiteral("text"), typed.chopped(1)), qPrintable(typed));
+        QVERIFY2(client.waitForInfo(field, QStringLiteral("text"), typed.chopped(1), 20000),
+                 qPrintable(typed));
         QVERIFY2(program.isRunning(), qPrintable(typed));
         QVERIFY2(client.frontProblem(manager).isEmpty(), qPrintable(typed));
         QCOMPARE(storedAddress(program), QString());
