@@ -479,16 +479,19 @@ void tst_SettingsDialogs::measurementWidthsArePositive_data()
         const auto row = [field](const char* what) {
             return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field + 11), what)));
         };
-        *row("empty") << field << "" << false << "" << false;
         *row("zero typed") << field << "0" << true << "0" << false;
+        *row("negative written") << field << "-5" << false << "-5" << false;
+        *row("decimal typed") << field << "2.5" << true << "2.5" << true;
+        // The three fields share one rule: the other forms on one of them.
+        if (qstrcmp(field, "measurementRlWidthField") != 0)
+            continue;
+        *row("empty") << field << "" << false << "" << false;
         *row("zero with decimals typed") << field << "0.000" << true << "0.000" << false;
         *row("sign cannot be typed") << field << "-5" << true << "5" << true;
-        *row("negative written") << field << "-5" << false << "-5" << false;
         *row("letters cannot be typed") << field << "abc" << true << "" << false;
         *row("letters written") << field << "12abc" << false << "12abc" << false;
         *row("exponent written") << field << "1e3" << false << "1e3" << false;
         *row("blank written") << field << " 5" << false << " 5" << false;
-        *row("decimal typed") << field << "2.5" << true << "2.5" << true;
         *row("small typed") << field << "0.001" << true << "0.001" << true;
     }
 }
