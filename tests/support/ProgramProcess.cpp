@@ -213,11 +213,15 @@ bool ProgramProcess::sendKey(quint32 keysym)
         }
         if (code == 0)
             return;
+        // Distinct, rising times: equal ones make a release and the next
+        // press of a key read as auto-repeat.
+        static xcb_timestamp_t time = 1;
         for (const quint8 type : {quint8(XCB_KEY_PRESS), quint8(XCB_KEY_RELEASE)}) {
             xcb_key_press_event_t event = {};
             event.response_type = type;
             event.detail = code;
-            event.time = XCB_CURRENT_TIME;
+            time += 100;
+            event.time = time;
             event.root = xcb_setup_roots_iterator(setup).data->root;
             event.event = window;
             event.child = XCB_WINDOW_NONE;
