@@ -1006,6 +1006,8 @@ void tst_MainWindow::outsideNamesShownAsText()
     auto* manager = qobject_cast<QWindow*>(find("controllerConnectionId"));
     QObject* combo = find("connectionControllerCombo");
     manager->setVisible(true);
+    // Hidden before it was shown and focused, X refuses the focus change.
+    QVERIFY(QTest::qWaitForWindowActive(manager));
     QTRY_COMPARE(combo->property("count").toInt(), 1);
     QTRY_COMPARE(find("connectionNameValue")->property("text").toString(), controllerShown);
     QCOMPARE(plainTextProblem(find("connectionNameValue"), controllerShown), QString());
@@ -1015,6 +1017,8 @@ void tst_MainWindow::outsideNamesShownAsText()
                               controllerShown + QStringLiteral(" (127.0.0.141)")),
              QString());
     manager->setVisible(false);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 
     // The controller's name from the link, in the connection button's tool tip.
     connectNodes(true, true);
