@@ -1,6 +1,7 @@
 #include "ControllerDiscoveryClient.h"
 
 #include "AppConstants.h"
+#include "ControllerText.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -16,15 +17,6 @@ namespace {
 const char* const C_TargetsEnvVar = "ZEF_DISCOVERY_TARGETS";
 const char* const C_CtorSignature = "ControllerDiscoveryClient::ControllerDiscoveryClient(QObject*)";
 
-// Qt parses "010.0.0.1", "0x7f.1" or "1.2.3" as IPv4 too; only the text
-// that prints back unchanged is an address we hand to the connection dialog.
-bool isCanonicalIPv4(const QString& text)
-{
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
-           address.toString() == text;
-}
-
 QString decodeUpToNul(const QByteArray& bytes)
 {
     const int nul = bytes.indexOf('\0');
@@ -32,6 +24,15 @@ QString decodeUpToNul(const QByteArray& bytes)
 }
 
 } // namespace
+
+// Qt parses "010.0.0.1", "0x7f.1" or "1.2.3" as IPv4 too; only the text
+// that prints back unchanged is an address we connect to.
+bool ControllerDiscoveryClient::isCanonicalIPv4(const QString& text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
+           address.toString() == text;
+}
 
 ControllerDiscoveryClient::ControllerDiscoveryClient(QObject* parent)
     : ControllerDiscoveryClient(QHostAddress(QHostAddress::AnyIPv4), 0, parent)
@@ -214,10 +215,11 @@ bool ControllerDiscoveryClient::parseReply(const QByteArray& datagram, Controlle
     const QList<QByteArray> parts = datagram.mid(prefix.size()).split(':');
     if (parts.size() != 5)
         return false;
-    info->name = decodeUpToNul(parts.at(0));
+    // Shown as sent, these must not reorder the address beside them.
+    info->name = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(0)));
     info->ip = decodeUpToNul(parts.at(1));
-    info->version = decodeUpToNul(parts.at(2));
-    info->serialNumber = decodeUpToNul(parts.at(3));
+    info->version = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(2)));
+    info->serialNumber = ControllerText::withoutBidiControls(decodeUpToNul(parts.at(3)));
     info->anyControllingUI = decodeUpToNul(parts.at(4)) == QLatin1String("true");
     return isCanonicalIPv4(info->ip);
 }

@@ -44,6 +44,11 @@ public:
     ControllerDiscoveryClient(const QHostAddress& bindAddress, quint16 bindPort, QObject* parent = nullptr);
     ~ControllerDiscoveryClient() override;
 
+    // True only for four numbers 0-255 written as Qt prints them back
+    // ("10.0.0.1"); partial or unusual forms ("10.0.0.", "1.2.3",
+    // "010.0.0.1") are not addresses to connect to or keep.
+    Q_INVOKABLE static bool isCanonicalIPv4(const QString& text);
+
     Q_INVOKABLE bool startOngoingDiscovery(int timeBetweenDiscoveryBroadcasts_ms);
     Q_INVOKABLE void stopOngoingDiscovery();
 

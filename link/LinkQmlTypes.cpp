@@ -3,6 +3,7 @@
 #include "AcquisitionTypeEnums.h"
 #include "CalibrationEnums.h"
 #include "ControllerDiscoveryClient.h"
+#include "ControllerText.h"
 #include "Dictionary.h"
 #include "LinkNode.h"
 #include "LinkRecords.h"
@@ -28,5 +29,6 @@ void registerLinkQmlTypes()
                                                        "SpectralTraceTypeEnums", enumReason);
     LinkNode::registerQmlType();
     ControllerDiscoveryClient::registerQmlType();
+    ControllerText::registerQmlType();
     UIConfig::registerQmlType();
 }

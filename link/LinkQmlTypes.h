@@ -2,7 +2,7 @@
 
 // Registers the link's QML types, all at version 1.0: the two replicas, the
 // node that reaches the controller through the packet check, the
-// dictionary, the text codes, the enumeration holders, discovery and the
-// client settings. Start-up calls it
+// dictionary, the text codes, the enumeration holders, discovery, the
+// controller-text filter and the client settings. Start-up calls it
 // once, before the scene is loaded.
 void registerLinkQmlTypes();

@@ -1,6 +1,7 @@
 #include "UIConfig.h"
 
 #include "AppConstants.h"
+#include "ControllerDiscoveryClient.h"
 #include "StringCodes.h"
 
 #include <QCoreApplication>
@@ -248,8 +249,18 @@ void UIConfig::readIniFile()
     }
     const QJsonObject root = doc.object(); // an array root reads as no keys
 
-    if (root.contains(C_JSON_IP))
-        m_ipAddress = root.value(C_JSON_IP).toString();
+    if (root.contains(C_JSON_IP)) {
+        // A partial address would be handed to the connection at start.
+        const QString address = root.value(C_JSON_IP).toString();
+        if (address.isEmpty() || ControllerDiscoveryClient::isCanonicalIPv4(address)) {
+            m_ipAddress = address;
+        } else {
+            m_ipAddress.clear();
+            qWarning().noquote() << QStringLiteral("UIConfig::readIniFile(): WARNING ignoring the stored "
+                                                   "controller address \"%1\": not a whole IPv4 address")
+                                        .arg(address);
+        }
+    }
     if (root.contains(C_JSON_AUTOCONNECT)) {
         m_autoConnect = root.value(C_JSON_AUTOCONNECT).toBool();
         if (m_autoConnect && !m_ipAddress.isEmpty()) {
@@ -284,6 +295,12 @@ void UIConfig::setIpAddress(const QString& ipAddress)
 {
     if (ipAddress.isEmpty())
         return;
+    if (!ControllerDiscoveryClient::isCanonicalIPv4(ipAddress)) {
+        qWarning().noquote() << QStringLiteral("UIConfig::setIpAddress(const QString&): WARNING refusing "
+                                               "\"%1\": not a whole IPv4 address")
+                                    .arg(ipAddress);
+        return;
+    }
     m_ipAddress = ipAddress;
     if (writeIniFile())
         emit ipAddressChanged();

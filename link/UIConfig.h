@@ -117,6 +117,7 @@ public:
     bool controllerAlreadyRunningAtStart() const { return m_controllerAlreadyRunningAtStart; }
     QStringList productionLocations() const { return m_productionLocations; }
 
+    // Keeps only a whole IPv4 address; empty or partial text leaves it as it is.
     void setIpAddress(const QString& ipAddress);
     void setAutoConnect(bool autoConnect);
     void setLanguage(const QString& language);

@@ -221,8 +221,15 @@ void TarnCustomPlotItem::onCustomReplot()
 {
     // Runs inside the widget's replot on the GUI thread, right after the
     // buffers were drawn: the render thread then only draws this image.
-    if (m_plot)
+    if (m_plot) {
         m_plot->composeBuffers(m_image);
+        // Tick labels change the margins: the scene places its legends inside.
+        const QRectF axisRect(m_plot->axisRect()->rect());
+        if (axisRect != m_axisRectGeometry) {
+            m_axisRectGeometry = axisRect;
+            emit axisRectGeometryChanged(m_axisRectGeometry);
+        }
+    }
     update();
 }
 

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QQuickPaintedItem>
+#include <QRectF>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
@@ -48,6 +49,9 @@ class TarnCustomPlotItem : public QQuickPaintedItem {
     Q_PROPERTY(CursorProperties cursorProperties READ cursorProperties WRITE setCursorProperties NOTIFY
                    cursorPropertiesChanged)
     Q_PROPERTY(QVector<bool> graphVisible READ graphVisible WRITE setGraphVisible NOTIFY graphVisibleChanged)
+    // Where the last replot put the axis rect (inside the tick labels), in
+    // item coordinates; empty before the first replot.
+    Q_PROPERTY(QRectF axisRectGeometry READ axisRectGeometry NOTIFY axisRectGeometryChanged)
 
 public:
     enum PlotDomain { TimeDomain = 0, SpectralDomain = 1 };
@@ -82,6 +86,7 @@ public:
     void paint(QPainter* painter) override;
     // Paints that drew a replot, since creation (read from any thread).
     int paintCount() const { return m_paintCount.load(std::memory_order_relaxed); }
+    QRectF axisRectGeometry() const { return m_axisRectGeometry; }
 
     PlotDomain domain() const { return m_domain; }
     QString xUnits() const { return m_xUnits; }
@@ -124,6 +129,7 @@ signals:
     void showEventMarkersChanaged(bool showEventMarkers);
     void cursorPropertiesChanged();
     void graphVisibleChanged(QVector<bool> graphVisible);
+    void axisRectGeometryChanged(QRectF axisRectGeometry);
     // To the UI model, which recomputes the spectra around the cursor.
     void spectralCursorLocationChanged(double location);
     // A placement of the spectral cursor by the user is complete.
@@ -274,4 +280,5 @@ private:
     // The widget's last replot, composed on the GUI thread; what paint() draws.
     QImage m_image;
     std::atomic<int> m_paintCount{0};
+    QRectF m_axisRectGeometry;
 };

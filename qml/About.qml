@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import StringCodes 1.0
+import ControllerText 1.0
 
 // Versions of this program, the controller and the instrument, written
 // afresh each time the window is shown.
@@ -13,12 +14,12 @@ Window {
     readonly property string hardwareText: hardwareArea.text
 
     function versionLines() {
-        const info = zefIntfId.systemInfo
+        const info = applicationWindowId.systemInfo
         const connected = applicationWindowId.serverConnected
         const lines = [info.systemType !== "" ? info.systemType : "4810", "",
                        dictionaryId.getString(StringCodes.ClientVersion) + ": " + uiConfigId.clientVersion + " "
                        + uiConfigId.clientRC, dictionaryId.getString(StringCodes.ControllerVersion) + ": " + (
-                           connected ? zefIntfId.controllerVersion : dictionaryId.getString(
+                           connected ? ControllerText.text(zefIntfId.controllerVersion) : dictionaryId.getString(
                                            StringCodes.Disconnected)), "", dictionaryId.getString(
                            StringCodes.Address), dictionaryId.getString(StringCodes.Phone), dictionaryId.getString(
                            StringCodes.Fax), "", dictionaryId.getString(
@@ -27,7 +28,7 @@ Window {
     }
 
     function hardwareLines() {
-        const info = zefIntfId.systemInfo
+        const info = applicationWindowId.systemInfo
         const connected = applicationWindowId.serverConnected
         const disconnected = dictionaryId.getString(StringCodes.Disconnected)
         return [dictionaryId.getString(StringCodes.SystemSerialNumber) + ": " + (connected ? info.serialNumber : disconnected),
@@ -89,6 +90,7 @@ Window {
                     Layout.fillHeight: true
                     readOnly: true
                     selectByMouse: true
+                    textFormat: TextEdit.PlainText
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
             }
@@ -101,6 +103,7 @@ Window {
                     Layout.fillHeight: true
                     readOnly: true
                     selectByMouse: true
+                    textFormat: TextEdit.PlainText
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
             }

@@ -21,6 +21,19 @@ Window {
     readonly property real focusLengthMinNs: zefIntfId.systemInfo.laserMonitorDelay_ns - 25
     readonly property string unitText: dictionaryId.getString(displayUnits)
 
+    // The label column as wide as its widest text in any unit, so the dialog
+    // and its fields keep their place when the unit changes.
+    readonly property real labelWidth: {
+        let widest = labelMetrics.advanceWidth(dictionaryId.getString(StringCodes.Type))
+        const units = [StringCodes.Unit_m, StringCodes.Unit_ft, StringCodes.Unit_in, StringCodes.Unit_mm, StringCodes.Unit_ns]
+        for (const code of [StringCodes.Range, StringCodes.Focus]) {
+            for (const unit of units)
+                widest = Math.max(widest, labelMetrics.advanceWidth(dictionaryId.getString(code) + " ("
+                                                                    + dictionaryId.getString(unit) + ")"))
+        }
+        return Math.ceil(widest) + 8
+    }
+
     signal sig_setAcquisitionSettings(int acquisitionType, int measurementModeLength_ns, double focusLength_ns)
 
     // Position of the controller's current mode in the mode list, -1 when
@@ -103,6 +116,10 @@ Window {
 
     Component.onCompleted: sig_setAcquisitionSettings.connect(zefIntfId.slot_setAcquisitionSettings)
 
+    FontMetrics {
+        id: labelMetrics
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: !typeCombo.popup.visible && !rangeCombo.popup.visible
@@ -125,6 +142,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.Type)
             }
             TarnComboBox {
@@ -143,6 +161,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.Range) + " (" + dialog.unitText + ")"
             }
             TarnComboBox {
@@ -156,6 +175,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 enabled: focusField.enabled
                 text: dictionaryId.getString(StringCodes.Focus) + " (" + dialog.unitText + ")"
             }

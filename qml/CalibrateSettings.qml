@@ -60,6 +60,7 @@ Window {
             spacing: 10
 
             Text {
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.PolarizationBalanceCalibration)
                 font.pointSize: applicationWindowId.defaultFontSize
                 font.bold: true
@@ -123,6 +124,7 @@ Window {
             // The title in bold and underlined, then the mode plainly.
             Row {
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.AcquisitionRangeCalibration) + ":"
                     font.pointSize: applicationWindowId.defaultFontSize
                     font.bold: true
@@ -130,6 +132,7 @@ Window {
                 }
                 Text {
                     objectName: "calibrationModeLength"
+                    textFormat: Text.PlainText
                     text: " " + dialog.lengthMode_m + dictionaryId.getString(StringCodes.Unit_m)
                     font.pointSize: applicationWindowId.defaultFontSize
                 }

@@ -84,6 +84,7 @@ Item {
         spacing: 10
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: dictionaryId.getString(StringCodes.CursorType)
             font.pointSize: applicationWindowId.defaultFontSize
@@ -168,6 +169,7 @@ Item {
 
                     Text {
                         objectName: panel.namePrefix + "HorizontalY1Title"
+                        textFormat: Text.PlainText
                         visible: horizontalPane.y2Active
                         text: horizontalPane.axisTitle(horizontalPane.y1Type)
                         font.bold: true
@@ -179,32 +181,39 @@ Item {
                         rowSpacing: 2
 
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Solid)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursor1"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.cursor ? panel.level(panel.cursor.horizontalCursor1_Y, horizontalPane.y1Units) : ""
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Dashes)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursor2"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.cursor ? panel.level(panel.cursor.horizontalCursor2_Y, horizontalPane.y1Units) : ""
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Diff)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursorDiff"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.cursor ? panel.level(panel.cursor.horizontalCursors_diff, horizontalPane.y1Units) : ""
                         }
                     }
                     Text {
                         objectName: panel.namePrefix + "HorizontalY2Title"
+                        textFormat: Text.PlainText
                         visible: horizontalPane.y2Active
                         topPadding: 4
                         text: horizontalPane.axisTitle(horizontalPane.y2Type)
@@ -219,26 +228,32 @@ Item {
                         rowSpacing: 2
 
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Solid)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursor1Y2"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.plot ? panel.level(panel.plot.horizontalCursor1_Y2, horizontalPane.y2Units) : ""
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Dashes)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursor2Y2"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.plot ? panel.level(panel.plot.horizontalCursor2_Y2, horizontalPane.y2Units) : ""
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: dictionaryId.getString(StringCodes.Diff)
                         }
                         Text {
                             objectName: panel.namePrefix + "HorizontalCursorDiffY2"
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             text: panel.plot ? panel.level(panel.plot.horizontalCursors_Y2diff, horizontalPane.y2Units) : ""
                         }
@@ -260,11 +275,13 @@ Item {
                     spacing: 10
 
                     Text {
+                        textFormat: Text.PlainText
                         text: dictionaryId.getString(StringCodes.Cursor)
                         font.bold: true
                     }
                     Text {
                         objectName: panel.namePrefix + "SpectralCursorPosition"
+                        textFormat: Text.PlainText
                         text: panel.cursor ? panel.position(panel.cursor.spectralCursor_X) : ""
                     }
                 }

@@ -71,10 +71,11 @@ Item {
                         zefId.connectPlot(mainPlotId)
                     }
 
+                    // Kept inside the axis rect: wide tick labels push it right.
                     PlotLegend {
                         objectName: "plotLegend"
-                        x: 75
-                        y: 50
+                        x: Math.max(75, mainPlotId.axisRectGeometry.x + 10)
+                        y: Math.max(50, mainPlotId.axisRectGeometry.y + 10)
                         plot: mainPlotId
                         spectralPlot: spectralPlotId
                     }
@@ -119,8 +120,8 @@ Item {
 
                     SpectralPlotLegend {
                         objectName: "spectralPlotLegend"
-                        x: 75
-                        y: 50
+                        x: Math.max(75, spectralPlotId.axisRectGeometry.x + 10)
+                        y: Math.max(50, spectralPlotId.axisRectGeometry.y + 10)
                         mainPlot: mainPlotId
                         spectralPlot: spectralPlotId
                     }

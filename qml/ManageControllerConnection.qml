@@ -28,8 +28,10 @@ Window {
         return "tcp://" + address + ":" + uiConfigId.portIdConnectionManager
     }
 
+    // Qt's remote-object node crashes on a partial address ("10.0.0.") and
+    // reads "1.2.3" as 1.2.0.3: only a whole address goes on.
     function connectNodes(address) {
-        if (address === "")
+        if (!discoveryClient.isCanonicalIPv4(address))
             return
         connectionString = instrumentUrl(address)
         remoteNodeId.connectToNode(connectionString)
@@ -66,7 +68,8 @@ Window {
         } else {
             address = addressField.text
         }
-        if (address === "")
+        // Return and Enter reach here past the Connect button's gate.
+        if (!discoveryClient.isCanonicalIPv4(address))
             return
         connectNodes(address)
         uiConfigId.ipAddress = address

@@ -167,6 +167,7 @@ Window {
                             color: "transparent"
                             border.color: "black"
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.fill: parent
                                 leftPadding: 20
                                 verticalAlignment: Text.AlignVCenter
@@ -181,6 +182,7 @@ Window {
                             color: "transparent"
                             border.color: "black"
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.fill: parent
                                 leftPadding: 20
                                 verticalAlignment: Text.AlignVCenter

@@ -16,6 +16,21 @@ Window {
     // The units combo's entries, in the order of its texts.
     readonly property var unitCodes: [StringCodes.Unit_m, StringCodes.Unit_ft, StringCodes.Unit_in, StringCodes.Unit_mm, StringCodes.Unit_ns]
     readonly property string newUnitText: dictionaryId.getString(newUnits)
+    // The controller stores the texts as typed: each must be a positive number.
+    readonly property bool widthsValid: isPositiveNumber(rlWidthField) && isPositiveNumber(ilWidthField)
+                                        && isPositiveNumber(spectralWidthField)
+
+    // The label column as wide as its widest text in any unit, so the dialog
+    // and its fields keep their place when the unit changes.
+    readonly property real labelWidth: {
+        let widest = labelMetrics.advanceWidth(dictionaryId.getString(StringCodes.Units))
+        for (const code of [StringCodes.RLWidth, StringCodes.ILWidth, StringCodes.SpectralCursorWidth]) {
+            for (const unit of unitCodes)
+                widest = Math.max(widest, labelMetrics.advanceWidth(dictionaryId.getString(code) + " ("
+                                                                    + dictionaryId.getString(unit) + ")"))
+        }
+        return Math.ceil(widest) + 8
+    }
 
     signal sig_updateMeasurementOptions(var rlWidth, var ilWidth, var spectralCursorWidth, var displayUnits)
 
@@ -43,7 +58,13 @@ Window {
         populate()
     }
 
+    function isPositiveNumber(field) {
+        return field.acceptableInput && Number(field.text) > 0
+    }
+
     function submit() {
+        if (!widthsValid)
+            return
         const rl_ns = zefId.convertUnits(0, Number(rlWidthField.text), newUnits, StringCodes.Unit_ns)
         const il_ns = zefId.convertUnits(0, Number(ilWidthField.text), newUnits, StringCodes.Unit_ns)
         const spectral_ns = zefId.convertUnits(0, Number(spectralWidthField.text), newUnits, StringCodes.Unit_ns)
@@ -82,6 +103,17 @@ Window {
         sig_updateMeasurementOptions.connect(zefIntfId.slot_updateMeasurementOptions)
     }
 
+    FontMetrics {
+        id: labelMetrics
+    }
+
+    // No sign can be typed; zero passes the validator but not widthsValid.
+    DoubleValidator {
+        id: positiveNumber
+        bottom: 0
+        notation: DoubleValidator.StandardNotation
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: !unitsCombo.popup.visible
@@ -104,6 +136,7 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.Units)
             }
             TarnComboBox {
@@ -119,33 +152,39 @@ Window {
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.RLWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: rlWidthField
                 objectName: "measurementRlWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.ILWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: ilWidthField
                 objectName: "measurementIlWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
 
             TarnText {
                 Layout.alignment: Qt.AlignVCenter
+                Layout.minimumWidth: dialog.labelWidth
                 text: dictionaryId.getString(StringCodes.SpectralCursorWidth) + " (" + dialog.newUnitText + ")"
             }
-            TarnTextField {
+            TarnNumericTextField {
                 id: spectralWidthField
                 objectName: "measurementSpectralWidthField"
+                validator: positiveNumber
                 Layout.preferredWidth: 200
                 Layout.alignment: Qt.AlignVCenter
             }
@@ -161,6 +200,7 @@ Window {
         TarnButton {
             objectName: "measurementOkButton"
             text: dictionaryId.getString(StringCodes.Ok)
+            enabled: dialog.widthsValid
             onClicked: dialog.submit()
         }
         TarnButton {

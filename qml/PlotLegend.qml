@@ -96,6 +96,7 @@ Item {
             height: 30
             // The image takes 25 by 25.
             padding: 2.5
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             contentItem: Image {
                 source: "./images/leftArrow.png"
                 fillMode: Image.PreserveAspectFit
@@ -116,6 +117,7 @@ Item {
             height: 30
             // The image takes 25 by 25.
             padding: 2.5
+            opacity: hovered ? 1 : applicationWindowId.hoverOpacity
             visible: false
             contentItem: Image {
                 source: "./images/rightArrow.png"
@@ -276,6 +278,7 @@ Item {
                                         }
                                         Text {
                                             objectName: "legendSummaryName" + index
+                                            textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: zefId.traceNameList[index] || ""
                                             font.bold: true
@@ -284,6 +287,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: dictionaryId.getString(StringCodes.AcquisitionSettings) + ": "
                                     font.bold: true
                                     font.pointSize: applicationWindowId.defaultFontSize
@@ -293,11 +297,13 @@ Item {
                                     columnSpacing: 6
 
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Type) + ": "
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
                                         objectName: "legendSummaryType" + index
+                                        textFormat: Text.PlainText
                                         text: {
                                             const o = legend.options(index)
                                             const reflection = o !== undefined && o.acquisitionType
@@ -307,18 +313,22 @@ Item {
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Range) + ": "
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: traceSettings.acquisitionRange + " " + legend.unitText
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: dictionaryId.getString(StringCodes.Focus) + ":"
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: traceSettings.acquisitionFocusInDisplayUnits + " " + legend.unitText
                                         font.pointSize: applicationWindowId.defaultFontSize
                                     }
@@ -329,8 +339,11 @@ Item {
                 }
             }
 
+            // Bound to the box, the rule would hold the box at any width it
+            // ever had: it spans what the other rows need.
             Rectangle {
-                width: box.width
+                width: Math.max(grid.width, eventsCheckBox.x + eventsCheckBox.width,
+                                spectralPlotCheckBox.x + spectralPlotCheckBox.width)
                 height: 1
                 color: "black"
             }
@@ -350,6 +363,7 @@ Item {
                 Component.onCompleted: checked = zefId.showEvents
             }
             CheckBox {
+                id: spectralPlotCheckBox
                 objectName: "spectralPlotCheckBox"
                 x: 13
                 text: dictionaryId.getString(StringCodes.SpectralPlot)

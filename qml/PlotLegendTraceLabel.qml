@@ -51,6 +51,7 @@ Row {
     }
     Text {
         objectName: "legendTraceName" + label.graphNumber
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: label.traceName !== "" ? label.traceName : dictionaryId.getString(StringCodes.NOVALUE)
         font.italic: true

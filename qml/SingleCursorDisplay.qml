@@ -50,6 +50,7 @@ Rectangle {
         }
         Text {
             id: nameText
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: name
             font.bold: true
@@ -71,11 +72,13 @@ Rectangle {
             spacing: 10
 
             Text {
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.Cursor)
                 font.bold: true
             }
             Text {
                 objectName: pane.prefix + "SingleCursorPosition"
+                textFormat: Text.PlainText
                 text: pane.cursor ? pane.readout.position(pane.cursor.cursor1_X) : ""
             }
         }
@@ -101,28 +104,34 @@ Rectangle {
                     rowSpacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         text: dictionaryId.getString(StringCodes.Amplitude)
                     }
                     Text {
                         objectName: pane.prefix + "SingleCursorAmplitude_" + index
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(pane.readout.element(pane.cursor.cursor1_Y, index), yUnits)
                     }
                     Text {
                         objectName: pane.prefix + "SingleCursorLossLabel_" + index
+                        textFormat: Text.PlainText
                         text: dictionaryId.getString(reflection ? StringCodes.RL : StringCodes.IL)
                     }
                     Text {
                         objectName: pane.prefix + "SingleCursorLoss_" + index
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(pane.readout.element(pane.cursor.cursor1_RL, index), yUnits)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: reflection
                         text: dictionaryId.getString(StringCodes.IL)
                     }
                     Text {
                         objectName: pane.prefix + "SingleCursorIL_" + index
+                        textFormat: Text.PlainText
                         visible: reflection
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(pane.readout.element(pane.cursor.cursor1_IL, index), yUnits)

@@ -151,13 +151,16 @@ Item {
                 }
             }
 
+            // Bound to the box, the rule would hold the box at any width it
+            // ever had: it spans what the other rows need.
             Rectangle {
-                width: box.width
+                width: Math.max(grid.width, gasCellBox.visible ? gasCellBox.x + gasCellBox.width : 0)
                 height: 1
                 color: "black"
             }
 
             CheckBox {
+                id: gasCellBox
                 objectName: "showGasCellLinesCheckBox"
                 x: 13
                 text: dictionaryId.getString(StringCodes.ShowGasCellLines)

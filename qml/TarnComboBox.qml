@@ -30,15 +30,28 @@ ComboBox {
     }
 
     delegate: ItemDelegate {
+        id: row
+
         width: control.width
         text: control.rowText(modelData, model)
         font.pointSize: control.font.pointSize
         font.weight: control.currentIndex === index ? Font.DemiBold : Font.Normal
         highlighted: control.highlightedIndex === index
         hoverEnabled: control.hoverEnabled
+
+        // Rows may be names from files or the network: never markup.
+        contentItem: Text {
+            textFormat: Text.PlainText
+            text: row.text
+            font: row.font
+            color: row.highlighted ? row.palette.highlightedText : row.palette.text
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
     contentItem: Text {
+        textFormat: Text.PlainText
         leftPadding: 5
         text: control.displayText
         font: control.font

@@ -488,6 +488,7 @@ Window {
 
                 Text {
                     objectName: "pathBox"
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     leftPadding: 10
                     verticalAlignment: Text.AlignVCenter
@@ -544,6 +545,7 @@ Window {
 
                     Text {
                         id: directoryTitleText
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         leftPadding: 10
                         text: dictionaryId.getString(StringCodes.Directory)
@@ -665,6 +667,7 @@ Window {
 
                             Text {
                                 id: directoryName
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
                                 leftPadding: 10
@@ -719,6 +722,7 @@ Window {
 
                         Text {
                             id: headerName
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -767,6 +771,7 @@ Window {
                         border.color: "black"
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -794,6 +799,7 @@ Window {
                         border.color: "black"
 
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - parent.height
                             leftPadding: 10
@@ -901,6 +907,7 @@ Window {
                                 }
                                 Text {
                                     id: rowName
+                                    textFormat: Text.PlainText
                                     anchors.left: rowIcon.right
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
@@ -912,6 +919,7 @@ Window {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: filePane.dateWidth
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: filePane.dateShown
@@ -922,6 +930,7 @@ Window {
                                 text: model.fileDate
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: filePane.sizeWidth
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: filePane.sizeShown
@@ -971,6 +980,7 @@ Window {
 
             Text {
                 id: filterLabel
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.FileFilter)
                 font.pointSize: applicationWindowId.defaultFontSize
             }
@@ -982,6 +992,7 @@ Window {
 
                 Text {
                     objectName: "filterBox"
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     leftPadding: 10
                     verticalAlignment: Text.AlignVCenter
@@ -1002,6 +1013,7 @@ Window {
                 spacing: 10
 
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.SelectTrace) + ":"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1054,6 +1066,7 @@ Window {
                     text: dictionaryId.getString(StringCodes.SaveSegment)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.Start) + " (" + parent.unit + ")"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1070,6 +1083,7 @@ Window {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: dictionaryId.getString(StringCodes.End) + " (" + parent.unit + ")"
                     font.pointSize: applicationWindowId.defaultFontSize
                 }
@@ -1120,6 +1134,7 @@ Window {
                 Layout.fillWidth: !fileDialog.saveAcquisitionMode
             }
             Text {
+                textFormat: Text.PlainText
                 visible: fileDialog.saveAcquisitionMode
                 text: dictionaryId.getString(StringCodes.FileName) + ":"
                 font.pointSize: applicationWindowId.defaultFontSize

@@ -73,6 +73,7 @@ Window {
         Text {
             id: messageText
             objectName: "messageDialogText"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             topPadding: 10
             leftPadding: 10

@@ -16,6 +16,8 @@ ToolBar {
             return connectedLabel + dictionaryId.getString(StringCodes.LocalServer)
         return connectedLabel + uiConfigId.clientIPAddress
     }
+    // A white icon on the dark bar shows no disabled state of its own.
+    readonly property real disabledOpacity: 0.35
     readonly property int clientCount: connectionIntfId.clientConnections.length
     readonly property bool showClientCount: applicationWindowId.serverConnected && clientCount > 1
 
@@ -37,7 +39,7 @@ ToolBar {
         icon.color: "white"
         icon.width: 24 * 1.5
         icon.height: 24 * 1.5
-        opacity: hovered ? applicationWindowId.hoverOpacity : 1
+        opacity: !enabled ? toolBar.disabledOpacity : hovered ? 1 : applicationWindowId.hoverOpacity
         background: Rectangle {
             color: menuButton.hovered ? applicationWindowId.hoverMenuColor : "transparent"
             opacity: 0.3
@@ -71,6 +73,7 @@ ToolBar {
 
     Text {
         objectName: "toolBarProductText"
+        textFormat: Text.PlainText
         anchors.left: logo.right
         anchors.verticalCenter: parent.verticalCenter
         text: applicationWindowId.systemTypeText
@@ -94,7 +97,7 @@ ToolBar {
             text: "?"
             font.bold: true
             font.pointSize: applicationWindowId.defaultFontSize
-            opacity: hovered ? applicationWindowId.hoverOpacity : 1
+            opacity: !enabled ? toolBar.disabledOpacity : hovered ? 1 : applicationWindowId.hoverOpacity
             ToolTip.visible: hovered
             ToolTip.delay: applicationWindowId.toolTipDelay
             ToolTip.timeout: applicationWindowId.toolTipTimeOut
@@ -111,7 +114,7 @@ ToolBar {
             icon.color: "transparent"
             icon.width: width - 8
             icon.height: height - 8
-            opacity: hovered ? applicationWindowId.hoverOpacity : 1
+            opacity: !enabled ? toolBar.disabledOpacity : hovered ? 1 : applicationWindowId.hoverOpacity
             ToolTip.visible: hovered
             ToolTip.delay: applicationWindowId.toolTipDelay
             ToolTip.timeout: applicationWindowId.toolTipTimeOut + 1000
@@ -129,6 +132,7 @@ ToolBar {
         }
         Text {
             objectName: "toolBarClientCount"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: toolBar.showClientCount
             text: toolBar.clientCount
@@ -138,6 +142,7 @@ ToolBar {
         }
         Text {
             objectName: "toolBarClientCountLabel"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: toolBar.showClientCount
             text: dictionaryId.getString(StringCodes.UsersConnected) + ":"

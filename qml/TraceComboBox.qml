@@ -82,6 +82,7 @@ TarnComboBox {
                 clip: true
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     text: control.displayText
                     font: control.font

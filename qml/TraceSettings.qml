@@ -209,6 +209,7 @@ Window {
                 }
                 Text {
                     objectName: "traceSettings" + traceSettingsId.traceIndex + "Name"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: traceSettingsId.traceName
                     font.pointSize: applicationWindowId.defaultFontSize

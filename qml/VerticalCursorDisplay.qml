@@ -34,26 +34,32 @@ Rectangle {
             rowSpacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.Solid)
             }
             Text {
                 objectName: pane.prefix + "VerticalCursor1"
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: pane.cursor ? pane.readout.position(pane.cursor.cursor1_X) : ""
             }
             Text {
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.Dashes)
             }
             Text {
                 objectName: pane.prefix + "VerticalCursor2"
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: pane.cursor ? pane.readout.position(pane.cursor.cursor2_X) : ""
             }
             Text {
+                textFormat: Text.PlainText
                 text: dictionaryId.getString(StringCodes.Diff)
             }
             Text {
                 objectName: pane.prefix + "VerticalCursorDiff"
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 text: pane.cursor ? pane.readout.position(pane.cursor.verticalCursors_diff) : ""
             }
@@ -92,27 +98,33 @@ Rectangle {
                     rowSpacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         text: block.lossLabel
                     }
                     Text {
                         objectName: pane.prefix + "VerticalCursorLoss1_" + index
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(block.value(pane.cursor.cursor1_RL), pane.yUnits)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: block.lossLabel
                     }
                     Text {
                         objectName: pane.prefix + "VerticalCursorLoss2_" + index
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(block.value(pane.cursor.cursor2_RL), pane.yUnits)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: block.reflection
                         text: dictionaryId.getString(StringCodes.IL)
                     }
                     Text {
                         objectName: pane.prefix + "VerticalCursorIL_" + index
+                        textFormat: Text.PlainText
                         visible: block.reflection
                         Layout.alignment: Qt.AlignRight
                         text: pane.readout.level(block.value(pane.cursor.verticalCursors_IL), pane.yUnits)
@@ -148,29 +160,35 @@ Rectangle {
                             rowSpacing: 2
 
                             Text {
+                                textFormat: Text.PlainText
                                 text: axisGrid.label
                             }
                             Text {
                                 objectName: axisGrid.name + "_1"
+                                textFormat: Text.PlainText
                                 Layout.alignment: Qt.AlignRight
                                 text: pane.readout.level(block.value(axisGrid.y1 ? pane.cursor.spectralCursor1_Y1 :
                                                                                    pane.cursor.spectralCursor1_Y2), axisGrid.units)
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: axisGrid.label
                             }
                             Text {
                                 objectName: axisGrid.name + "_2"
+                                textFormat: Text.PlainText
                                 Layout.alignment: Qt.AlignRight
                                 text: pane.readout.level(block.value(axisGrid.y1 ? pane.cursor.spectralCursor2_Y1 :
                                                                                    pane.cursor.spectralCursor2_Y2), axisGrid.units)
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: axisGrid.type === 1 && block.reflection
                                 text: dictionaryId.getString(StringCodes.IL)
                             }
                             Text {
                                 objectName: axisGrid.name + "_Diff"
+                                textFormat: Text.PlainText
                                 visible: axisGrid.type === 1 && block.reflection
                                 Layout.alignment: Qt.AlignRight
                                 text: pane.readout.level(block.value(axisGrid.y1 ? pane.cursor.spectralCursorDiff_Y1 :

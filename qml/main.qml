@@ -9,6 +9,7 @@ import Dictionary 1.0
 import UIConfig 1.0
 import StringCodes 1.0
 import LinkNode 1.0
+import ControllerText 1.0
 
 // The main window: the objects every screen shares and the supervision of
 // the link to the controller.
@@ -24,7 +25,7 @@ ApplicationWindow {
     readonly property int toolTipDelay: 300
 
     property bool serverConnected: false
-    readonly property var systemInfo: zefIntfId.systemInfo
+    readonly property var systemInfo: ControllerText.systemInfo(zefIntfId.systemInfo)
     readonly property string systemTypeText: systemInfo.systemType !== "" ? systemInfo.systemType : "4810"
     readonly property bool isServerBusy: serverConnected ? zefIntfId.serverBusy : false
     // What the controller said last counts only while the link holds: a lost
@@ -179,6 +180,8 @@ ApplicationWindow {
     onClosing: sig_removeConnection(uiConfigId.connectionId)
 
     Component.onCompleted: {
+        // The one shared tool tip quotes file, trace and controller names.
+        toolBarId.ToolTip.toolTip.contentItem.textFormat = Text.PlainText
         sig_addConnection.connect(connectionIntfId.slot_addConnection)
         sig_removeConnection.connect(connectionIntfId.slot_removeConnection)
         sig_clientIsAlive.connect(connectionIntfId.slot_clientIsAlive)

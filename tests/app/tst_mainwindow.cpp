@@ -14,15 +14,18 @@
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
 #include "SignalRecorder.h"
+#include "SmallMeasurementFile.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "UIConfig.h"
 #include "UIConfigSandbox.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QRemoteObjectHost>
 #include <QScopeGuard>
 #include <QtTest>
@@ -58,6 +61,47 @@ void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
         texts << text;
     for (QQuickItem* child : item->childItems())
         overlayTexts(child, inOverlay, texts);
+}
+
+// The items of the popup layer whose text is the given one.
+QList<QQuickItem*> overlayItemsShowing(QQuickItem* item, const QString& text, bool inOverlay)
+{
+    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
+    QList<QQuickItem*> found;
+    if (!item->isVisible())
+        return found;
+    if (inOverlay && item->property("text").toString() == text && item->property("textFormat").isValid())
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        found += overlayItemsShowing(child, text, inOverlay);
+    return found;
+}
+
+// Empty when the item shows exactly the text, as plain text at the width
+// that text takes in its font (markup would change both); else why not.
+QString plainTextProblem(QObject* object, const QString& text, bool checkWidth = true)
+{
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item)
+        return QStringLiteral("no item");
+    if (item->property("textFormat").toInt() != 0) // Text.PlainText
+        return QStringLiteral("%1: text format %2")
+            .arg(item->objectName())
+            .arg(item->property("textFormat").toInt());
+    if (item->property("text").toString() != text)
+        return QStringLiteral("%1: shows \"%2\"").arg(item->objectName(), item->property("text").toString());
+    if (!checkWidth)
+        return QString();
+    const double padding =
+        item->property("leftPadding").toDouble() + item->property("rightPadding").toDouble();
+    const double width = item->implicitWidth() - padding;
+    const double want = QFontMetricsF(item->property("font").value<QFont>()).horizontalAdvance(text);
+    if (qAbs(width - want) > 2)
+        return QStringLiteral("%1: %2 px wide, the text takes %3 px")
+            .arg(item->objectName())
+            .arg(width)
+            .arg(want);
+    return QString();
 }
 
 } // namespace
@@ -113,6 +157,8 @@ private slots:
     void systemInfoReachesModel();
     void discoveredControllers_data();
     void discoveredControllers();
+    void outsideNamesShownAsText_data();
+    void outsideNamesShownAsText();
 
 private:
     QObject* find(const char* name) const;
@@ -926,3 +972,101 @@ void tst_MainWindow::discoveredControllers()
 
 QTEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"
+
+void tst_MainWindow::outsideNamesShownAsText_data()
+{
+    // What a file, a trace or a controller may be called, and how a
+    // controller's name shows (bidirectional controls from the network are
+    // not applied).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("controllerShown");
+    const QString heading = QStringLiteral("<h1>BIG<font color=red size=7>RED");
+    const QString image = QStringLiteral("<img src=\"x\">");
+    const QString entity = QStringLiteral("a &lt; b &amp; c");
+    const QString bold = QStringLiteral("<b>bold<i> x");
+    QTest::newRow("heading and font") << heading << heading;
+    QTest::newRow("image") << image << image;
+    QTest::newRow("entities") << entity << entity;
+    QTest::newRow("bold and italic") << bold << bold;
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("\u202e live \u2066x\u2069") << QStringLiteral(" live x");
+}
+
+void tst_MainWindow::outsideNamesShownAsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, controllerShown);
+    FakeDiscoveryResponder responder;
+    responder.setIdentity(name, name, name);
+    QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.141")), 0));
+    qputenv("ZEF_DISCOVERY_TARGETS", QStringLiteral("127.0.0.141:%1").arg(responder.port()).toLatin1());
+    m_sandbox->hostName = QStringLiteral("bench-host");
+    m_environment.reset();
+    m_environment.reset(new zeftest::DefaultEnvironment(*m_sandbox));
+    ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+    info.setControllerName(name);
+    m_controller->instrument()->setSystemInfo(info);
+    loadScene();
+
+    // The connection manager: discovered name and version, and the list.
+    auto* manager = qobject_cast<QWindow*>(find("controllerConnectionId"));
+    QObject* combo = find("connectionControllerCombo");
+    manager->setVisible(true);
+    // Hidden before it was shown and focused, X refuses the focus change.
+    QVERIFY(QTest::qWaitForWindowActive(manager));
+    QTRY_COMPARE(combo->property("count").toInt(), 1);
+    QTRY_COMPARE(find("connectionNameValue")->property("text").toString(), controllerShown);
+    QCOMPARE(plainTextProblem(find("connectionNameValue"), controllerShown), QString());
+    QCOMPARE(plainTextProblem(find("connectionVersionValue"), controllerShown), QString());
+    QCOMPARE(plainTextProblem(find("connectionSerialValue"), controllerShown), QString());
+    QCOMPARE(plainTextProblem(combo->property("contentItem").value<QObject*>(),
+                              controllerShown + QStringLiteral(" (127.0.0.141)")),
+             QString());
+    manager->setVisible(false);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    // The controller's name from the link, in the connection button's tool tip.
+    connectNodes(true, true);
+    QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    auto* button = qobject_cast<QQuickItem*>(find("toolBarConnectionButton"));
+    const QString tip = text(StringCodes::ControllerConnected) + QStringLiteral(": ") + controllerShown;
+    QTRY_COMPARE(shownToolTip(button), tip);
+    QTest::mouseMove(m_window,
+                     button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QList<QQuickItem*> shown;
+    QTRY_VERIFY((shown = overlayItemsShowing(m_window->contentItem(), tip, false)).size() > 0);
+    for (QQuickItem* item : qAsConst(shown))
+        QCOMPARE(plainTextProblem(item, tip, false), QString());
+    QTest::mouseMove(m_window, QPoint(m_window->width() / 2, m_window->height() - 5));
+
+    // A file of that name: the trace's name in the legend.
+    const QString path = m_sandbox->root.path() + QLatin1Char('/') + name + QStringLiteral(".ofdr");
+    QVERIFY(zeftest::writeSmallMeasurementFile(path));
+    QObject* model = find("zefId");
+    QVERIFY(QMetaObject::invokeMethod(model, "readOFDRFile", Q_ARG(QString, path), Q_ARG(bool, false)));
+    int slot = -1;
+    QTRY_VERIFY((slot = model->property("traceNameList")
+                            .toStringList()
+                            .indexOf(QRegularExpression(
+                                QStringLiteral(".*%1.*").arg(QRegularExpression::escape(name))))) >= 0);
+    const QString traceName = model->property("traceNameList").toStringList().value(slot);
+    // Repeated items are children of their parent in the visual tree only.
+    const QString labelName = QStringLiteral("legendTraceName%1").arg(slot);
+    QList<QQuickItem*> pending{m_window->contentItem()};
+    QQuickItem* label = nullptr;
+    while (!pending.isEmpty() && !label) {
+        QQuickItem* next = pending.takeFirst();
+        if (next->objectName() == labelName)
+            label = next;
+        pending += next->childItems();
+    }
+    QCOMPARE(plainTextProblem(label, traceName), QString());
+
+    // A message quoting the name.
+    QVERIFY(QMetaObject::invokeMethod(find("uiConfigId"), "sig_error",
+                                      Q_ARG(int, StringCodes::FailedOpenFile), Q_ARG(QString, name)));
+    QVERIFY(messageShown());
+    QCOMPARE(plainTextProblem(find("messageDialogText"), text(StringCodes::FailedOpenFile).arg(name)),
+             QString());
+}

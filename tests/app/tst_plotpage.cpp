@@ -63,6 +63,9 @@ private slots:
     void gasCellBox();
     void replots_data();
     void replots();
+    void hoverLighting();
+    void legendsLeaveAxesAndControlsFree();
+    void disabledToolBarLooksDisabled();
 
 private:
     QObject* find(const QString& name) const;
@@ -585,3 +588,148 @@ void tst_PlotPage::replots()
 
 QTEST_MAIN(tst_PlotPage)
 #include "tst_plotpage.moc"
+
+// Every icon button of the page rests dimmed and lights up under the mouse;
+// the rescale buttons rest dimmer than the others.
+void tst_PlotPage::hoverLighting()
+{
+    loadScene();
+    connectController();
+    measureOnce(1);
+    click(QStringLiteral("legendCopyButton0"));
+    QTRY_VERIFY(hasData(1));
+    click(QStringLiteral("spectralPlotCheckBox"));
+    QTRY_VERIFY(item("spectralPlotItem")->isVisible());
+    QTRY_VERIFY(item("spectralLegendHideButton")->isVisible());
+
+    const struct {
+        const char* name;
+        double rest;
+    } buttons[] = {{"toolBarMenuButton", 0.8},
+                   {"toolBarHelpButton", 0.8},
+                   {"toolBarConnectionButton", 0.8},
+                   {"plotLegendHideButton", 0.8},
+                   {"legendCopyButton0", 0.8},
+                   {"legendClearButton1", 0.8},
+                   {"spectralLegendHideButton", 0.8},
+                   {"mainRescaleButton", 0.7},
+                   {"spectralRescaleButton", 0.7},
+                   // Last: hovering it opens the trace's summary over the page.
+                   {"legendSettingsButton0", 0.8}};
+    // The status line: no control under it.
+    const QPoint away = item("statusText")->mapToScene(QPointF(1, 1)).toPoint();
+    for (const auto& b : buttons) {
+        const QString name = QString::fromLatin1(b.name);
+        settle();
+        QQuickItem* button = item(name);
+        QVERIFY2(button->isVisible() && button->isEnabled(), b.name);
+        QTest::mouseMove(m_window, away);
+        QTRY_VERIFY2(!button->property("hovered").toBool(), b.name);
+        QCOMPARE(button->opacity(), b.rest);
+        QTest::mouseMove(m_window,
+                         button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_VERIFY2(button->property("hovered").toBool(), b.name);
+        QVERIFY2(qFuzzyCompare(button->opacity(), 1.0), b.name);
+        QTest::mouseMove(m_window, away);
+        QTRY_VERIFY2(!button->property("hovered").toBool(), b.name);
+        QVERIFY2(qFuzzyCompare(button->opacity(), b.rest), b.name);
+    }
+}
+
+// Each legend, its hide arrow included, stays inside its plot's axis rect
+// (off every tick label) and clear of the page's other controls, with four
+// traces listed.
+void tst_PlotPage::legendsLeaveAxesAndControlsFree()
+{
+    loadScene();
+    connectController();
+    measureOnce(1);
+    for (int slot = 1; slot <= 3; ++slot) {
+        click(QStringLiteral("legendCopyButton0"));
+        QTRY_VERIFY(hasData(slot));
+    }
+    click(QStringLiteral("spectralPlotCheckBox"));
+    QTRY_VERIFY(item("spectralPlotItem")->isVisible());
+    QTRY_VERIFY(plotItem("spectralPlotItem")->isInitialized());
+    settle();
+    settle();
+
+    const auto sceneRect = [this](const char* name) {
+        QQuickItem* it = item(QString::fromLatin1(name));
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    };
+    const struct {
+        const char* plot;
+        const char* box;
+        const char* arrow;
+    } legends[] = {{"mainPlotItem", "plotLegendBox", "plotLegendHideButton"},
+                   {"spectralPlotItem", "spectralLegendBox", "spectralLegendHideButton"}};
+    const char* const controls[] = {"mainCursorControls",    "spectralCursorControls", "mainRescaleButton",
+                                    "spectralRescaleButton", "plotLegendBox",          "spectralLegendBox"};
+    for (const auto& legend : legends) {
+        CustomPlotItem* plot = plotItem(legend.plot);
+        const QRectF axisRect = plot->mapRectToScene(QRectF(plot->plot()->axisRect()->rect()));
+        const QRectF box = sceneRect(legend.box);
+        const QRectF arrow = sceneRect(legend.arrow);
+        QVERIFY2(axisRect.contains(box),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 leaves the axis rect %6,%7 %8x%9")
+                                .arg(legend.box)
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(axisRect.x())
+                                .arg(axisRect.y())
+                                .arg(axisRect.width())
+                                .arg(axisRect.height())));
+        for (const char* control : controls) {
+            if (qstrcmp(control, legend.box) == 0)
+                continue;
+            const QRectF other = sceneRect(control);
+            QVERIFY2(!other.intersects(box),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(legend.box, control)));
+            QVERIFY2(!other.intersects(arrow),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(control, legend.arrow)));
+        }
+    }
+    // Sized to what it shows: the box is as wide as its widest row.
+    for (const char* grid : {"plotLegendGrid", "spectralLegendGrid"}) {
+        QQuickItem* rows = item(QString::fromLatin1(grid));
+        QCOMPARE(rows->parentItem()->width(), rows->width());
+    }
+}
+
+// While measuring continuously the tool bar's buttons are disabled: their
+// white drawings dim, the menu button's too.
+void tst_PlotPage::disabledToolBarLooksDisabled()
+{
+    loadScene();
+    connectController();
+    const auto brightest = [this](const char* name) {
+        settle();
+        QQuickItem* button = item(QString::fromLatin1(name));
+        const QRect rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+        const QImage image = m_window->grabWindow().copy(rect);
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = qMax(most, qGray(image.pixel(x, y)));
+        return most;
+    };
+    // Away from every button, so none is lit.
+    QTest::mouseMove(m_window, item("statusText")->mapToScene(QPointF(1, 1)).toPoint());
+    const char* const buttons[] = {"toolBarMenuButton", "toolBarHelpButton"};
+    QList<int> enabled;
+    for (const char* name : buttons)
+        enabled << brightest(name);
+
+    m_controller->instrument()->setMeasuringContinuous(true);
+    QTRY_VERIFY(!item("toolBarMenuButton")->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        const int disabled = brightest(buttons[i]);
+        QVERIFY2(disabled < enabled.at(i) * 2 / 3, qPrintable(QStringLiteral("%1: %2 enabled, %3 disabled")
+                                                                  .arg(buttons[i])
+                                                                  .arg(enabled.at(i))
+                                                                  .arg(disabled)));
+    }
+}

@@ -2,6 +2,7 @@
 // switch, driven over the session bus, closed through its window.
 
 #include "FakeController.h"
+#include "FakeDiscoveryResponder.h"
 #include "GuiServiceClient.h"
 #include "LogCapture.h"
 #include "ProgramProcess.h"
@@ -22,6 +23,9 @@ private slots:
     void cleanup() { m_log.check(); }
     void startCaptureAndClose();
     void connectToTypedAddress();
+    void partialAddressIsNeverUsed_data();
+    void partialAddressIsNeverUsed();
+    void storedPartialAddressStartsCleanly();
 
 private:
     zeftest::SuiteLogCapture m_log;
@@ -120,6 +124,115 @@ void tst_Program::connectToTypedAddress()
     QCOMPARE(program.exitCode(), 0);
     QTRY_COMPARE(commandsNamed("slot_removeConnection").size(), 1);
     QCOMPARE(commandsNamed("slot_removeConnection").constFirst().arguments.value(0).toString(), id);
+}
+
+namespace {
+
+constexpr quint32 C_KeyReturn = 0xff0d;
+constexpr quint32 C_KeyEnter = 0xff8d; // keypad
+constexpr quint32 C_KeyBackSpace = 0xff08;
+
+QString storedAddress(const zeftest::ProgramProcess& program)
+{
+    QFile settings(program.homePath() + QStringLiteral("/.zef.ini"));
+    if (!settings.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no settings file>");
+    return QJsonDocument::fromJson(settings.readAll()).object().value("controller ip").toString();
+}
+
+} // namespace
+
+void tst_Program::partialAddressIsNeverUsed_data()
+{
+    QTest::addColumn<quint32>("key");
+    QTest::newRow("Return") << C_KeyReturn;
+    QTest::newRow("Enter") << C_KeyEnter;
+}
+
+void tst_Program::partialAddressIsNeverUsed()
+{
+    QFETCH(quint32, key);
+
+    // Qt reads "127.0.30" and "127.30" as this controller's address.
+    const QString address = QStringLiteral("127.0.0.30");
+    FakeController controller;
+    QVERIFY(
+        controller.start(address, quint16(UIConfig::C_PortId), quint16(UIConfig::C_PortIdConnectionManager)));
+    controller.instrument()->setReadyInstrument();
+
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    zeftest::GuiServiceClient client;
+    const auto keepCapture = qScopeGuard([&] { client.saveCaptureIfFailed(); });
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    const QString manager = QStringLiteral("Connection Manager");
+    const QString field = QStringLiteral("connectionAddressField");
+    QCOMPARE(client.click(QStringLiteral("toolBarConnectionButton")), QString());
+    QVERIFY(client.waitFor([&] { return client.frontProblem(manager).isEmpty(); }));
+    QCOMPARE(client.click(QStringLiteral("connectionSwitchButton")), QString());
+    QVERIFY(client.waitForInfo(field, QStringLiteral("visible"), true));
+
+    // Each partial form, then a Backspace: once the field shows its effect,
+    // the key before it has been handled.
+    const QStringList partial{"10.0.0.", "127.0.0.", "1.", "1.2.", "1.2.3", "127.0.30", "127.30"};
+    for (const QString& typed : partial) {
+        QCOMPARE(client.set(field, typed), QString());
+        QVERIFY(client.waitForInfo(field, QStringLiteral("text"), typed));
+        QVERIFY(program.sendKey(key));
+        // A synthetic key is now and then dropped under load: Backspace
+        // again until one arrives (each takes one character).
+        bool handled = false;
+        for (int attempt = 0; attempt < 4 && !handled; ++attempt) {
+            QVERIFY(program.sendKey(C_KeyBackSpace));
+            handled = zeftest::GuiServiceClient::waitFor(
+                [&] {
+                    const QString shown = client.getWidgetInfo(field).value("text").toString();
+                    return shown.size() < typed.size() && typed.startsWith(shown);
+                },
+                5000);
+        }
+        QVERIFY2(handled, qPrintable(typed));
+        QVERIFY2(program.isRunning(), qPrintable(typed));
+        QVERIFY2(client.frontProblem(manager).isEmpty(), qPrintable(typed));
+        QCOMPARE(storedAddress(program), QString());
+        QVERIFY2(zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).isEmpty(),
+                 qPrintable(typed));
+    }
+
+    // The same key on the whole address connects and keeps it.
+    QCOMPARE(client.set(field, address), QString());
+    QVERIFY(client.waitForInfo(field, QStringLiteral("text"), address));
+    QVERIFY(program.sendKey(key));
+    QTRY_COMPARE_WITH_TIMEOUT(zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).size(), 1,
+                              10000);
+    QCOMPARE(storedAddress(program), address);
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_Program::storedPartialAddressStartsCleanly()
+{
+    // A controller answers discovery; the stored address asks to connect at start.
+    FakeDiscoveryResponder responder;
+    QVERIFY(responder.start(QHostAddress(QStringLiteral("127.0.0.31")), 0));
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    program.setDiscoveryTargets(QStringLiteral("127.0.0.31:%1").arg(responder.port()));
+    program.setSettings(R"({"autoconnect": true, "controller ip": "10.0.0.", "localController": false})");
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    zeftest::GuiServiceClient client;
+    const auto keepCapture = qScopeGuard([&] { client.saveCaptureIfFailed(); });
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+
+    // Listed in the connection manager: the discovery answer has been handled.
+    QCOMPARE(client.click(QStringLiteral("toolBarConnectionButton")), QString());
+    QVERIFY(client.waitForInfo(QStringLiteral("connectionControllerCombo"), QStringLiteral("currentIndex"), 0,
+                               15000));
+    QVERIFY(responder.answered() > 0);
+    QVERIFY(program.isRunning());
+    QCOMPARE(program.log().count(QStringLiteral("ignoring the stored controller address \"10.0.0.\"")), 1);
+
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

@@ -12,6 +12,7 @@
 
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +71,9 @@ private slots:
     void measurementCancelRestores();
     void measurementSubmit_data();
     void measurementSubmit();
+    void measurementWidthsArePositive_data();
+    void measurementWidthsArePositive();
+    void unitTextKeepsLayout();
 
     void captureModeHint_data();
     void captureModeHint();
@@ -462,6 +466,131 @@ void tst_SettingsDialogs::measurementSubmit()
              QStringLiteral("slot_updateMeasurementOptions(30, 100.5, 400, mm)"));
 }
 
+void tst_SettingsDialogs::measurementWidthsArePositive_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed"); // key by key, else written whole past the validator
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("accepted");
+
+    for (const char* field :
+         {"measurementRlWidthField", "measurementIlWidthField", "measurementSpectralWidthField"}) {
+        const auto row = [field](const char* what) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field + 11), what)));
+        };
+        *row("zero typed") << field << "0" << true << "0" << false;
+        *row("negative written") << field << "-5" << false << "-5" << false;
+        *row("decimal typed") << field << "2.5" << true << "2.5" << true;
+        // The three fields share one rule: the other forms on one of them.
+        if (qstrcmp(field, "measurementRlWidthField") != 0)
+            continue;
+        *row("empty") << field << "" << false << "" << false;
+        *row("zero with decimals typed") << field << "0.000" << true << "0.000" << false;
+        *row("sign cannot be typed") << field << "-5" << true << "5" << true;
+        *row("letters cannot be typed") << field << "abc" << true << "" << false;
+        *row("letters written") << field << "12abc" << false << "12abc" << false;
+        *row("exponent written") << field << "1e3" << false << "1e3" << false;
+        *row("blank written") << field << " 5" << false << " 5" << false;
+        *row("small typed") << field << "0.001" << true << "0.001" << true;
+    }
+}
+
+// Only positive numbers reach the controller; OK and the keys do nothing
+// while a width holds none. What is sent stays the text in the new unit.
+void tst_SettingsDialogs::measurementWidthsArePositive()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, accepted);
+    QWindow* dialog = createDialog("MeasurementSettings.qml");
+    connectToFake();
+    showDialog(dialog, true);
+    choose(zeftest::sceneObject(dialog, "measurementUnitsCombo"), 3);
+    QObject* ok = zeftest::sceneObject(dialog, "measurementOkButton");
+    QVERIFY(ok->property("enabled").toBool());
+
+    QObject* edited = zeftest::sceneObject(dialog, qPrintable(field));
+    if (typed) {
+        edited->setProperty("text", QString());
+        QVERIFY(QMetaObject::invokeMethod(edited, "forceActiveFocus"));
+        QTRY_VERIFY(edited->property("activeFocus").toBool());
+        for (const QChar c : text)
+            QTest::keyClick(dialog, c.toLatin1());
+    } else {
+        edited->setProperty("text", text);
+    }
+    QCOMPARE(edited->property("text").toString(), shown);
+    QCOMPARE(ok->property("enabled").toBool(), accepted);
+
+    const double rlWidth = model()->property("rlWidth").toDouble();
+    QStringList texts;
+    for (const char* name :
+         {"measurementRlWidthField", "measurementIlWidthField", "measurementSpectralWidthField"})
+        texts << zeftest::sceneObject(dialog, name)->property("text").toString();
+    QTest::keyClick(dialog, Qt::Key_Return);
+    syncWithController();
+    if (!accepted) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(countOf(*m_controller, QStringLiteral("slot_updateMeasurementOptions")), 0);
+        QCOMPARE(model()->property("displayUnits").toInt(), int(StringCodes::Unit_m));
+        QCOMPARE(model()->property("rlWidth").toDouble(), rlWidth);
+        return;
+    }
+    QTRY_VERIFY(!dialog->isVisible());
+    const QList<FakeCommand> sent =
+        commandsOf(*m_controller, QStringLiteral("slot_updateMeasurementOptions"));
+    QCOMPARE(sent.size(), 1);
+    const QVariantList arguments = sent.first().arguments;
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(arguments.value(i).toFloat(), texts.at(i).toFloat());
+    QCOMPARE(arguments.value(3).toString(), QStringLiteral("mm"));
+    QCOMPARE(model()->property("displayUnits").toInt(), int(StringCodes::Unit_mm));
+}
+
+// The unit's text differs in length between units; the dialogs keep their
+// width and their fields keep their place.
+void tst_SettingsDialogs::unitTextKeepsLayout()
+{
+    const auto placeOf = [](QWindow* dialog, const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(zeftest::sceneObject(dialog, name));
+        return item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+    };
+
+    QWindow* measurement = showDialog(createDialog("MeasurementSettings.qml"));
+    QObject* combo = zeftest::sceneObject(measurement, "measurementUnitsCombo");
+    const int width = measurement->width();
+    const QPointF field = placeOf(measurement, "measurementSpectralWidthField");
+    for (int index : {1, 2, 3, 4, 0}) {
+        choose(combo, index);
+        QVERIFY(QTest::qWaitForWindowExposed(measurement));
+        QCOMPARE(measurement->width(), width);
+        QCOMPARE(placeOf(measurement, "measurementSpectralWidthField"), field);
+        QCOMPARE(placeOf(measurement, "measurementRlWidthField").x(),
+                 placeOf(measurement, "measurementUnitsCombo").x());
+    }
+    measurement->close();
+
+    QWindow* acquisition = createDialog("AcquisitionSettings.qml");
+    int acquisitionWidth = -1;
+    QPointF focus;
+    for (const char* unit : {"m", "mm", "ft", "in", "ns"}) {
+        QVERIFY(QMetaObject::invokeMethod(model(), "setMeasurementCursorOptions", Q_ARG(double, 1.0),
+                                          Q_ARG(double, 1.0), Q_ARG(double, 1.0), Q_ARG(QString, unit)));
+        showDialog(acquisition);
+        QVERIFY(QTest::qWaitForWindowExposed(acquisition));
+        if (acquisitionWidth < 0) {
+            acquisitionWidth = acquisition->width();
+            focus = placeOf(acquisition, "acquisitionFocusField");
+        }
+        QCOMPARE(acquisition->width(), acquisitionWidth);
+        QCOMPARE(placeOf(acquisition, "acquisitionFocusField"), focus);
+        acquisition->close();
+    }
+}
+
 void tst_SettingsDialogs::captureModeHint_data()
 {
     QTest::addColumn<float>("captureMode_m");
@@ -685,17 +814,23 @@ void tst_SettingsDialogs::everyInstanceSendsOnce()
                 found << window;
         return found;
     };
+    // The measurement dialog fills its width fields when shown; empty, they
+    // would hold no width to send.
     const struct {
         const char* type;
+        const char* prepare;
         const char* call;
         const char* command;
-    } dialogs[] = {{"CalibrateSettings_QMLTYPE", "sig_restoreFactorySPDc", "slot_restoreFactorySPDc"},
-                   {"AcquisitionSettings_QMLTYPE", "submit", "slot_setAcquisitionSettings"},
-                   {"MeasurementSettings_QMLTYPE", "submit", "slot_updateMeasurementOptions"}};
+    } dialogs[] = {
+        {"CalibrateSettings_QMLTYPE", nullptr, "sig_restoreFactorySPDc", "slot_restoreFactorySPDc"},
+        {"AcquisitionSettings_QMLTYPE", nullptr, "submit", "slot_setAcquisitionSettings"},
+        {"MeasurementSettings_QMLTYPE", "resetToCurrent", "submit", "slot_updateMeasurementOptions"}};
     // At least the main window's own calibration dialog.
     QVERIFY(!instances(dialogs[0].type).isEmpty());
     for (const auto& dialog : dialogs) {
         for (QObject* instance : instances(dialog.type)) {
+            if (dialog.prepare)
+                QVERIFY(QMetaObject::invokeMethod(instance, dialog.prepare));
             QVERIFY(QMetaObject::invokeMethod(instance, dialog.call));
             syncWithController();
             QCOMPARE(countOf(*m_controller, QLatin1String(dialog.command)), 1);

@@ -196,12 +196,14 @@ void tst_StartUp::sceneImages()
     QCOMPARE(icon.format(), QByteArray("ico"));
     QCOMPARE(icon.imageCount(), 5);
 
-    // The scene's QML files compressed with zlib where that makes them
-    // smaller; a tiny one stays as it is.
+    // The scene's files compressed with zlib where that makes them smaller;
+    // one that zlib would make larger stays as it is.
     QCOMPARE(QResource(QStringLiteral(":/main.qml")).compressionAlgorithm(), QResource::ZlibCompression);
     QCOMPARE(QResource(QStringLiteral(":/TarnMessageDialog.qml")).compressionAlgorithm(),
              QResource::ZlibCompression);
-    QCOMPARE(QResource(QStringLiteral(":/TarnText.qml")).compressionAlgorithm(), QResource::NoCompression);
+    QCOMPARE(QResource(QStringLiteral(":/TarnText.qml")).compressionAlgorithm(), QResource::ZlibCompression);
+    QCOMPARE(QResource(QStringLiteral(":/images/drawer.png")).compressionAlgorithm(),
+             QResource::NoCompression);
 }
 
 void tst_StartUp::manuals()

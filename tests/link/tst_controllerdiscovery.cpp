@@ -318,6 +318,18 @@ private slots:
                                     << "|10.0.0.1|3.2.2|S1|true";
         QTest::newRow("UTF-8") << QStringLiteral("ZEF_CONTROLLER:Labor Müller:10.0.0.1:v:S:x").toUtf8()
                                << QStringLiteral("Labor Müller|10.0.0.1|v|S|false");
+        // Bidirectional controls would reorder the address shown beside the name.
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("ZEF_CONTROLLER:\u202e live:10.0.0.2:\u202e3.2:\u202eS1:false").toUtf8()
+            << " live|10.0.0.2|3.2|S1|false";
+        QTest::newRow("every bidirectional control")
+            << QStringLiteral("ZEF_CONTROLLER:a\u202ab\u202bc\u202cd\u202de\u202ef\u2066g\u2067h\u2068i"
+                              "\u2069j\u200ek\u200fl\u061cm:10.0.0.1:v\u2066:S:x")
+                   .toUtf8()
+            << "abcdefghijklm|10.0.0.1|v|S|false";
+        QTest::newRow("neighbours of the controls stay")
+            << QStringLiteral("ZEF_CONTROLLER:\u200d\u2029\u202f\u2065\u206a\u061b:10.0.0.1:v:S:x").toUtf8()
+            << QStringLiteral("\u200d\u2029\u202f\u2065\u206a\u061b|10.0.0.1|v|S|false");
         QTest::newRow("four fields") << bytes("ZEF_CONTROLLER:Lab:10.0.0.1:3.2.2:S1") << none;
         QTest::newRow("six fields") << bytes("ZEF_CONTROLLER:La:b:10.0.0.1:3.2.2:S1:true") << none;
         QTest::newRow("prefix only") << bytes("ZEF_CONTROLLER:") << none;
@@ -641,6 +653,7 @@ private slots:
             methods,
             (QStringList{"signal void sig_discoveredControllers(QList<ControllerInfoStruct>)(controllers)",
                          "signal void sig_startOngoingDiscoveryFailed()()",
+                         "invokable bool isCanonicalIPv4(QString)(text)",
                          "invokable bool startOngoingDiscovery(int)(timeBetweenDiscoveryBroadcasts_ms)",
                          "invokable void stopOngoingDiscovery()()"}));
         QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 1);

@@ -273,15 +273,13 @@ private slots:
         QTest::newRow("array root has no keys")
             << QByteArray("[1,2]\r\n") << false << QByteArray("[1,2]\r\n") << "" << false << false << "en"
             << false << QStringList{"Tarn"} << C_HostsText << QStringList{} << defaults;
-        const QByteArray escaped = QStringLiteral("{\"controller ip\":\"a\\\"b\\\\c \u00fc\"}").toUtf8();
+        const QByteArray escaped = QStringLiteral("{\"langugage\":\"a\\\"b\\\\c \u00fc\"}").toUtf8();
         QTest::newRow("escaped UTF-8")
-            << escaped << false << escaped << QStringLiteral("a\"b\\c \u00fc") << false << false << "en"
+            << escaped << false << escaped << "" << false << false << QStringLiteral("a\"b\\c \u00fc")
             << false << QStringList{"Tarn"} << C_HostsText << QStringList{}
-            << settingsLine(
-                   QStringLiteral(
-                       "{\"autoconnect\":false,\"controller ip\":\"a\\\"b\\\\c \u00fc\",\"langugage\":"
-                       "\"en\",\"localController\":false}")
-                       .toUtf8());
+            << settingsLine(QStringLiteral("{\"autoconnect\":false,\"controller ip\":\"\",\"langugage\":"
+                                           "\"a\\\"b\\\\c \u00fc\",\"localController\":false}")
+                                .toUtf8());
     }
     void settingsFile()
     {
@@ -328,6 +326,66 @@ private slots:
         QTRY_COMPARE(m_rec.events, QStringList{"sig_controllerAlreadyRunningAtStart(false)"});
         m_rec.take();
         QCOMPARE(cfg->connectToController(), connectToController);
+    }
+
+    // Only a whole address is kept: a partial one would be connected to at
+    // start (Qt's node crashes on "10.0.0.", reads "1.2.3" as 1.2.0.3).
+    void storedAddressMustBeWhole_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("whole");
+
+        QTest::newRow("whole") << "10.0.0.1" << true;
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("trailing dot") << "10.0.0." << false;
+        QTest::newRow("three numbers") << "1.2.3" << false;
+        QTest::newRow("two numbers") << "127.1" << false;
+        QTest::newRow("one number and dot") << "1." << false;
+        QTest::newRow("two numbers and dot") << "1.2." << false;
+        QTest::newRow("leading zero") << "010.0.0.1" << false;
+        QTest::newRow("number too large") << "10.0.0.256" << false;
+        QTest::newRow("space") << " 10.0.0.1" << false;
+        QTest::newRow("name") << "localhost" << false;
+        QTest::newRow("IPv6") << "::1" << false;
+    }
+    void storedAddressMustBeWhole()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, whole);
+
+        const QByteArray line =
+            QJsonDocument(QJsonObject{{"autoconnect", true}, {"controller ip", stored}, {"langugage", "en"}})
+                .toJson(QJsonDocument::Compact);
+        QVERIFY(writeAll(m_box->settings(), line));
+        auto cfg = make();
+        QList<zeftest::LogLine> want = startLog(false);
+        if (!whole)
+            want.append({QtWarningMsg, QStringLiteral("UIConfig::readIniFile(): WARNING ignoring the stored "
+                                                      "controller address \"%1\": not a whole IPv4 address")
+                                           .arg(stored)});
+        ZEF_EXPECT_LOG(*m_log, want);
+        QCOMPARE(cfg->ipAddress(), whole ? stored : QString());
+        QCOMPARE(cfg->connectToController(), whole);
+        QCOMPARE(readAll(m_box->settings()), line); // reading writes nothing
+        waitForStartNotice();
+
+        // The setter takes the same forms only; a refused one stores and writes nothing.
+        cfg->setIpAddress("10.9.9.9");
+        QCOMPARE(m_rec.take(), QStringList{"ipAddressChanged"});
+        const QByteArray written = readAll(m_box->settings());
+        cfg->setIpAddress(stored);
+        if (whole) {
+            QCOMPARE(m_rec.take(), QStringList{"ipAddressChanged"});
+            QCOMPARE(cfg->ipAddress(), stored);
+        } else {
+            ZEF_EXPECT_LOG(*m_log, {{QtWarningMsg, QStringLiteral("UIConfig::setIpAddress(const QString&): "
+                                                                  "WARNING refusing \"%1\": not a whole IPv4 "
+                                                                  "address")
+                                                       .arg(stored)}});
+            QVERIFY(m_rec.take().isEmpty());
+            QCOMPARE(cfg->ipAddress(), QStringLiteral("10.9.9.9"));
+            QCOMPARE(readAll(m_box->settings()), written);
+        }
     }
 
     void settingsLiveInTheHomeDirectory()

@@ -133,6 +133,7 @@ void TstPlotItemChannels::metaObject()
             {M::Signal, "showEventMarkersChanaged(bool)", {"showEventMarkers"}},
             {M::Signal, "cursorPropertiesChanged()", {}},
             {M::Signal, "graphVisibleChanged(QVector<bool>)", {"graphVisible"}},
+            {M::Signal, "axisRectGeometryChanged(QRectF)", {"axisRectGeometry"}},
             {M::Signal, "spectralCursorLocationChanged(double)", {"location"}},
             {M::Signal, "spectralCursorMoveFinished(double)", {"location"}},
             {M::Slot, "setDomain(PlotDomain)", {"domain"}},
@@ -211,7 +212,7 @@ void TstPlotItemChannels::metaObject()
         {"cursorProperties", "CursorProperties", "cursorPropertiesChanged"},
         {"graphVisible", "QVector<bool>", "graphVisibleChanged"},
     };
-    QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 8);
+    QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 9);
     for (int i = 0; i < 8; ++i) {
         const QMetaProperty p = mo.property(mo.propertyOffset() + i);
         QCOMPARE(p.name(), props[i].name);
@@ -219,6 +220,12 @@ void TstPlotItemChannels::metaObject()
         QVERIFY(p.isReadable() && p.isWritable());
         QCOMPARE(p.notifySignal().name(), QByteArray(props[i].notify));
     }
+    // Where the plot put its axis rect: the scene only reads it.
+    const QMetaProperty axisRect = mo.property(mo.propertyOffset() + 8);
+    QCOMPARE(axisRect.name(), "axisRectGeometry");
+    QCOMPARE(axisRect.typeName(), "QRectF");
+    QVERIFY(axisRect.isReadable() && !axisRect.isWritable());
+    QCOMPARE(axisRect.notifySignal().name(), QByteArray("axisRectGeometryChanged"));
 
     QCOMPARE(mo.enumeratorCount() - mo.enumeratorOffset(), 2);
     const QMetaEnum domain = mo.enumerator(mo.indexOfEnumerator("PlotDomain"));

@@ -182,6 +182,58 @@ bool ProgramProcess::closeAndWaitForExit(int timeoutMs)
     return false;
 }
 
+bool ProgramProcess::sendKey(quint32 keysym)
+{
+    // The child routes keys to its own focus window; the target only has to be one of its windows.
+    quint32 target = 0;
+    forEachWindow([&target](xcb_connection_t* connection, quint32 window) {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+        if (target == 0 || (focus && focus->focus == window))
+            target = window;
+    });
+    bool sent = false;
+    forEachWindow([&](xcb_connection_t* connection, quint32 window) {
+        if (window != target)
+            return;
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+            xcb_get_keyboard_mapping_reply(
+                connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, quint8(count)), nullptr),
+            &free);
+        if (!mapping)
+            return;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int perCode = mapping->keysyms_per_keycode;
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count && code == 0; ++i) {
+            if (perCode > 0 && syms[i * perCode] == keysym)
+                code = xcb_keycode_t(setup->min_keycode + i);
+        }
+        if (code == 0)
+            return;
+        // Distinct, rising times: equal ones make a release and the next
+        // press of a key read as auto-repeat.
+        static xcb_timestamp_t time = 1;
+        for (const quint8 type : {quint8(XCB_KEY_PRESS), quint8(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t event = {};
+            event.response_type = type;
+            event.detail = code;
+            time += 100;
+            event.time = time;
+            event.root = xcb_setup_roots_iterator(setup).data->root;
+            event.event = window;
+            event.child = XCB_WINDOW_NONE;
+            event.same_screen = 1;
+            xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&event));
+        }
+        sent = true;
+    });
+    return sent;
+}
+
 QSize ProgramProcess::windowSize() const
 {
     QSize size;

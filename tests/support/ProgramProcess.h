@@ -59,6 +59,12 @@ public:
     // request is repeated every few seconds until the child ends or
     // timeoutMs passes. False when it has not ended.
     bool closeAndWaitForExit(int timeoutMs = 60000);
+    // Sends a press and a release of the key with that X keysym (0xff0d
+    // Return, 0xff8d keypad Enter, 0xff08 BackSpace) to the child's window
+    // that holds the input focus, as the server sends typed keys. Events
+    // of one call reach the child in order. False when the key or a window
+    // is missing.
+    bool sendKey(quint32 keysym);
     // The size of the child's top-level window on the display (empty when
     // it has none).
     QSize windowSize() const;

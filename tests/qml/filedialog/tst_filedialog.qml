@@ -529,6 +529,32 @@ Item {
             }
         }
 
+        // Icon buttons rest dimmed and light up under the mouse; the
+        // create-directory button rests dimmer until first hovered.
+        function test_hoverLighting() {
+            const root = testFiles.makeTree("hover", ["sub/", "a.ofdr"])
+            open({
+                     "currentDirectory": root,
+                     "allowDeleteDirectory": true,
+                     "allowExternalDrive": true
+                 })
+            mouseClick(waitChild("directoryRow_sub"))
+            compare(dialog.currentDirectory, root + "/sub")
+            const away = child("pathBox")
+            compare(child("createDirectoryButton").opacity, 0.75)
+            for (const name of ["parentButton", "deleteDirectoryButton", "externalDriveButton",
+                                "createDirectoryButton"]) {
+                const button = child(name)
+                verify(button.visible && button.enabled, name)
+                mouseMove(button, button.width / 2, button.height / 2)
+                tryCompare(button, "hovered", true, 3000, name)
+                compare(button.opacity, 1, name)
+                mouseMove(away, 5, 5)
+                tryCompare(button, "hovered", false, 3000, name)
+                compare(button.opacity, 0.8, name)
+            }
+        }
+
         function test_separatorIsInert() {
             const root = testFiles.makeTree("separator", ["sub/"])
             open({
@@ -610,6 +636,58 @@ Item {
             compare(dialog.isExternalDrive, false)
             compare(dialog.currentDirectory, root)
             verify(waitChild("fileRow_a.ofdr"))
+        }
+
+        // The Text items under the item that show exactly the text.
+        function textsShowing(item, shown) {
+            let found = []
+            if (item.text === shown && item.textFormat !== undefined)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                found = found.concat(textsShowing(item.children[i], shown))
+            return found
+        }
+
+        // Names of files and folders are text, never markup: shown as typed,
+        // at the width the characters take.
+        function test_namesAreText_data() {
+            return [{
+                    "tag": "heading and font",
+                    "name": "<h1>BIG<font color=red size=7>RED"
+                }, {
+                    "tag": "image",
+                    "name": "<img src=\"x.png\">"
+                }, {
+                    "tag": "entities",
+                    "name": "a &lt; b &amp; c"
+                }, {
+                    "tag": "bold",
+                    "name": "<b>bold<i> x"
+                }]
+        }
+        function test_namesAreText(data) {
+            const file = data.name + ".ofdr"
+            const root = testFiles.makeTree("names", [data.name + "/", file])
+            open({
+                     "currentDirectory": root
+                 })
+            const metrics = createTemporaryQmlObject("import QtQuick 2.15; TextMetrics {}", testCase)
+            const rows = [waitChild("fileRow_" + file), waitChild("directoryRow_" + data.name)]
+            const names = [file, data.name]
+            for (let i = 0; i < rows.length; ++i) {
+                const texts = textsShowing(rows[i], names[i])
+                compare(texts.length, 1, names[i])
+                const shown = texts[0]
+                compare(shown.textFormat, Text.PlainText, names[i])
+                metrics.font = shown.font
+                metrics.text = names[i]
+                fuzzyCompare(shown.implicitWidth - shown.leftPadding - shown.rightPadding, metrics.advanceWidth,
+                             2, names[i])
+            }
+            // The path shows the folder as text too.
+            mouseClick(rows[1])
+            tryCompare(child("pathBox"), "text", root + "/" + data.name)
+            compare(child("pathBox").textFormat, Text.PlainText)
         }
 
         function test_errors() {
