@@ -219,7 +219,9 @@ public:
     Q_INVOKABLE QString dimmedColor(QString hex);
 
 signals:
-    void sig_error(int error);
+    // A failure as a StringCodes code and the text for its "%1" (the file
+    // concerned where the text has none; empty when there is nothing to name).
+    void sig_error(int error, QString arg);
     void sig_systemReadyChanged(bool systemReady);
     void sig_lengthPrecisionChanged(int lengthPrecision);
     void sig_displaySpectralPlotChanged(bool display);

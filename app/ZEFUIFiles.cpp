@@ -60,7 +60,7 @@ int ZEFUI::takeFreeSlot()
             return slot;
     }
     setSystemReady(true);
-    emit sig_error(StringCodes::ErrorClearPlot);
+    emit sig_error(StringCodes::ErrorClearPlot, QString());
     return -1;
 }
 
@@ -115,7 +115,7 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     setSystemReady(true);
     // The operator must not believe a failed trace was kept.
     if (measurementResult < 0 || tsvResult < 0)
-        emit sig_error(StringCodes::FailedWriteDrive);
+        emit sig_error(StringCodes::FailedWriteDrive, QString());
 }
 
 void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
@@ -128,7 +128,7 @@ void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
     UiOfdrMeasurement& t = m_traces[slot];
     if (t.readFromFile(fileName, serverConnected) < 0) {
         setSystemReady(true);
-        emit sig_error(StringCodes::ErrorReadingOFDRFile);
+        emit sig_error(StringCodes::ErrorReadingOFDRFile, fileName);
         return;
     }
 

@@ -296,11 +296,13 @@ void loadSideBlock(QFile& side, Header const& h, qint64 blockStart, QVector<Ipp3
 }
 
 // Version 11 on: a complex-vector record; a record that cannot be read
-// gives no sample.
+// gives no sample, and broken tells whether one was there to read.
 void loadRecord(datalib::Json const& root, Header const& h, QString const& channel, QVector<Ipp32fc>& out,
-                qint64& stored)
+                qint64& stored, bool& broken)
 {
-    const datalib::Ipp32fcCppVector record = root.toValue<datalib::Ipp32fcCppVector>(channel, nullptr);
+    bool ok = false;
+    const datalib::Ipp32fcCppVector record = root.toValue<datalib::Ipp32fcCppVector>(channel, &ok);
+    broken = !ok && root.contains(channel);
     stored = record.size();
     out.resize(usable(h, stored));
     for (int k = 0; k < out.size(); ++k) {
@@ -377,8 +379,19 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
             loadSideBlock(side, header, 0, channels.s, channels.sStored);
             loadSideBlock(side, header, qint64(header.spSize) * 8, channels.p, channels.pStored);
         } else {
-            loadRecord(root, header, key::S, channels.s, channels.sStored);
-            loadRecord(root, header, key::P, channels.p, channels.pStored);
+            bool sBroken = false;
+            bool pBroken = false;
+            loadRecord(root, header, key::S, channels.s, channels.sStored, sBroken);
+            loadRecord(root, header, key::P, channels.p, channels.pStored, pBroken);
+            // A cut or damaged record beside a good one would load as zeros
+            // under the file's name, and a later save would keep them as
+            // good data. Neither record readable: no channel data below.
+            if ((sBroken && !channels.p.isEmpty()) || (pBroken && !channels.s.isEmpty())) {
+                qWarning() << Q_FUNC_INFO << ": ERROR channel record not readable:"
+                           << "channel=" << (sBroken ? "s" : "p");
+                criticalUnableToRead(Q_FUNC_INFO, path);
+                return fail(-2);
+            }
         }
 
         result = takeFileChannels(header, channels);

@@ -61,6 +61,15 @@ ApplicationWindow {
         messageDialogId.show()
     }
 
+    // A code's text with its "%1" filled, or with the argument on a line of
+    // its own when the text takes none.
+    function errorText(code, arg) {
+        var text = dictionaryId.getString(code)
+        if (text.indexOf("%1") >= 0)
+            return text.arg(arg)
+        return arg ? text + "\n" + arg : text
+    }
+
     function showError(text) {
         showMessage(text, dictionaryId.getString(StringCodes.Error))
         showBusy(false)
@@ -255,7 +264,7 @@ ApplicationWindow {
     ZEFUI {
         id: zefId
         objectName: "zefId"
-        onSig_error: applicationWindowId.showError(dictionaryId.getString(error))
+        onSig_error: applicationWindowId.showError(applicationWindowId.errorText(error, arg))
     }
     Dictionary {
         id: dictionaryId

@@ -510,8 +510,14 @@ void tst_MainWindow::eventsBecomeMessages()
              text(StringCodes::PolarizationBalanceCalibration));
     QVERIFY(find("busyIndicatorId")->property("visible").toBool());
 
-    QVERIFY(QMetaObject::invokeMethod(find("zefId"), "sig_error", Q_ARG(int, StringCodes::ConnectionLost)));
+    QVERIFY(QMetaObject::invokeMethod(find("zefId"), "sig_error", Q_ARG(int, StringCodes::ConnectionLost),
+                                      Q_ARG(QString, QString())));
     QCOMPARE(messageText(), text(StringCodes::ConnectionLost));
+    // A text without "%1" names the file on a line of its own.
+    QVERIFY(QMetaObject::invokeMethod(find("zefId"), "sig_error",
+                                      Q_ARG(int, StringCodes::ErrorReadingOFDRFile),
+                                      Q_ARG(QString, "/x/cut.ofdr")));
+    QCOMPARE(messageText(), text(StringCodes::ErrorReadingOFDRFile) + "\n/x/cut.ofdr");
     QVERIFY(!find("busyIndicatorId")->property("visible").toBool());
 }
 

@@ -625,7 +625,9 @@ void tst_ZefuiFiles::openIntoFirstFreeSlot()
 
 void tst_ZefuiFiles::openFailures_data()
 {
-    QTest::addColumn<QString>("file");     // written as named, or "" for none
+    QTest::addColumn<QString>("file");     // written as named, or "" for none; cut, count, block: a good
+                                           // file cut by its last byte, with one record's count off, with
+                                           // a byte of its last compressed block changed
     QTest::addColumn<QByteArray>("bytes"); // content of the file
     QTest::addColumn<int>("filled");       // slots holding data before
     QTest::addColumn<int>("code");
@@ -636,6 +638,9 @@ void tst_ZefuiFiles::openFailures_data()
                                      << QByteArray("{\"file type\": \"Tarn photonic analyzer file\", "
                                                    "\"SP size\": 4}")
                                      << 1 << 81;
+    QTest::newRow("cut by its last byte") << "cut" << QByteArray() << 1 << 81;
+    QTest::newRow("record count off") << "count" << QByteArray() << 1 << 81;
+    QTest::newRow("compressed block broken") << "block" << QByteArray() << 2 << 81;
 }
 
 void tst_ZefuiFiles::openFailures()
@@ -649,6 +654,19 @@ void tst_ZefuiFiles::openFailures()
         writeMeasurementFile(name, "OFDR-Z");
     else if (file == "bad")
         QVERIFY(zeftest::writeFile(name, bytes));
+    if (file == "cut" || file == "count" || file == "block") {
+        writeMeasurementFile(name, "OFDR-Z");
+        bytes = zeftest::readFile(name);
+        const int count = bytes.indexOf("\"count\": 2048");
+        QVERIFY(count > 0 && count < bytes.indexOf('\0'));
+        if (file == "cut")
+            bytes.chop(1);
+        else if (file == "count")
+            bytes[count + 12] = '7';
+        else
+            bytes[bytes.size() - 200] = char(bytes[bytes.size() - 200] ^ 0x5a);
+        QVERIFY(zeftest::writeFile(name, bytes));
+    }
 
     ZEFUI ui;
     for (int slot = 0; slot < filled; ++slot)
@@ -664,6 +682,11 @@ void tst_ZefuiFiles::openFailures()
              (QList<QByteArray>{"sig_systemReadyChanged", "sig_systemReadyChanged", "sig_error"}));
     QCOMPARE(gateAndErrors(recorder),
              (QStringList{"ready=0", "ready=1", QStringLiteral("error=%1").arg(code)}));
+    // A file that cannot be read is named; the file itself stays as it was.
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             code == 81 ? name : QString());
+    if (!file.isEmpty() && file != "good")
+        QCOMPARE(zeftest::readFile(name), bytes);
     QVERIFY(ui.systemReady());
     QCOMPARE(ui.traceHasData(), hasData);
     QCOMPARE(ui.traceNameList(), names);
@@ -796,7 +819,7 @@ void tst_ZefuiFiles::copyRefused()
     SignalRecorder recorder(&ui);
     ui.copyOFDR(1);
     QCOMPARE(recorder.names(), QList<QByteArray>{"sig_error"});
-    QCOMPARE(recorder.all().first().arguments, QVariantList{75});
+    QCOMPARE(recorder.all().first().arguments, (QVariantList{75, QString()}));
     QVERIFY(ui.systemReady());
 
     // A cleared slot keeps its buffers, but there is nothing to copy.

@@ -114,7 +114,7 @@ void tst_ZefuiInterface::properties()
 void tst_ZefuiInterface::signalsInOrder()
 {
     const QStringList want{
-        "sig_error(int error)",
+        "sig_error(int error, QString arg)",
         "sig_systemReadyChanged(bool systemReady)",
         "sig_lengthPrecisionChanged(int lengthPrecision)",
         "sig_displaySpectralPlotChanged(bool display)",
