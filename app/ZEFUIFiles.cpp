@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -49,6 +50,18 @@ void runOnPoolHandlingEvents(std::function<void()> const& work)
     });
     loop.exec();
     done.waitForFinished();
+}
+
+// The same on a thread of its own: a read must not wait behind the pool's
+// jobs (a save in whose event loop it was asked for, say).
+void runOnThreadHandlingEvents(std::function<void()> const& work)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec();
+    thread->wait();
 }
 
 } // namespace
@@ -118,15 +131,22 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
         emit sig_error(StringCodes::FailedWriteDrive, QString());
 }
 
-void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
+void ZEFUI::readOFDRFile(QString fileName, bool)
 {
-    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setSystemReady(false);
+    if (takeFreeSlot() < 0)
+        return;
+    // A legal file can be a gigabyte: read and decode it on the pool while
+    // the scene goes on (and replots); the slot is taken only once it is
+    // loaded, as frames may fill slots meanwhile.
+    std::shared_ptr<UiOfdrMeasurement::LoadedFile> loaded;
+    runOnThreadHandlingEvents([&] { loaded = UiOfdrMeasurement::loadFile(fileName); });
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     const int slot = takeFreeSlot();
     if (slot < 0)
         return;
     UiOfdrMeasurement& t = m_traces[slot];
-    if (t.readFromFile(fileName, serverConnected) < 0) {
+    if (t.takeFile(*loaded) < 0) {
         setSystemReady(true);
         emit sig_error(StringCodes::ErrorReadingOFDRFile, fileName);
         return;

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "PeakResident.h"
 #include "SignalRecorder.h"
 #include "TestFiles.h"
 #include "ZEFUI.h"
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using zeftest::RecordedSignal;
 using zeftest::SignalRecorder;
@@ -627,7 +630,9 @@ void tst_ZefuiFiles::openFailures_data()
 {
     QTest::addColumn<QString>("file");     // written as named, or "" for none; cut, count, block: a good
                                            // file cut by its last byte, with one record's count off, with
-                                           // a byte of its last compressed block changed
+                                           // a byte of its last compressed block changed; zero: a link
+                                           // to /dev/zero; fifo; sparse: a file beyond the largest
+                                           // measurement file, holding nothing
     QTest::addColumn<QByteArray>("bytes"); // content of the file
     QTest::addColumn<int>("filled");       // slots holding data before
     QTest::addColumn<int>("code");
@@ -641,6 +646,9 @@ void tst_ZefuiFiles::openFailures_data()
     QTest::newRow("cut by its last byte") << "cut" << QByteArray() << 1 << 81;
     QTest::newRow("record count off") << "count" << QByteArray() << 1 << 81;
     QTest::newRow("compressed block broken") << "block" << QByteArray() << 2 << 81;
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << 1 << 81;
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << 0 << 81;
+    QTest::newRow("sparse file beyond the bound") << "sparse" << QByteArray() << 1 << 81;
 }
 
 void tst_ZefuiFiles::openFailures()
@@ -667,6 +675,14 @@ void tst_ZefuiFiles::openFailures()
             bytes[bytes.size() - 200] = char(bytes[bytes.size() - 200] ^ 0x5a);
         QVERIFY(zeftest::writeFile(name, bytes));
     }
+    if (file == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+    if (file == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    if (file == "sparse") {
+        QFile sparse(name);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(UiOfdrMeasurement::C_MaxFileBytes + 1));
+    }
 
     ZEFUI ui;
     for (int slot = 0; slot < filled; ++slot)
@@ -676,8 +692,15 @@ void tst_ZefuiFiles::openFailures()
     const QVector<TraceOptions> options = ui.traceOptions();
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
+    const zeftest::PeakResident peak;
+    QElapsedTimer clock;
+    clock.start();
     ui.readOFDRFile(name, false);
 
+    // Refused before reading: at once and without taking memory.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    if (peak.ok())
+        QVERIFY2(peak.growth() < 64 << 20, qPrintable(QString::number(peak.growth())));
     QCOMPARE(recorder.names(),
              (QList<QByteArray>{"sig_systemReadyChanged", "sig_systemReadyChanged", "sig_error"}));
     QCOMPARE(gateAndErrors(recorder),
@@ -685,7 +708,7 @@ void tst_ZefuiFiles::openFailures()
     // A file that cannot be read is named; the file itself stays as it was.
     QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
              code == 81 ? name : QString());
-    if (!file.isEmpty() && file != "good")
+    if (file == "bad" || file == "cut" || file == "count" || file == "block")
         QCOMPARE(zeftest::readFile(name), bytes);
     QVERIFY(ui.systemReady());
     QCOMPARE(ui.traceHasData(), hasData);
