@@ -1,6 +1,7 @@
 // Saving, opening, copying and clearing traces, and the controller's system
 // information.
 
+#include "FileManager.h"
 #include "ReplotBatch.h"
 #include "ZEFUI.h"
 
@@ -36,6 +37,24 @@ SavePaths savePaths(QString const& filePath)
     p.measurement = stem + QStringLiteral(".ofdr");
     p.tsv = stem + QStringLiteral(".tsv");
     return p;
+}
+
+// The name the operator gave a save: what follows the deepest existing
+// folder the path reaches through plain components. The browser joins its
+// folder and the typed text, so "../x", "." or "a/b" show up here whole.
+QString typedSaveName(QString const& filePath)
+{
+    const QStringList parts = filePath.split(QLatin1Char('/'));
+    QString folder = parts.first();
+    int k = 1;
+    for (; k < parts.size() - 1; ++k) {
+        QString const& part = parts[k];
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+            !QFileInfo(folder + QLatin1Char('/') + part).isDir())
+            break;
+        folder += QLatin1Char('/') + part;
+    }
+    return parts.mid(k).join(QLatin1Char('/'));
 }
 
 // Runs work on the global pool while this thread handles every event as it
@@ -81,6 +100,11 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
                      bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
                      double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
 {
+    const QString typed = typedSaveName(filePath);
+    if (!FileManager::isValidEntryName(typed)) {
+        emit sig_error(StringCodes::InvalidName, typed);
+        return;
+    }
     const SavePaths paths = savePaths(filePath);
     if (!okToOverwrite) {
         const bool measurementExists = saveMeasurementFile && QFileInfo::exists(paths.measurement);

@@ -111,10 +111,26 @@ void FileManager::createDirectory(const QString& dirName)
         emit sig_createDirectory(dirName);
         return;
     }
+    // The typed text is a name, never a path out of the folder shown.
+    if (!isValidEntryName(dirName)) {
+        emit sig_errorOccurred(StringCodes::InvalidName, dirName);
+        return;
+    }
     // An existing folder is simply entered.
     m_currentDir.mkdir(dirName);
     if (m_currentDir.cd(dirName))
         emit sig_refresh();
+}
+
+bool FileManager::isValidEntryName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
 }
 
 void FileManager::deleteFile(const QString& fileName)

@@ -252,6 +252,7 @@ public:
         Web = 271,
         WhatsNew = 272,
         Yes = 273,
+        InvalidName = 290,
     };
     Q_ENUM(E_STRING)
 

@@ -207,6 +207,8 @@ private slots:
     void slotChangesWhileSaving_data();
     void slotChangesWhileSaving();
     void openIntoFirstFreeSlot();
+    void saveNames_data();
+    void saveNames();
     void openFailures_data();
     void openFailures();
     void filterInheritance_data();
@@ -624,6 +626,44 @@ void tst_ZefuiFiles::openIntoFirstFreeSlot()
     QCOMPARE(recorder.named("sig_systemTypeChanged").value(0).arguments, QVariantList{"OFDR-T"});
     QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
     QVERIFY(ui.systemReady());
+}
+
+void tst_ZefuiFiles::saveNames_data()
+{
+    // As the browser joins its folder and the typed text.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("written"); // empty: refused, nothing written anywhere
+    QTest::newRow("plain") << "run" << QStringList{"run.ofdr", "run.tsv"};
+    QTest::newRow("blank inside") << "a run" << QStringList{"a run.ofdr", "a run.tsv"};
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("blanks only") << "  " << QStringList();
+    QTest::newRow("itself") << "." << QStringList();
+    QTest::newRow("parent") << ".." << QStringList();
+    QTest::newRow("hidden") << ".ofdr" << QStringList();
+    QTest::newRow("beside the folder") << "../escape" << QStringList();
+    QTest::newRow("into a new folder") << "x/y" << QStringList();
+    QTest::newRow("newline") << "a\nb" << QStringList();
+}
+
+void tst_ZefuiFiles::saveNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, written);
+    const QString folder = path("shown");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList outside = filesIn(path(""));
+    ZEFUI ui;
+    process(ui, 1, frame());
+    SignalRecorder recorder(&ui);
+    save(ui, 1, folder + "/" + typed);
+    QCOMPARE(filesIn(folder), written);
+    QCOMPARE(filesIn(path("")), outside);
+    if (written.isEmpty()) {
+        QCOMPARE(recorder.names(), QList<QByteArray>{"sig_error"});
+        QCOMPARE(recorder.all().first().arguments, (QVariantList{StringCodes::InvalidName, typed}));
+    } else {
+        QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
+    }
 }
 
 void tst_ZefuiFiles::openFailures_data()

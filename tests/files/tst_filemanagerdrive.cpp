@@ -247,17 +247,30 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("entered");
-        QTest::newRow("new") << "fresh" << true;
-        QTest::newRow("existing folder") << "existing" << true;
-        QTest::newRow("a file stands there") << "plain" << false;
-        QTest::newRow("two levels at once") << "x/y" << false;
+        QTest::addColumn<bool>("refused"); // not a name: said so, nothing made
+        QTest::newRow("new") << "fresh" << true << false;
+        QTest::newRow("existing folder") << "existing" << true << false;
+        QTest::newRow("a file stands there") << "plain" << false << false;
+        QTest::newRow("blank inside") << "a b" << true << false;
+        QTest::newRow("two levels at once") << "x/y" << false << true;
+        QTest::newRow("empty") << "" << false << true;
+        QTest::newRow("blanks only") << "   " << false << true;
+        QTest::newRow("beside the folder") << "../escape" << false << true;
+        QTest::newRow("far outside") << "../../../outside" << false << true;
+        QTest::newRow("parent") << ".." << false << true;
+        QTest::newRow("itself") << "." << false << true;
+        QTest::newRow("hidden") << ".hidden" << false << true;
+        QTest::newRow("newline") << "a\nb" << false << true;
+        QTest::newRow("absolute") << "/tmp" << false << true;
     }
     void createDirectory()
     {
         QFETCH(QString, name);
         QFETCH(bool, entered);
+        QFETCH(bool, refused);
         QVERIFY(zeftest::makeFile(m_home + "/existing/keep.txt", 4));
         QVERIFY(zeftest::makeFile(m_home + "/plain", 4));
+        const QStringList beside = QDir(m_home + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         auto s = session();
         s->fm->createDirectory(name);
         if (entered) {
@@ -265,12 +278,14 @@ private slots:
             QCOMPARE(s->rec.events, QStringList{"refresh"});
         } else {
             QCOMPARE(s->fm->pathName(), m_home);
-            QCOMPARE(s->rec.events, QStringList());
+            QCOMPARE(s->rec.events, refused ? QStringList{"error 290|" + name} : QStringList());
         }
-        QCOMPARE(zeftest::treeOf(m_home),
-                 (entered && name == "fresh"
-                      ? QStringList{"existing/", "existing/keep.txt", "fresh/", "plain"}
-                      : QStringList{"existing/", "existing/keep.txt", "plain"}));
+        QCOMPARE(QDir(m_home + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), beside);
+        QStringList tree{"existing/", "existing/keep.txt", "plain"};
+        if (entered && name != "existing")
+            tree << name + "/";
+        tree.sort();
+        QCOMPARE(zeftest::treeOf(m_home), tree);
     }
 
     void remoteModeAsksInstead()
