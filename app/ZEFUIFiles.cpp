@@ -150,9 +150,19 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     copy.reset();
 
     setSystemReady(true);
-    // The operator must not believe a failed trace was kept.
-    if (measurementResult < 0 || tsvResult < 0)
+    // The operator must not believe a failed trace was kept, nor that a
+    // file written beside a failed one was not.
+    const bool measurementFailed = saveMeasurementFile && measurementResult < 0;
+    const bool tsvFailed = saveTsvFile && tsvResult < 0;
+    if (measurementFailed && tsvFailed) {
         emit sig_error(StringCodes::FailedWriteDrive, QString());
+    } else if (measurementFailed || tsvFailed) {
+        QString text = measurementFailed ? paths.measurement : paths.tsv;
+        if (saveMeasurementFile && saveTsvFile)
+            text += QLatin1Char('\n') + m_dictionary.getString(StringCodes::FileWritten)
+                                            .arg(measurementFailed ? paths.tsv : paths.measurement);
+        emit sig_error(StringCodes::FailedWriteFile, text);
+    }
 }
 
 void ZEFUI::readOFDRFile(QString fileName, bool)

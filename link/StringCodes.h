@@ -253,6 +253,7 @@ public:
         WhatsNew = 272,
         Yes = 273,
         InvalidName = 290,
+        FileWritten = 291,
     };
     Q_ENUM(E_STRING)
 

@@ -450,7 +450,13 @@ void tst_ZefuiFiles::failedWrite()
         }
         save(ui, 0, path("run.ofdr"), r, true);
     }
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    // One file failing names it and says the other was written.
+    const bool both = measurementFails && tsvFails;
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", both ? "error=98" : "error=99"}));
+    const QString failed = path(measurementFails ? "run.ofdr" : "run.tsv");
+    const QString kept = path(measurementFails ? "run.tsv" : "run.ofdr");
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             both ? QString() : failed + "\nWritten: " + kept);
     QVERIFY(ui.systemReady());
 
     // The writers name the failed file in their own critical line.
@@ -486,7 +492,7 @@ void tst_ZefuiFiles::saveOfNoTrace()
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
     save(ui, 2, path("free.ofdr"));
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=99"}));
     QCOMPARE(filesIn(m_dir->path()), QStringList{"free.tsv"});
     QCOMPARE(log.take().size(), 1);
 

@@ -120,6 +120,7 @@ void tst_Dictionary::texts_data()
     row(271, "Web");
     row(272, "What's New");
     row(273, "Yes");
+    row(291, "Written: %1");
     row(290, "Invalid name: \"%1\"\nA name may not be empty, hold \"/\" or begin with \".\".");
 }
 
@@ -191,7 +192,7 @@ void tst_Dictionary::makerContactPlaceholders()
 void tst_Dictionary::everyEnumeratorHasText()
 {
     const QMetaEnum codes = QMetaEnum::fromType<StringCodes::E_STRING>();
-    QCOMPARE(codes.keyCount(), 238);
+    QCOMPARE(codes.keyCount(), 239);
     const Dictionary dictionary;
     int withText = 0;
     for (int i = 0; i < codes.keyCount(); ++i) {
@@ -200,7 +201,7 @@ void tst_Dictionary::everyEnumeratorHasText()
         QVERIFY2(dictionary.getString(value).isEmpty() != expectText, codes.key(i));
         withText += expectText;
     }
-    QCOMPARE(withText, 236);
+    QCOMPARE(withText, 237);
 }
 
 void tst_Dictionary::enumeratorNumbering_data()
