@@ -275,9 +275,11 @@ void tst_DrawerProgram::openingTraces()
     QVERIFY(zeftest::writeSmallMeasurementFile(home.filePath(QStringLiteral("span.ofdr"))));
     QVERIFY(zeftest::writeFile(home.filePath(QStringLiteral("broken.ofdr")), QByteArray("{\"not\": ")));
 
-    // A corrupt file: code 81's text, and the slot stays free for the next.
+    // A corrupt file: code 81's text naming it, and the slot stays free for
+    // the next.
     QCOMPARE(openFile(QStringLiteral("broken.ofdr")), QString());
-    QCOMPARE(messageText(), text(StringCodes::ErrorReadingOFDRFile));
+    QCOMPARE(messageText(),
+             text(StringCodes::ErrorReadingOFDRFile) + "\n" + home.filePath(QStringLiteral("broken.ofdr")));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 
