@@ -331,16 +331,19 @@ void tst_DrawerProgram::savingTraces()
         m_client.waitForInfo(QStringLiteral("toolBarMenuButton"), QStringLiteral("enabled"), true, 20000));
 
     // A folder where the measurement file goes: confirmed, it cannot be
-    // written, and the user is told.
+    // written, and the user is told which file that is and that the TSV
+    // file was written.
     QVERIFY(home.mkdir(QStringLiteral("blocked.ofdr")));
     QCOMPARE(saveAs(QStringLiteral("blocked")), QString());
     QCOMPARE(messageText(), text(StringCodes::OkayToOverwriteFile).arg(QStringLiteral("blocked")));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
-    QVERIFY(m_client.waitFor(
-        [this] {
-            return shownText(QStringLiteral("messageDialogText")) == text(StringCodes::FailedWriteDrive);
-        },
-        20000));
+    const QString halfFailed =
+        text(StringCodes::FailedWriteFile)
+            .arg(home.filePath(QStringLiteral("blocked.ofdr")) + "\n" +
+                 text(StringCodes::FileWritten).arg(home.filePath(QStringLiteral("blocked.tsv"))));
+    QVERIFY2(
+        m_client.waitFor([&] { return shownText(QStringLiteral("messageDialogText")) == halfFailed; }, 20000),
+        qPrintable(shownText(QStringLiteral("messageDialogText"))));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 }
