@@ -64,6 +64,9 @@ class ZEFUI : public QObject {
     Q_PROPERTY(double ilWidth READ ilWidth WRITE setIlWidth NOTIFY sig_ilWidthChanged)
     Q_PROPERTY(double spectralCursorWidth READ spectralCursorWidth WRITE setSpectralCursorWidth NOTIFY
                    sig_spectralCursorWidthChanged)
+    // The slot whose events eventList holds: a refresh of every slot emits
+    // each slot's list in turn.
+    Q_PROPERTY(int eventListSlot READ eventListSlot NOTIFY sig_eventListChanged)
 
 public:
     static constexpr int C_MaxTraces = 4;
@@ -103,6 +106,7 @@ public:
     SpectralTraceTypeEnums::E_SpectralTraceType spectralY2Trace() const { return m_spectralY2Trace; }
     bool showEvents() const { return m_showEvents; }
     QVariantList eventList() const { return m_eventList; }
+    int eventListSlot() const { return m_eventListSlot; }
     QStringList gaussianFilterWidths_display() const { return m_gaussianFilterWidths_display; }
     QVector<TraceOptions> traceOptions() const { return m_traceOptions; }
     QStringList traceColors() const { return m_traceColors; }
@@ -322,6 +326,7 @@ private:
     CustomPlotItem* m_spectralPlotItem = nullptr;
     bool m_showEvents = false;
     QVariantList m_eventList;
+    int m_eventListSlot = -1;
     QStringList m_gaussianFilterWidths_display;
     QStringList m_filterWidths_m;
     int m_displayUnits = StringCodes::Unit_m;

@@ -100,6 +100,11 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
                      bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
                      double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
 {
+    // A cleared slot still holds its last samples: they are no trace to keep.
+    if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) && !m_traces[traceIndex].hasData()) {
+        emit sig_error(StringCodes::NoTraceInSlot, QString::number(traceIndex + 1));
+        return;
+    }
     const QString typed = typedSaveName(filePath);
     if (!FileManager::isValidEntryName(typed)) {
         emit sig_error(StringCodes::InvalidName, typed);

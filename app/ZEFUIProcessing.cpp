@@ -174,6 +174,7 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
 
     const double f = converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
+    m_eventListSlot = slot;
 
     emit sig_newReturnLossInsertionLoss(rl, il, slot);
     emit sig_eventListChanged(m_eventList);
@@ -230,6 +231,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     const double f =
         m_unitConversions[slot].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
+    m_eventListSlot = slot;
     emit sig_eventListChanged(m_eventList);
     emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
     setSystemReady(true);

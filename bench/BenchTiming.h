@@ -14,6 +14,9 @@
 // compare() prints the minimum and median of each side; report() prints the
 // machine-readable line "BENCH <name> <ratio> target <t> must <m>". Targets
 // are only printed; a ratio above its must makes benchExitCode() non-zero.
+// reportOnMinima() judges its must on the lower of the medians' and the
+// minima's ratio (for a figure that a loaded machine could push over), reportExactly() a
+// count that must be met exactly, from both sides.
 // ZEF_BENCH_MUST_SCALE (for example 0.01) multiplies every must, to check
 // that a missed must is seen.
 
@@ -193,22 +196,50 @@ inline void printLimit(double v)
 
 } // namespace detail
 
+namespace detail {
+
+// Prints the BENCH line with printed and records a missed must for judged.
+inline void record(char const* name, double printed, double judged, double target, double must, bool exact)
+{
+    const double enforced = std::isnan(must) ? must : must * mustScale();
+    std::printf("BENCH %s %.4g target", name, printed);
+    printLimit(target);
+    std::printf(" must");
+    printLimit(enforced);
+    std::printf("\n");
+    if (!std::isnan(enforced) && (exact ? !(judged == enforced) : !(judged <= enforced))) {
+        std::printf("MUST FAILED %s: %.4g is %s %g\n", name, judged, exact ? "not" : "above", enforced);
+        verdicts().failed.push_back(name);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace detail
+
 // Prints "BENCH <name> <ratio> target <t> must <m>" ("-" for C_None) and
 // records a missed must: a ratio above it, or no ratio at all. The must is
 // printed as enforced, after ZEF_BENCH_MUST_SCALE.
 inline void report(char const* name, double ratio, double target = C_None, double must = C_None)
 {
-    const double enforced = std::isnan(must) ? must : must * detail::mustScale();
-    std::printf("BENCH %s %.4g target", name, ratio);
-    detail::printLimit(target);
-    std::printf(" must");
-    detail::printLimit(enforced);
-    std::printf("\n");
-    if (!std::isnan(enforced) && !(ratio <= enforced)) {
-        std::printf("MUST FAILED %s: %.4g is above %g\n", name, ratio, enforced);
-        detail::verdicts().failed.push_back(name);
-    }
-    std::fflush(stdout);
+    detail::record(name, ratio, ratio, target, must, false);
+}
+
+// As report() with the ratio of the medians in the line, but the must is
+// judged on the lower of the medians' and the minima's ratio: a busy
+// machine stretches some repetitions of either side, which moves each
+// ratio either way, while a real slowdown raises both.
+inline void reportOnMinima(char const* name, Comparison const& c, double target, double must)
+{
+    const double judged = std::min(c.ratio(), c.ratioOfMinima());
+    std::printf("  %s: judged on %.4g, the lower of the medians' and the minima's ratio\n", name, judged);
+    detail::record(name, c.ratio(), judged, target, must, false);
+}
+
+// A count that must be exactly expected: fewer fails as well as more (and
+// no figure at all). Printed as a BENCH line with target and must expected.
+inline void reportExactly(char const* name, double value, double expected)
+{
+    detail::record(name, value, value, expected, expected, true);
 }
 
 // The exit status of a benchmark: 1 when a must was missed (and which).

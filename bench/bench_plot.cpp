@@ -3,8 +3,9 @@
 // 1. hand-over of a float run (constant time) against the library's setData;
 // 2. full-view replots of realistic delay traces (synthetic noise-like frames
 //    with spikes, loss steps and a noise floor, processed as the UI model
-//    does), 1 and 4 traces at 1M and 4M points, and a replot zoomed to 1 %
-//    of a 4M trace against the same of a 1M trace;
+//    does), 1 and 4 traces at 1M and 4M points; 4 x 4M against 4 x 16k
+//    points drawing the same pixels, and 4 x 4M zoomed to 1 % of the keys;
+//    a replot zoomed to 1 % of a 4M trace against the same of a 1M trace;
 // 3. the adaptive line sampling alone, against the library's loop.
 
 #include "BenchTiming.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -138,6 +140,53 @@ void handOver()
     zefbench::report("plot_handover_4M_vs_1M", storeMedian[1] / storeMedian[0], 2.0, 2.0);
 }
 
+// The full 4 x 4M replot against one of 4 x 16k points that draws the same
+// pixels: each 16k point alternates the minimum and maximum of its 256 long
+// points, so both sample to about four points a pixel column over the same
+// extremes and only reading the points differs.
+void replotAgainstFewPoints(QCustomPlot& storePlot, const Trace& t, const std::vector<QVector<float>>& traces,
+                            int reps)
+{
+    constexpr int C_Fold = 256;
+    QCustomPlot fewPlot;
+    sizePlot(fewPlot);
+    for (const QVector<float>& long_ : traces) {
+        QVector<float> few(long_.size() / C_Fold);
+        for (int j = 0; j < few.size(); ++j) {
+            const float* block = long_.constData() + j * C_Fold;
+            few[j] =
+                j % 2 ? *std::max_element(block, block + C_Fold) : *std::min_element(block, block + C_Fold);
+        }
+        auto* g = QCPBackendGraph::create(&fewPlot);
+        g->set32BitBackend(true);
+        g->setData(t.start, t.step * C_Fold, few);
+    }
+    fewPlot.xAxis->setRange(storePlot.xAxis->range());
+    fewPlot.yAxis->setRange(storePlot.yAxis->range());
+    for (int w = 0; w < 3; ++w)
+        fewPlot.replot();
+    const zefbench::Comparison c = zefbench::compare(
+        "replot 4 x 4M against 4 x 16k points", [&] { fewPlot.replot(); }, [&] { storePlot.replot(); }, reps);
+    // Both sides take a few milliseconds: judged noise-robust.
+    zefbench::reportOnMinima("plot_replot_4x4M_vs_4x16k", c, 1.1, 1.5);
+}
+
+// Both 4 x 4M plots zoomed to 1 % of the keys; the plots keep their ranges.
+void zoomedAgainstStock(QCustomPlot& storePlot, QCustomPlot& stockPlot, int reps)
+{
+    const QCPRange all = storePlot.xAxis->range();
+    for (QCustomPlot* p : {&storePlot, &stockPlot}) {
+        p->xAxis->setRange(all.center(), all.center() + all.size() * 0.01);
+        for (int w = 0; w < 3; ++w)
+            p->replot();
+    }
+    const zefbench::Comparison c = zefbench::compare(
+        "replot 4 x 4M zoomed to 1 %", [&] { stockPlot.replot(); }, [&] { storePlot.replot(); }, reps);
+    zefbench::report("plot_replot_zoomed_4M_vs_stock", c.ratio(), 0.45, 0.6);
+    for (QCustomPlot* p : {&storePlot, &stockPlot})
+        p->xAxis->setRange(all);
+}
+
 // 2. Replots.
 void replots()
 {
@@ -160,6 +209,8 @@ void replots()
                 auto* g = QCPBackendGraph::create(&storePlot);
                 g->set32BitBackend(true);
                 g->setData(t.start, t.step, traces[size_t(k)]);
+                // Replots of a trace on screen for a while use its summary.
+                g->waitForMinMaxSummary();
                 QCPGraph* stock = stockPlot.addGraph();
                 stock->data()->set(libraryPoints(t, traces[size_t(k)]), true);
             }
@@ -178,7 +229,14 @@ void replots()
             const zefbench::Comparison c = zefbench::compare(
                 name, [&] { stockPlot.replot(); }, [&] { storePlot.replot(); }, reps);
             std::snprintf(name, sizeof name, "plot_replot_%dx%dM_vs_stock", count, sizes[s] >> 20);
-            zefbench::report(name, c.ratio(), s == 1 ? 0.8 : zefbench::C_None, 1.1);
+            if (s == 1 && count == 4)
+                zefbench::report(name, c.ratio(), 0.2, 0.3);
+            else
+                zefbench::report(name, c.ratio(), s == 1 ? 0.8 : zefbench::C_None, 1.1);
+            if (s == 1 && count == 4) {
+                replotAgainstFewPoints(storePlot, t, traces, reps);
+                zoomedAgainstStock(storePlot, stockPlot, reps);
+            }
         }
         traces1.push_back(t);
     }

@@ -45,6 +45,8 @@ int runCase(bool store, int n)
         producer[i] = float(i % 4096) * 0.01f;
     if (store) {
         g->setData(0.0, 0.01, producer);
+        // The min/max summary, built on a pool thread, counts as well.
+        g->waitForMinMaxSummary();
     } else {
         QVector<double> keys(n), values(n);
         for (int i = 0; i < n; ++i) {

@@ -8,8 +8,10 @@
 // each plot item of the scene beside what the replot batch allows (one
 // replot per shown plot, one more with the table shown, its deferred
 // re-emission), and the UI model's "Measurement cycle took" as a ratio to
-// the "[PROFILE UI processData]" total of the same frame. Prints figures,
-// passes or fails nothing.
+// the "[PROFILE UI processData]" total of the same frame. The replots of
+// every frame must be exactly what the batch allows, no fewer and no more
+// (a frame that does not close counts as missed); the cycle ratios are
+// figures only.
 
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
@@ -30,7 +32,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -194,6 +198,9 @@ int main(int argc, char** argv)
         if (ui->property("showEvents").toBool() != tableShown)
             std::printf("%s: the scene set showEvents back to %d\n", state, int(!tableShown));
         std::vector<double> ratios;
+        // The frame whose replots lie furthest from what the batch allows, signed.
+        double worstReplots = 0;
+        bool everyFrameClosed = true;
         for (int frame = 0; frame < C_FramesPerCase; ++frame) {
             for (PlotCounts& p : plots) {
                 p.replotsBefore = p.replots;
@@ -202,6 +209,7 @@ int main(int argc, char** argv)
             if (!measure()) {
                 std::printf("%s, frame %d: the cycle did not close within %d ms\n", state, frame,
                             C_CycleTimeout_ms);
+                everyFrameClosed = false;
                 continue;
             }
             std::printf("%s, frame %d:", state, frame);
@@ -215,12 +223,14 @@ int main(int argc, char** argv)
                             visible ? "" : " (hidden)", p.replots - p.replotsBefore,
                             p.item->paintCount() - p.paintsBefore);
             }
+            const int allowed = shown + (tableShown && shown > 0 ? 1 : 0);
+            if (std::abs(replots - allowed) > std::abs(worstReplots))
+                worstReplots = replots - allowed;
             const double ratio =
                 double(s_frameLog.cycle_ms) / double(std::max<qint64>(1, s_frameLog.processDataTotal_ms));
             ratios.push_back(ratio);
             std::printf(" %d replots, batch allows %d; cycle %lld ms / processData %lld ms = %.3f\n", replots,
-                        shown + (tableShown && shown > 0 ? 1 : 0), s_frameLog.cycle_ms,
-                        s_frameLog.processDataTotal_ms, ratio);
+                        allowed, s_frameLog.cycle_ms, s_frameLog.processDataTotal_ms, ratio);
         }
         const zefbench::Stats s = zefbench::statsOf(ratios);
         std::printf("%s: cycle vs processData, minimum %.3f, median %.3f over %d frames\n", state, s.minimum,
@@ -228,6 +238,10 @@ int main(int argc, char** argv)
         zefbench::report(tableShown ? "scene_cycle_vs_processData_table_shown"
                                     : "scene_cycle_vs_processData_table_hidden",
                          s.median);
+        // Replots beyond (positive) or short of (negative) what the batch allows.
+        zefbench::reportExactly(tableShown ? "scene_replots_vs_batch_table_shown"
+                                           : "scene_replots_vs_batch_table_hidden",
+                                everyFrameClosed && !ratios.empty() ? worstReplots : zefbench::C_None, 0);
     }
-    return 0;
+    return zefbench::benchExitCode();
 }

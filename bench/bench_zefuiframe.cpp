@@ -98,8 +98,9 @@ int main(int argc, char** argv)
         std::printf("%d visible: per frame %d delay replots, %d delay paints, %d spectral replots, %d "
                     "spectral paints\n",
                     visible, delayReplots, delayPaints, spectralReplots, spectralPaints);
-        zefbench::report(visible == 1 ? "zefui_frame_delay_replots_1" : "zefui_frame_delay_replots_4",
-                         double(delayReplots), 1, 1);
+        // Exactly the one the replot batch allows: none would show a stale trace.
+        zefbench::reportExactly(visible == 1 ? "zefui_frame_delay_replots_1" : "zefui_frame_delay_replots_4",
+                                double(delayReplots), 1);
         zefbench::report(visible == 1 ? "zefui_frame_spectral_replots_1" : "zefui_frame_spectral_replots_4",
                          double(spectralReplots), 1, 1);
         const std::string name =

@@ -178,6 +178,7 @@ Dictionary::Dictionary()
     m_map.insert(StringCodes::NoDefault, tr("No Default"));
     m_map.insert(StringCodes::NoFileSpecified, tr("No file specified"));
     m_map.insert(StringCodes::NoInstrumentConnected, tr("No Instrument Connected"));
+    m_map.insert(StringCodes::NoTraceInSlot, tr("No trace in slot %1"));
     m_map.insert(StringCodes::None, tr("None"));
     m_map.insert(StringCodes::Off, tr("Off"));
     m_map.insert(StringCodes::Ok, tr("Ok"));

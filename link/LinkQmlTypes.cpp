@@ -4,6 +4,7 @@
 #include "CalibrationEnums.h"
 #include "ControllerDiscoveryClient.h"
 #include "Dictionary.h"
+#include "LinkNode.h"
 #include "LinkRecords.h"
 #include "SpectralTraceTypeEnums.h"
 #include "StringCodes.h"
@@ -25,6 +26,7 @@ void registerLinkQmlTypes()
                                                      enumReason);
     qmlRegisterUncreatableType<SpectralTraceTypeEnums>("SpectralTraceTypeEnums", 1, 0,
                                                        "SpectralTraceTypeEnums", enumReason);
+    LinkNode::registerQmlType();
     ControllerDiscoveryClient::registerQmlType();
     UIConfig::registerQmlType();
 }

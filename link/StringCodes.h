@@ -168,6 +168,7 @@ public:
         NoDefault = 183,
         NoFileSpecified = 184,
         NoInstrumentConnected = 185,
+        NoTraceInSlot = 274,
         None = 186,
         Off = 187,
         Ok = 188,

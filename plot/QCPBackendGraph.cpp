@@ -20,6 +20,21 @@ int keepEvery(double q)
     return r >= 1.0 && r < 2147483648.0 ? static_cast<int>(r) : 1;
 }
 
+// QCPGraph::dataToLines into a vector that keeps its capacity.
+void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QVector<QCPGraphData>& data,
+                  QVector<QPointF>& out)
+{
+    out.resize(data.size());
+    const QCPGraphData* in = data.constData();
+    QPointF* o = out.data();
+    const bool vertical = keyAxis->orientation() == Qt::Vertical;
+    for (int i = 0, n = data.size(); i < n; ++i) {
+        const double k = keyAxis->coordToPixel(in[i].key);
+        const double v = valueAxis->coordToPixel(in[i].value);
+        o[i] = vertical ? QPointF(v, k) : QPointF(k, v);
+    }
+}
+
 template <class Container> constexpr bool isLibraryContainer()
 {
     return std::is_same<Container, QCPGraphDataContainer>::value;
@@ -105,17 +120,21 @@ void QCPBackendGraph::clearStore(Store store)
 
 namespace {
 
-// Start-and-step data in the library's 16-byte points, already sorted as
-// handed in (a negative step leaves them descending).
+// Start-and-step data in the library's 16-byte points, in ascending key
+// order: a negative step gives the points of the stores' ascending reading
+// (last point first), which the library container needs to search.
 template <typename T>
 QVector<QCPGraphData> expandFormulaData(double start, double step, const QVector<T>& values)
 {
     const int n = values.size();
     const T* v = values.constData();
+    const bool descending = step < 0;
+    qcpstore::ascendingRun(n, start, step);
     QVector<QCPGraphData> points(n);
     QCPGraphData* p = points.data();
     for (int i = 0; i < n; ++i)
-        p[i] = QCPGraphData(static_cast<double>(i) * step + start, static_cast<double>(v[i]));
+        p[i] = QCPGraphData(static_cast<double>(i) * step + start,
+                            static_cast<double>(v[descending ? n - 1 - i : i]));
     return points;
 }
 
@@ -175,6 +194,20 @@ void QCPBackendGraph::setData(const QVector<double>& keys, const QVector<double>
         QCPGraph::addData(keys, values, alreadySorted);
     else
         QCPGraph::addData(keys.mid(0, n), values.mid(0, n), alreadySorted);
+}
+
+void QCPBackendGraph::setMinMaxSummaryEnabled(bool on)
+{
+    m_data32->setSummaryEnabled(on);
+    m_data32NS->setSummaryEnabled(on);
+    m_data64->setSummaryEnabled(on);
+}
+
+void QCPBackendGraph::waitForMinMaxSummary() const
+{
+    m_data32->waitForSummary();
+    m_data32NS->waitForSummary();
+    m_data64->waitForSummary();
 }
 
 // ---- active store --------------------------------------------------------------
@@ -296,8 +329,11 @@ void QCPBackendGraph::draw(QCPPainter* painter)
     if (ownMode)
         painter->setCompositionMode(m_compositionMode);
 
-    QVector<QPointF> lines;
-    QVector<QPointF> scatters;
+    // Emptied, not freed: as fresh vectors, their new elements start at (0, 0).
+    QVector<QPointF>& lines = m_lines;
+    QVector<QPointF>& scatters = m_scatters;
+    lines.clear();
+    scatters.clear();
     QList<QCPDataRange> selectedSegments;
     QList<QCPDataRange> unselectedSegments;
     getDataSegments(selectedSegments, unselectedSegments);
@@ -385,7 +421,9 @@ void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
         return;
     }
 
-    QVector<QCPGraphData> lineData;
+    // Scratch kept with its capacity; a line of the library container fills a new one.
+    QVector<QCPGraphData>& lineData = m_lineData;
+    lineData.clear();
     if (mLineStyle != lsNone)
         getOptimizedLineDataT(data, &lineData, begin, end);
     // Key pixels ascending in lineData simplify everything after.
@@ -397,7 +435,7 @@ void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
         lines->clear();
         break;
     case lsLine:
-        *lines = dataToLines(lineData);
+        toLinePixels(mKeyAxis.data(), mValueAxis.data(), lineData, *lines);
         break;
     case lsStepLeft:
         *lines = dataToStepLeftLines(lineData);
@@ -661,8 +699,10 @@ double QCPBackendGraph::pointDistanceT(const Container& data, const QPointF& pix
     pixelsToCoords(pixelPoint + QPointF(tolerance, tolerance), posKeyMax, dummy);
     if (posKeyMin > posKeyMax)
         qSwap(posKeyMin, posKeyMax);
-    const typename Container::const_iterator begin = data.findBegin(posKeyMin, true);
-    const typename Container::const_iterator end = data.findEnd(posKeyMax, true);
+    typename Container::const_iterator begin = data.findBegin(posKeyMin, true);
+    typename Container::const_iterator end = data.findEnd(posKeyMax, true);
+    // Searches that cross (keys out of order) must not walk past the data.
+    data.limitIteratorsToDataRange(begin, end, data.dataRange());
     for (typename Container::const_iterator it = begin; it != end; ++it) {
         const double distSqr = QCPVector2D(coordsToPixels(it->key, it->value) - pixelPoint).lengthSquared();
         if (distSqr < minDistSqr) {
@@ -712,8 +752,9 @@ QCPDataSelection QCPBackendGraph::selectTestRectT(const Container& data, const Q
     pixelsToCoords(rect.bottomRight(), key2, value2);
     const QCPRange keyRange(key1, key2); // QCPRange orders its bounds
     const QCPRange valueRange(value1, value2);
-    const typename Container::const_iterator begin = data.findBegin(keyRange.lower, false);
-    const typename Container::const_iterator end = data.findEnd(keyRange.upper, false);
+    typename Container::const_iterator begin = data.findBegin(keyRange.lower, false);
+    typename Container::const_iterator end = data.findEnd(keyRange.upper, false);
+    data.limitIteratorsToDataRange(begin, end, data.dataRange()); // as in pointDistanceT
     const typename Container::const_iterator first = data.constBegin();
 
     int segmentBegin = -1; // -1: not inside a run of points in the rectangle

@@ -47,6 +47,12 @@ public:
     void setData(const QVector<float>& keys, const QVector<float>& values, bool alreadySorted = false);
     void setData(const QVector<double>& keys, const QVector<double>& values, bool alreadySorted = false);
 
+    // The stores' min/max summaries (on by default): built on a pool thread
+    // after each hand-over, used by the line sampling once ready; the image
+    // is the same either way. wait blocks until the current data's is ready.
+    void setMinMaxSummaryEnabled(bool on);
+    void waitForMinMaxSummary() const;
+
     QPainter::CompositionMode compositionMode() const { return m_compositionMode; }
     void setCompositionMode(QPainter::CompositionMode mode) { m_compositionMode = mode; }
 
@@ -118,4 +124,9 @@ private:
     QSharedPointer<QCPDataContainer64> m_data64;
     bool m_64BitBackend = false;
     QPainter::CompositionMode m_compositionMode = QPainter::CompositionMode_SourceOver;
+    // Kept across replots with their capacity: a replot allocates nothing
+    // for its points once the sizes settled.
+    QVector<QPointF> m_lines;
+    QVector<QPointF> m_scatters;
+    mutable QVector<QCPGraphData> m_lineData;
 };

@@ -8,7 +8,7 @@ QCPDataContainer32::const_iterator QCPDataContainer32::findBegin(double sortKey,
 {
     if (isEmpty() || m_step == 0.0)
         return constBegin();
-    const double q = qcpstore::quotient(sortKey, m_start, m_step);
+    const double q = qcpstore::quotient(sortKey, keyStart(), keyStep());
     return iteratorAt(qcpstore::clampedIndex(std::floor(q) - (expandedRange ? 1.0 : 0.0), size()));
 }
 
@@ -16,7 +16,7 @@ QCPDataContainer32::const_iterator QCPDataContainer32::findEnd(double sortKey, b
 {
     if (isEmpty() || m_step == 0.0)
         return constEnd();
-    const double q = qcpstore::quotient(sortKey, m_start, m_step);
+    const double q = qcpstore::quotient(sortKey, keyStart(), keyStep());
     return iteratorAt(qcpstore::clampedIndex(std::floor(q) + (expandedRange ? 2.0 : 1.0), size()));
 }
 
@@ -31,12 +31,12 @@ QCPRange QCPDataContainer32::valueRange(bool& foundRange, QCP::SignDomain signDo
     int begin = 0;
     int end = size();
     if (!isEmpty() && inKeyRange != QCPRange() && m_step != 0.0) {
-        // With a negative step the upper key bound gives the first index.
-        const bool descending = m_step < 0;
-        const double first = descending ? inKeyRange.upper : inKeyRange.lower;
-        const double last = descending ? inKeyRange.lower : inKeyRange.upper;
-        begin = qcpstore::clampedIndex(std::ceil(qcpstore::quotient(first, m_start, m_step)), size());
-        end = qcpstore::clampedIndex(std::floor(qcpstore::quotient(last, m_start, m_step)) + 1.0, size());
+        const double start = keyStart();
+        const double step = keyStep();
+        begin = qcpstore::clampedIndex(std::ceil(qcpstore::quotient(inKeyRange.lower, start, step)), size());
+        end = qcpstore::clampedIndex(std::floor(qcpstore::quotient(inKeyRange.upper, start, step)) + 1.0,
+                                     size());
+        toValueIndices(begin, end);
     }
     return qcpstore::finiteValueRange(m_values.constData(), begin, end, signDomain, foundRange);
 }

@@ -47,6 +47,7 @@ void QCPDataContainer32NS::clear()
 {
     qcpstore::release(m_keys);
     qcpstore::release(m_values);
+    m_summary.clear();
 }
 
 void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, bool alreadySorted)
@@ -63,6 +64,7 @@ void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, b
     if (alreadySorted || n < 2 || std::is_sorted(k, k + n, keyLess)) {
         m_keys = keys;
         m_values = values;
+        m_summary.rebuild(m_values);
         return;
     }
     std::vector<int> order(static_cast<size_t>(n));
@@ -79,6 +81,7 @@ void QCPDataContainer32NS::setData(QVector<float> keys, QVector<float> values, b
     }
     m_keys = sortedKeys;
     m_values = sortedValues;
+    m_summary.rebuild(m_values);
 }
 
 QCPDataContainer32NS::const_iterator QCPDataContainer32NS::findBegin(double sortKey, bool expandedRange) const

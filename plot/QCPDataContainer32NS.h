@@ -3,6 +3,7 @@
 // order: 8 bytes a point. Both vectors always have the same length.
 
 #include "QCPFloat32DataIterator.h"
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -40,6 +41,11 @@ public:
     // sorted; with alreadySorted the key order is trusted, not checked.
     void setData(QVector<float> keys, QVector<float> values, bool alreadySorted = false);
 
+    // The min/max summary of the values once a pool thread has built it, else null.
+    std::shared_ptr<const QCPMinMaxSummary<float>> summary() const { return m_summary.ready(m_values); }
+    void waitForSummary() const { m_summary.wait(); }
+    void setSummaryEnabled(bool on) { m_summary.setEnabled(on, m_values); }
+
 private:
     const_iterator iteratorAt(int index) const
     {
@@ -48,4 +54,5 @@ private:
 
     QVector<float> m_keys;
     QVector<float> m_values;
+    QCPSummaryHolder<float> m_summary;
 };

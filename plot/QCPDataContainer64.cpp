@@ -10,7 +10,7 @@ QCPDataContainer64::const_iterator QCPDataContainer64::findBegin(double sortKey,
 {
     if (isEmpty() || m_step == 0.0)
         return constBegin();
-    const double q = qcpstore::quotient(sortKey, m_start, m_step);
+    const double q = qcpstore::quotient(sortKey, keyStart(), keyStep());
     return iteratorAt(qcpstore::clampedIndex(expandedRange ? std::floor(q) : std::ceil(q), size()));
 }
 
@@ -18,7 +18,7 @@ QCPDataContainer64::const_iterator QCPDataContainer64::findEnd(double sortKey, b
 {
     if (isEmpty() || m_step == 0.0)
         return constEnd();
-    const double q = qcpstore::quotient(sortKey, m_start, m_step);
+    const double q = qcpstore::quotient(sortKey, keyStart(), keyStep());
     return iteratorAt(qcpstore::clampedIndex((expandedRange ? std::ceil(q) : std::floor(q)) + 1.0, size()));
 }
 
@@ -33,10 +33,9 @@ QCPRange QCPDataContainer64::valueRange(bool& foundRange, QCP::SignDomain signDo
     int begin = 0;
     int end = size();
     if (inKeyRange != QCPRange()) {
-        // With a negative step the upper key bound gives the first index.
-        const bool descending = m_step < 0;
-        begin = findBegin(descending ? inKeyRange.upper : inKeyRange.lower, false).index();
-        end = findEnd(descending ? inKeyRange.lower : inKeyRange.upper, false).index();
+        begin = findBegin(inKeyRange.lower, false).index();
+        end = findEnd(inKeyRange.upper, false).index();
+        toValueIndices(begin, end);
     }
     return qcpstore::finiteValueRange(m_values.constData(), begin, end, signDomain, foundRange);
 }

@@ -10,6 +10,7 @@
 #include "QCPDataContainer32.h"
 #include "QCPDataContainer32NS.h"
 #include "QCPDataContainer64.h"
+#include "QCPMinMaxSummary.h"
 #include "QCPStoreMath.h"
 
 #include <QVector>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 class QCPLineSampler {
 public:
@@ -30,19 +32,18 @@ public:
     void sample(const QCPDataContainer32& data, QCPDataContainer32::const_iterator begin,
                 QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+        sampleFormula(begin, end, out, data.summary().get());
     }
     void sample(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
                 QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(FormulaKeys(data.start(), data.step()), data.values().constData(), begin.index(), end.index(),
-            out);
+        sampleFormula(begin, end, out, data.summary().get());
     }
     void sample(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
                 QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out);
+        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out,
+            data.summary().get());
     }
 
     // Minimum and maximum of v[0..n), n >= 1, as the library's running
@@ -108,8 +109,61 @@ private:
         const float* keys;
     };
 
-    template <class Keys, typename V>
-    void run(const Keys& keys, const V* values, int begin, int end, QVector<QCPGraphData>& out) const
+    // Values read backwards from the value of index 0: a run with a negative
+    // step in key order.
+    template <typename T> struct ReversedValues {
+        const T* first;
+        T operator[](int i) const { return first[-i]; }
+        ReversedValues operator+(int i) const { return {first - i}; }
+    };
+    template <typename T> static ReversedValues<T> reversed(const T* first) { return {first}; }
+    // The running comparison itself: a rare path.
+    template <typename T> static void minMax(ReversedValues<T> v, int n, double& minValue, double& maxValue)
+    {
+        T mn = v[0];
+        T mx = mn;
+        for (int i = 1; i < n; ++i) {
+            const T x = v[i];
+            if (x < mn)
+                mn = x;
+            else if (x > mx)
+                mx = x;
+        }
+        minValue = static_cast<double>(mn);
+        maxValue = static_cast<double>(mx);
+    }
+
+    // The iterators carry the keys and values in key order. The summary
+    // follows the values' own order, so a reversed run reads without it.
+    template <class Iterator, typename V>
+    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out,
+                       const QCPMinMaxSummary<V>* summary) const
+    {
+        const FormulaKeys keys(begin.start(), begin.step());
+        if (begin.stride() < 0)
+            run(keys, reversed(begin.values()), begin.index(), end.index(), out,
+                static_cast<const QCPMinMaxSummary<V>*>(nullptr));
+        else
+            run(keys, begin.values(), begin.index(), end.index(), out, summary);
+    }
+
+    // minMax over values[s..e), e > s, through the summary.
+    template <typename V>
+    static void summaryMinMax(const QCPMinMaxSummary<V>& summary, const V* values, int s, int e,
+                              double& minValue, double& maxValue)
+    {
+        V mn = values[s];
+        V mx = mn;
+        if (!std::isnan(mn))
+            summary.fold(values, s + 1, e, mn, mx);
+        minValue = static_cast<double>(mn);
+        maxValue = static_cast<double>(mx);
+    }
+
+    // summary, when given, is that of values: it must outlive the call.
+    template <class Keys, class Values, typename V>
+    void run(const Keys& keys, Values values, int begin, int end, QVector<QCPGraphData>& out,
+             const QCPMinMaxSummary<V>* summary) const
     {
         if (begin >= end)
             return;
@@ -151,6 +205,11 @@ private:
         for (;;) {
             const int e = keys.intervalEnd(s, end, intervalStartKey + keyEpsilon);
             const bool last = e == end;
+            // Two pixels ahead: about where the pixel after next ends.
+            if constexpr (std::is_pointer_v<Values>) {
+                if (summary && !last)
+                    summary->prefetch(values, e + 2 * (static_cast<long long>(e) - s));
+            }
             if (e - s >= 2) {
                 // A first point further than a pixel from the previous one is a real point.
                 if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
@@ -158,7 +217,14 @@ private:
                         QCPGraphData(intervalStartKey + keyEpsilon * 0.2, static_cast<double>(values[s])));
                 double minValue;
                 double maxValue;
-                minMax(values + s, e - s, minValue, maxValue);
+                if constexpr (std::is_pointer_v<Values>) {
+                    if (summary)
+                        summaryMinMax(*summary, values, s, e, minValue, maxValue);
+                    else
+                        minMax(values + s, e - s, minValue, maxValue);
+                } else {
+                    minMax(values + s, e - s, minValue, maxValue);
+                }
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
                 out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
                 // So is a last point when the next one lies beyond the next pixel.

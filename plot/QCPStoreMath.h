@@ -40,6 +40,17 @@ inline int libraryInt(double value)
                                                          : std::numeric_limits<int>::min();
 }
 
+// A run of n points from start at step, as read in ascending key order: a
+// negative step reads from its last key (computed as the run computes it) at
+// the step's magnitude. Any other step is kept.
+inline void ascendingRun(int n, double& start, double& step)
+{
+    if (step < 0 && n > 0) {
+        start = static_cast<double>(n - 1) * step + start;
+        step = -step;
+    }
+}
+
 // The key range clipped to a sign domain, not narrowed to the keys inside it.
 inline QCPRange clipToSignDomain(double lower, double upper, QCP::SignDomain signDomain, bool& foundRange)
 {

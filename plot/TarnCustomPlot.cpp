@@ -36,6 +36,35 @@ TarnCustomPlot::TarnCustomPlot(QWidget* parent) : QCustomPlot(parent)
 {
     // The queued replot signal names the type as written in its declaration.
     qRegisterMetaType<QCustomPlot::RefreshPriority>("QCustomPlot::RefreshPriority");
+    // Here rather than at set-up: a request from another thread sets the
+    // pending flag, which only this receiver clears.
+    connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
+            Qt::QueuedConnection);
+    setUpMovingLayers();
+}
+
+QString const TarnCustomPlot::C_CursorLayerName = QStringLiteral("cursors");
+
+void TarnCustomPlot::setUpMovingLayers()
+{
+    // Few buffers: each costs a clear per replot and a draw per composition.
+    // So the cursors go on top (the library's own top layer, "overlay", only
+    // holds a selection rectangle the plots never use, and shares the
+    // buffer of the layers below it).
+    if (QCPLayer* bands = layer(QStringLiteral("background")))
+        bands->setMode(QCPLayer::lmBuffered);
+    if (QCPLayer* overlay = layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
+    QCPLayer* main = layer(QStringLiteral("main"));
+    if (addLayer(C_CursorLayerName, layer(layerCount() - 1), QCustomPlot::limAbove))
+        layer(C_CursorLayerName)->setMode(QCPLayer::lmBuffered);
+    // New items still land on "main".
+    setCurrentLayer(main);
+}
+
+QCPLayer* TarnCustomPlot::cursorLayer() const
+{
+    return layer(C_CursorLayerName);
 }
 
 TarnCustomPlot::~TarnCustomPlot() = default;
@@ -66,8 +95,38 @@ void TarnCustomPlot::composeBuffers(QImage& image)
     if (mBackgroundBrush.style() != Qt::NoBrush && !solidBackground)
         painter.fillRect(mViewport, mBackgroundBrush);
     drawBackground(&painter);
-    for (QSharedPointer<QCPAbstractPaintBuffer> const& buffer : mPaintBuffers)
-        buffer->draw(&painter);
+    // Buffers with nothing shown are left out (an empty first one before a
+    // buffered first layer, the bands or cursors while none is shown).
+    const QVector<bool> shown = buffersShown();
+    for (int i = 0; i < mPaintBuffers.size(); ++i) {
+        if (shown.isEmpty() || shown.at(i))
+            mPaintBuffers.at(i)->draw(&painter);
+    }
+}
+
+QVector<bool> TarnCustomPlot::buffersShown() const
+{
+    // The library's assignment (setupPaintBuffers): a buffered layer has a
+    // buffer of its own, the logical layers between them share one.
+    QVector<bool> shown(mPaintBuffers.size(), false);
+    int index = 0;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        QCPLayer const* l = mLayers.at(i);
+        const bool buffered = l->mode() == QCPLayer::lmBuffered;
+        if (buffered)
+            ++index;
+        if (index >= shown.size())
+            return QVector<bool>(); // not as the last replot left them
+        const QList<QCPLayerable*> children = l->children();
+        if (!shown.at(index) && l->visible())
+            shown[index] = std::any_of(children.cbegin(), children.cend(),
+                                       [](QCPLayerable const* c) { return c->realVisibility(); });
+        if (buffered && i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
+            ++index;
+    }
+    if (index + 1 != shown.size())
+        return QVector<bool>();
+    return shown;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -179,8 +238,6 @@ void TarnCustomPlot::connectSelectionMouseAndReplot()
     connect(this, &QCustomPlot::mouseRelease, this, &TarnCustomPlot::mouseRelease, unique);
     connect(this, &QCustomPlot::mouseMove, this, &TarnCustomPlot::mouseMove, unique);
     connect(this, &QCustomPlot::mouseWheel, this, &TarnCustomPlot::mouseWheel, unique);
-    connect(this, &TarnCustomPlot::_sig_replot_request, this, &TarnCustomPlot::_replot_unlocked,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 void TarnCustomPlot::resizeEvent(QResizeEvent* event)
@@ -363,6 +420,47 @@ datalib::Error TarnCustomPlot::_replot_unlocked(QCustomPlot::RefreshPriority ref
     return _replot_locked(refreshPriority, lock);
 }
 
+datalib::Error TarnCustomPlot::replotCursorLayers()
+{
+    qtlib::QMutexLockerEx lock(&m_mutex);
+    return _replotCursorLayers_locked(lock);
+}
+
+bool TarnCustomPlot::cursorLayersRedrawable()
+{
+    QCPLayer const* bands = layer(QStringLiteral("background"));
+    QCPLayer const* cursors = cursorLayer();
+    if (!bands || !cursors || bands->mode() != QCPLayer::lmBuffered ||
+        cursors->mode() != QCPLayer::lmBuffered)
+        return false;
+    // A resize or a layer change since the last replot leaves the buffers stale.
+    if (mPaintBuffers.isEmpty() || hasInvalidatedPaintBuffers())
+        return false;
+    return mPaintBuffers.first()->size() == viewport().size();
+}
+
+datalib::Error TarnCustomPlot::_replotCursorLayers_locked(qtlib::QMutexLockerEx const& lock)
+{
+    if (!isValidLock(lock)) {
+        qWarning() << Q_FUNC_INFO << ": ERROR given `lock` appears to be invalid.";
+        return datalib::C_ErrInvalidArgument;
+    }
+    // A pending full replot draws the move as well.
+    if (m_replotPending || !isGuiThread() || !cursorLayersRedrawable())
+        return _replot_request_locked(QCustomPlot::rpRefreshHint, lock);
+    if (m_replotBatchDepth > 0) {
+        m_cursorLayersHeldByBatch = true;
+        return 0;
+    }
+    // Both layers are buffered with valid buffers: QCPLayer::replot redraws
+    // just its own buffer (otherwise it would run the library's replot).
+    layer(QStringLiteral("background"))->replot();
+    cursorLayer()->replot();
+    emit afterReplot();
+    emit sig_replotComplete();
+    return 0;
+}
+
 void TarnCustomPlot::beginReplotBatch()
 {
     if (!isGuiThread()) {
@@ -382,8 +480,17 @@ void TarnCustomPlot::endReplotBatch()
         qWarning() << Q_FUNC_INFO << ": ERROR no replot batch is open.";
         return;
     }
-    if (--m_replotBatchDepth > 0 || !m_replotHeldByBatch)
+    if (--m_replotBatchDepth > 0)
         return;
+    const bool layersHeld = m_cursorLayersHeldByBatch;
+    m_cursorLayersHeldByBatch = false;
+    if (!m_replotHeldByBatch) {
+        if (layersHeld) {
+            qtlib::QMutexLockerEx lock(&m_mutex);
+            _replotCursorLayers_locked(lock);
+        }
+        return;
+    }
     m_replotHeldByBatch = false;
     qtlib::QMutexLockerEx lock(&m_mutex);
     // A queued replot from another thread may have run meanwhile.
@@ -528,6 +635,8 @@ void TarnCustomPlot::addCursor(CustomPlotDescription description)
     CustomPlotCursor cursor;
     cursor.description = description;
     cursor.line = new QCPItemLine(this);
+    if (QCPLayer* own = cursorLayer())
+        cursor.line->setLayer(own);
     setupCursor(cursor);
     m_cursors.append(cursor);
     replot();
@@ -574,7 +683,7 @@ void TarnCustomPlot::setCursorPosition(double position, int index, bool replot)
     setupCursor(m_cursors[index]);
     emit cursorMoved(index, position, m_cursorDragging);
     if (replot)
-        this->replot();
+        replotCursorLayers();
 }
 
 void TarnCustomPlot::setupCursor(CustomPlotCursor& cursor)

@@ -12,6 +12,10 @@
 // plot item's paint never touches the widget: it draws the composition made
 // on the GUI thread after the last replot (composeBuffers).
 //
+// Layers: the highlight bands ("background") and the cursors with the
+// location highlight ("cursors", the topmost) have paint buffers of their
+// own, so a cursor move redraws those two alone (replotCursorLayers).
+//
 // m_mutex is not recursive: nothing connected directly to beforeReplot,
 // afterReplot or sig_replotComplete may call an entry point of the same plot.
 
@@ -53,6 +57,8 @@ public:
     explicit TarnCustomPlot(QWidget* parent = nullptr);
     ~TarnCustomPlot() override;
 
+    static QString const C_CursorLayerName; // "cursors"
+
     virtual void initializePlot(QString title, QString xLabel, QString yLabel, QString y2Label);
     virtual void setupGraph(QString name, QString title, QString xLabel, QString yLabel, Backend backend);
     virtual void setupGraph(QStringList const& names, QString title, QString xLabel, QString yLabel,
@@ -89,6 +95,16 @@ public:
     virtual datalib::Error replot_request();
     virtual datalib::Error replot_request(QCustomPlot::RefreshPriority refreshPriority);
 
+    // Redraws only the cursor layer (cursors, location highlight) and the
+    // band layer ("background") into their own buffers, then counts as a
+    // replot: the same lock, batch and signals (afterReplot and
+    // sig_replotComplete) as a full one. Falls back to a full replot request
+    // when one is pending, the buffers are stale or off the GUI thread.
+    datalib::Error replotCursorLayers();
+    // The buffered layer of the cursors and the location highlight, the
+    // topmost.
+    QCPLayer* cursorLayer() const;
+
     virtual void rescale();
     virtual void enableCursor(bool enable, int index);
     virtual void setCursorPosition(double position, int index, bool replot);
@@ -96,7 +112,7 @@ public:
 protected:
     virtual void initializePlotConnections();
     // The connections every plot class makes: selection, press, release,
-    // move and wheel, and the queued replot request.
+    // move and wheel (the queued replot request is the constructor's).
     void connectSelectionMouseAndReplot();
     virtual void setupCursor(CustomPlotCursor& cursor);
     virtual bool isMouseCloseToACursor(QMouseEvent* event, int& cursorIndex, int tolerance);
@@ -105,6 +121,10 @@ protected:
     virtual datalib::Error _replot_request_locked(QCustomPlot::RefreshPriority refreshPriority,
                                                   qtlib::QMutexLockerEx const& lock);
     virtual datalib::Error _replot_unlocked(QCustomPlot::RefreshPriority refreshPriority);
+    datalib::Error _replotCursorLayers_locked(qtlib::QMutexLockerEx const& lock);
+    // Whether the two moving layers can be redrawn alone: both buffered and
+    // every buffer drawn by the last replot at the viewport's size.
+    bool cursorLayersRedrawable();
 
 public:
     virtual void yRescale();
@@ -229,8 +249,15 @@ protected:
     double m_cursorDragWidth = 0.0;
 
 private:
+    // Gives the cursor layer and the band layer their own paint buffers.
+    void setUpMovingLayers();
+    // Per paint buffer whether a layer on it has anything visible; empty
+    // when the layers no longer match the buffers.
+    QVector<bool> buffersShown() const;
+
     // Batch state, touched on the GUI thread only.
     int m_replotBatchDepth = 0;
     bool m_replotHeldByBatch = false;
+    bool m_cursorLayersHeldByBatch = false;
     QCustomPlot::RefreshPriority m_heldPriority = QCustomPlot::rpRefreshHint;
 };

@@ -656,6 +656,9 @@ void TarnCustomPlotItem::setCursorType(int cursorType)
 {
     if (!isSetUp())
         return;
+    // One replot after the cursors are in view, so the plot shows them where
+    // the read-outs say at once.
+    m_plot->beginReplotBatch();
     m_cursorType = cursorType;
     QCPItemRect* const rects[] = {m_rl1Rect, m_rl2Rect, m_ilBeforeRect, m_ilAfterRect, m_spectralRect};
     for (QCPItemRect* r : rects)
@@ -704,6 +707,8 @@ void TarnCustomPlotItem::setCursorType(int cursorType)
         bringIntoView(m_plot->yAxis, HorizontalCursor1Index);
 
     redrawHighlights();
+    m_plot->replot();
+    m_plot->endReplotBatch();
     calcCursorProperties();
 }
 
@@ -782,9 +787,10 @@ void TarnCustomPlotItem::setSpectralWidth(double spectralWidth)
 
 void TarnCustomPlotItem::newCursorLocation(double location)
 {
+    // The model's spectral cursor, kept in step also while hidden; the
+    // vertical cursors are the operator's and stay where they are.
     if (isSetUp())
-        m_plot->setCursorPosition(
-            location, m_cursorType == SpectralCursor ? SpectralCursorIndex : VerticalCursor1Index, true);
+        m_plot->setCursorPosition(location, SpectralCursorIndex, true);
 }
 
 void TarnCustomPlotItem::highlightLocation(int locationIndex)
@@ -882,8 +888,53 @@ void TarnCustomPlotItem::checkPressingAnnotations(QPointF) {}
 
 template <typename Event> void TarnCustomPlotItem::forward(Event* event)
 {
+    if (!isSetUp())
+        return;
+    // A later move must not overtake this event.
+    m_openMove = nullptr;
+    QCoreApplication::postEvent(m_plot, new Event(*event));
+}
+
+class TarnCustomPlotItem::PendingMove : public QEvent {
+public:
+    explicit PendingMove(QMouseEvent const& move) : QEvent(eventType()), m_move(move) {}
+    static QEvent::Type eventType()
+    {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    void replace(QMouseEvent const& move) { m_move = move; }
+    QMouseEvent& move() { return m_move; }
+
+private:
+    QMouseEvent m_move;
+};
+
+void TarnCustomPlotItem::forwardMove(QMouseEvent* event)
+{
+    if (!isSetUp())
+        return;
+    if (m_openMove) {
+        m_openMove->replace(*event);
+        return;
+    }
+    // Posted to the item itself: the thread's one queue keeps it in order
+    // with the events posted to the widget.
+    m_openMove = new PendingMove(*event);
+    QCoreApplication::postEvent(this, m_openMove);
+}
+
+void TarnCustomPlotItem::customEvent(QEvent* event)
+{
+    if (event->type() != PendingMove::eventType()) {
+        QQuickPaintedItem::customEvent(event);
+        return;
+    }
+    auto* pending = static_cast<PendingMove*>(event);
+    if (pending == m_openMove)
+        m_openMove = nullptr;
     if (isSetUp())
-        QCoreApplication::postEvent(m_plot, new Event(*event));
+        QCoreApplication::sendEvent(m_plot, &pending->move());
 }
 
 void TarnCustomPlotItem::mousePressEvent(QMouseEvent* event)
@@ -920,7 +971,7 @@ void TarnCustomPlotItem::mousePressEvent(QMouseEvent* event)
 
 void TarnCustomPlotItem::mouseMoveEvent(QMouseEvent* event)
 {
-    forward(event);
+    forwardMove(event);
 }
 
 void TarnCustomPlotItem::mouseReleaseEvent(QMouseEvent* event)

@@ -197,6 +197,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
+    // Delivers a coalesced mouse move to the widget.
+    void customEvent(QEvent* event) override;
 
     bool isSetUp() const { return m_plot && m_initialized; }
     // The widget's repaint, cursor, peak and visibility signals to the item.
@@ -221,6 +223,9 @@ protected:
     static bool acceptChannel(char const* signature, int channel, int limit);
     // Posts a copy to the set-up widget, which handles it on a later loop turn.
     template <typename Event> void forward(Event* event);
+    // Posts a move in order with the other input; moves that come while the
+    // last one still waits only update it, so a busy plot handles the newest.
+    void forwardMove(QMouseEvent* event);
     QString axisTitle(QString const& label, QString const& units) const;
     // Gives the bottom x (or left y) axis its title from the stored texts and
     // replots, once set up.
@@ -262,6 +267,10 @@ protected:
     QCPItemRect* m_spectralRect = nullptr;
 
 private:
+    class PendingMove;
+    // The posted move that later moves may still update, or null once it was
+    // delivered or other input was posted after it.
+    PendingMove* m_openMove = nullptr;
     // The widget's last replot, composed on the GUI thread; what paint() draws.
     QImage m_image;
     std::atomic<int> m_paintCount{0};

@@ -17,8 +17,6 @@ constexpr double C_PanThreshold_px = 4.0;
 // The places first touched stay this far inside the plot.
 constexpr double C_Padding_px = 10.0;
 
-const QString C_HighlightLayer = QStringLiteral("LocationHighlight");
-
 bool axisLineSelected(QCPAxis const* axis)
 {
     return axis->selectedParts().testFlag(QCPAxis::spAxis);
@@ -366,20 +364,21 @@ void TarnCustomPlotTouch::highlightLocation(double x)
 {
     if (!m_locationHighlight) {
         m_locationHighlight = addVerticalLine(QPen(Qt::black, 2), x);
-        addLayer(C_HighlightLayer, layer(layerCount() - 1), QCustomPlot::limAbove);
-        m_locationHighlight->setLayer(C_HighlightLayer);
+        // It moves with the cursors, on their layer.
+        if (QCPLayer* own = cursorLayer())
+            m_locationHighlight->setLayer(own);
     }
     m_locationHighlight->setVisible(true);
     m_locationHighlight->start->setCoords(x, -C_LineExtent);
     m_locationHighlight->end->setCoords(x, C_LineExtent);
-    replot();
+    replotCursorLayers();
 }
 
 void TarnCustomPlotTouch::clearLocationHighlight()
 {
     if (m_locationHighlight)
         m_locationHighlight->setVisible(false);
-    replot();
+    replotCursorLayers();
 }
 
 void TarnCustomPlotTouch::setLocationMarkers(QVector<double> locations)

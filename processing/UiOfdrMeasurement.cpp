@@ -76,8 +76,10 @@ QString UiOfdrMeasurement::frameFault(int64_t n, int64_t sFloats, int64_t pFloat
             .arg(displayStart)
             .arg(displayEnd)
             .arg(n);
+    // The plots take the step as a float: one beyond the float range is no step either.
     if (!(std::isfinite(scanRange_GHz) && scanRange_GHz > 0.0 &&
-          std::round(1.0 / scanRange_GHz * 1e8) / 1e8 > 0.0))
+          std::round(1.0 / scanRange_GHz * 1e8) / 1e8 > 0.0 &&
+          std::isfinite(mathlib::checkedToFloat(std::round(1.0 / scanRange_GHz * 1e8) / 1e8))))
         return QStringLiteral("scan range gives no step: scanRange_GHz=%1").arg(scanRange_GHz);
     if (!positiveFinite(groupIndex))
         return QStringLiteral("group index not positive: groupIndex=%1").arg(groupIndex);

@@ -582,7 +582,8 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
 int UiOfdrMeasurement::checkFileHeader(Header& h)
 {
     char const* const reader = C_ReadSignature;
-    if (!(std::isfinite(m_xInc_ns) && m_xInc_ns > 0.0)) {
+    // The plots take the step as a float.
+    if (!(std::isfinite(mathlib::checkedToFloat(m_xInc_ns)) && m_xInc_ns > 0.0)) {
         qWarning() << reader << ": ERROR no usable delay step:"
                    << "xInc_ns=" << m_xInc_ns << "scanRange_GHz=" << m_scanRange_GHz;
         criticalHeader(reader);

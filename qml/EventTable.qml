@@ -70,8 +70,8 @@ Item {
         const slot = firstNamedSlot()
         if (slot < 0)
             return
-        zefId.reemitTraceData(slot)
         traceCombo.currentIndex = slot
+        zefId.reemitTraceData(slot)
     }
 
     // Once the combo has rebuilt its rows for the new names.
@@ -106,7 +106,12 @@ Item {
         }
     }
 
-    onEventsChanged: loadEvents()
+    // Another slot's list (a refresh of every slot emits each in turn) is
+    // not the trace the combo names.
+    onEventsChanged: {
+        if (zefId.eventListSlot === currentSlot)
+            loadEvents()
+    }
     onShownChanged: {
         if (shown)
             becameVisible()

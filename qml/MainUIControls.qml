@@ -12,12 +12,24 @@ Item {
     // Whether this item has already seen the replica Valid: a return to
     // connected while it stays Valid is not announced by a state change.
     property bool replicaSeenValid: false
+    // From Measure until the UI model is ready again: the client waits for
+    // the controller's frame.
+    property bool measurementAwaited: false
+    property bool continuousRequested: false
+    readonly property bool singleMeasurementAwaited: measurementAwaited && !continuousRequested
 
     signal sig_measure(bool isContinuous)
     signal sig_stopMeasuring
 
     function readyText() {
         return dictionaryId.getString(applicationWindowId.isCalibrated ? StringCodes.Ready : StringCodes.CalibrationRequired)
+    }
+
+    // Ends the client's wait for the controller: Measure is usable again,
+    // and a frame that still arrives is shown.
+    function endMeasurementWait() {
+        measurementAwaited = false
+        zefId.systemReady = true
     }
 
     function textOfServerStatus(status) {
@@ -56,15 +68,12 @@ Item {
             controls.replicaSeenValid = zefIntfId.state === ZEFInterfaceReplica.Valid
             controls.statusText = controls.textOfReplicaState(zefIntfId.state)
         }
-        function onMeasuringContinuousChanged() {
-            const continuous = zefIntfId.measuringContinuous
-            zefId.measuringContinuous = continuous
-            if (!continuous) {
-                zefId.measurementStopping = false
-                // The last state's full data set comes with one more single
-                // measurement.
-                controls.sig_measure(false)
-            }
+    }
+    Connections {
+        target: zefId
+        function onSystemReadyChanged() {
+            if (zefId.systemReady)
+                controls.measurementAwaited = false
         }
     }
     Connections {
@@ -73,10 +82,27 @@ Item {
             if (zefIntfId.state === ZEFInterfaceReplica.Valid)
                 controls.statusText = controls.readyText()
         }
+        function onMeasuringContinuousChanged() {
+            const continuous = applicationWindowId.measuringContinuous
+            zefId.measuringContinuous = continuous
+            if (continuous)
+                return
+            const stoppedByOperator = zefId.measurementStopping
+            zefId.measurementStopping = false
+            // The last state's full data set comes with one more single
+            // measurement, asked for only after the operator's Stop: a lost
+            // link or a restarted controller asked for nothing.
+            if (stoppedByOperator && applicationWindowId.serverConnected)
+                controls.sig_measure(false)
+            else
+                controls.endMeasurementWait()
+        }
         function onServerConnectedChanged() {
-            if (!applicationWindowId.serverConnected)
+            if (!applicationWindowId.serverConnected) {
                 controls.statusText = dictionaryId.getString(StringCodes.Disconnected)
-            else if (controls.replicaSeenValid && zefIntfId.state === ZEFInterfaceReplica.Valid)
+                if (controls.measurementAwaited)
+                    controls.endMeasurementWait()
+            } else if (controls.replicaSeenValid && zefIntfId.state === ZEFInterfaceReplica.Valid)
                 controls.statusText = controls.textOfServerStatus(zefIntfId.serverStatus)
         }
     }
@@ -107,36 +133,48 @@ Item {
             objectName: "measureControls"
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            enabled: applicationWindowId.isSystemReady
+            enabled: applicationWindowId.isSystemReady || controls.singleMeasurementAwaited
 
             readonly property bool instrumentShown: applicationWindowId.serverConnected
                                                     && zefIntfId.instrumentConnected
+            // Stop stands in for Measure while the controller measures or a
+            // single measurement is awaited.
+            readonly property bool stopShown: applicationWindowId.measuringContinuous
+                                              || controls.singleMeasurementAwaited
 
             TarnButton {
                 id: measureButton
                 objectName: "measureButton"
                 text: dictionaryId.getString(StringCodes.Measure)
-                visible: measureRow.instrumentShown && !zefIntfId.measuringContinuous
+                visible: measureRow.instrumentShown && !measureRow.stopShown
                 enabled: zefId.systemReady && applicationWindowId.isCalibrated
                 onClicked: {
                     zefId.startMeasurementTimer()
                     zefId.systemReady = false
+                    controls.measurementAwaited = true
+                    controls.continuousRequested = continuousCheckBox.checked
                     controls.sig_measure(continuousCheckBox.checked)
                 }
             }
             TarnButton {
                 id: stopButton
                 objectName: "stopButton"
-                text: zefId.measurementStopping && zefIntfId.measuringContinuous
+                text: zefId.measurementStopping && applicationWindowId.measuringContinuous
                       ? dictionaryId.getString(StringCodes.Stopping) + "..." : dictionaryId.getString(
                             StringCodes.Stop)
-                visible: measureRow.instrumentShown && zefIntfId.measuringContinuous
-                enabled: zefId.systemReady && applicationWindowId.isCalibrated && !zefId.measurementStopping
+                visible: measureRow.instrumentShown && measureRow.stopShown
+                enabled: (zefId.systemReady || controls.singleMeasurementAwaited) && applicationWindowId.isCalibrated
+                         && !zefId.measurementStopping
                 // On press: a double click sends one stop only.
                 onPressed: {
                     if (zefId.measurementStopping)
                         return
-                    zefId.measurementStopping = true
+                    // Only a continuous flag that is up will fall and clear
+                    // the stopping state again.
+                    if (applicationWindowId.measuringContinuous)
+                        zefId.measurementStopping = true
+                    else
+                        controls.endMeasurementWait()
                     controls.sig_stopMeasuring()
                 }
             }
@@ -146,8 +184,8 @@ Item {
                 text: dictionaryId.getString(StringCodes.Continuous)
                 font.pointSize: applicationWindowId.defaultFontSize
                 visible: measureRow.instrumentShown
-                enabled: !zefIntfId.measuringContinuous
-                checked: zefIntfId.measuringContinuous
+                enabled: !measureRow.stopShown
+                checked: applicationWindowId.measuringContinuous
             }
         }
     }

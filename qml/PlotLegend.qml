@@ -154,7 +154,7 @@ Item {
                 topPadding: 4
                 columnSpacing: 6
                 rowSpacing: 4
-                enabled: !zefIntfId.measuringContinuous
+                enabled: !applicationWindowId.measuringContinuous
 
                 Repeater {
                     model: zefId.maxTraces

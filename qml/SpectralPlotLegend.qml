@@ -82,7 +82,7 @@ Item {
                 columnSpacing: 8
                 rowSpacing: 4
                 padding: 10
-                enabled: !zefIntfId.measuringContinuous
+                enabled: !applicationWindowId.measuringContinuous
 
                 Repeater {
                     model: zefId.maxTraces

@@ -74,6 +74,9 @@ Window {
     property bool atTopDirectory: true
     readonly property bool saveRulesMet: fileNameField.text !== ""
                                          && (measurementFileBox.checked || tsvFileBox.checked)
+                                         && zefId.traceHasData[traceCombo.currentIndex] === true
+    // The slot the operator chose: the combo forgets it whenever the names change.
+    property int chosenTraceIndex: 0
     readonly property bool actionEnabled: saveAcquisitionMode ? saveRulesMet : openActionEnabled
 
     // Roles of the back-end's list model, read by number from script.
@@ -127,9 +130,12 @@ Window {
         backEnd.currentOpenedFile = currentOpenedFile
         if (allowSelectFile)
             removeAllSelections()
-        if (saveAcquisitionMode)
+        if (saveAcquisitionMode) {
             measurementLength_display = zefId.convertToDisplayUnits(0, zefIntfId.nominalDelay_ns,
                                                                     StringCodes.Unit_ns).toFixed(4)
+            chosenTraceIndex = Math.max(0, zefId.traceHasData.indexOf(true))
+            traceCombo.currentIndex = chosenTraceIndex
+        }
         slot_refresh()
     }
 
@@ -1004,6 +1010,10 @@ Window {
                     objectName: "traceCombo"
                     Layout.preferredWidth: 300
                     showTraceIcon: zefId.traceHasData[currentIndex] === true
+                    onActivated: fileDialog.chosenTraceIndex = index
+                    onModelChanged: Qt.callLater(function () {
+                        traceCombo.currentIndex = fileDialog.chosenTraceIndex
+                    })
                 }
             }
             CheckBox {

@@ -8,6 +8,7 @@ import ZEFUI 1.0
 import Dictionary 1.0
 import UIConfig 1.0
 import StringCodes 1.0
+import LinkNode 1.0
 
 // The main window: the objects every screen shares and the supervision of
 // the link to the controller.
@@ -26,8 +27,11 @@ ApplicationWindow {
     readonly property var systemInfo: zefIntfId.systemInfo
     readonly property string systemTypeText: systemInfo.systemType !== "" ? systemInfo.systemType : "4810"
     readonly property bool isServerBusy: serverConnected ? zefIntfId.serverBusy : false
+    // What the controller said last counts only while the link holds: a lost
+    // controller leaves no control disabled.
+    readonly property bool measuringContinuous: serverConnected && zefIntfId.measuringContinuous
     readonly property bool isSystemReady: zefId.systemReady && !isServerBusy
-                                          && !zefIntfId.spDcCalibrationInProgress
+                                          && !(serverConnected && zefIntfId.spDcCalibrationInProgress)
     readonly property int errorStatus: zefIntfId.errorStatus
     property int measurementModeLength_m: zefIntfId.nominalDelay_ns / 10
     readonly property bool isCalibrated: {
@@ -188,7 +192,7 @@ ApplicationWindow {
     header: TarnToolBar {
         id: toolBarId
         objectName: "toolBarId"
-        enabled: !zefIntfId.measuringContinuous
+        enabled: !applicationWindowId.measuringContinuous
     }
 
     BusyIndicator {
@@ -201,11 +205,11 @@ ApplicationWindow {
     }
 
     // Both nodes stay unconnected until a controller is chosen.
-    Node {
+    LinkNode {
         id: remoteNodeId
         objectName: "remoteNodeId"
     }
-    Node {
+    LinkNode {
         id: remoteNodeConnectionManagerId
         objectName: "remoteNodeConnectionManagerId"
     }

@@ -42,6 +42,7 @@ private slots:
     void disabledWhileModelBusy();
     void openedTraceShowsFileGlyph();
     void segmentSavedInDisplayUnits();
+    void saveBrowserFollowsTraces();
     void manageConfigurationKeepsTicks();
     void manualsOpenByName();
     void menusFitTheirEntries();
@@ -148,6 +149,45 @@ void tst_Drawer::openedTraceShowsFileGlyph()
     QVERIFY(
         QMetaObject::invokeMethod(combo, "glyphImage", Q_RETURN_ARG(QVariant, glyph), Q_ARG(QVariant, 0)));
     QCOMPARE(glyph.toString(), QStringLiteral("images/file.png"));
+}
+
+// The save browser opens on the first slot holding a trace, keeps the slot
+// the operator chose while the names change, and saves no empty slot.
+void tst_Drawer::saveBrowserFollowsTraces()
+{
+    loadScene();
+    QObject* model = find("zefId");
+    const QString path = m_dir.filePath(QStringLiteral("slots.ofdr"));
+    QVERIFY(zeftest::writeSmallMeasurementFile(path));
+    for (int slot = 0; slot < 2; ++slot) {
+        openTrace(path);
+        QTRY_COMPARE(model->property("traceHasData").value<QVector<bool>>().value(slot), true);
+    }
+    QVERIFY(QMetaObject::invokeMethod(model, "clearOfdrData", Q_ARG(int, 0)));
+
+    QObject* browser = find("saveTraceDialogId");
+    QObject* combo = find(browser, "traceCombo");
+    QObject* save = find(browser, "actionButton");
+    browser->setProperty("fileName", QStringLiteral("kept"));
+    browser->setProperty("visible", true);
+    const auto closeBrowser = qScopeGuard([browser] { browser->setProperty("visible", false); });
+    QCOMPARE(combo->property("currentIndex").toInt(), 1);
+    QVERIFY(save->property("enabled").toBool());
+
+    // An empty slot chosen: nothing to save.
+    combo->setProperty("currentIndex", 3);
+    QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 3)));
+    QVERIFY(!save->property("enabled").toBool());
+
+    // Chosen again while a file opens into slot 0: the names change, the
+    // choice stays.
+    combo->setProperty("currentIndex", 1);
+    QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 1)));
+    const QStringList names = model->property("traceNameList").toStringList();
+    openTrace(path);
+    QTRY_VERIFY(model->property("traceNameList").toStringList() != names);
+    QTRY_COMPARE(combo->property("currentIndex").toInt(), 1);
+    QVERIFY(save->property("enabled").toBool());
 }
 
 void tst_Drawer::segmentSavedInDisplayUnits()

@@ -27,6 +27,9 @@ private slots:
     void cleanup();
     void measureCopyAndContinuous();
     void eventsTable();
+    void controllerDies_data();
+    void controllerDies();
+    void stopEndsSingleMeasurementWait();
 
 private:
     void connectAndMeasure();
@@ -34,6 +37,7 @@ private:
     bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
     void sendFrame(uint32_t seed);
+    bool enabled(const QString& name) { return m_client.getWidgetInfo(name).value("enabled").toBool(); }
 
     zeftest::SuiteLogCapture m_log;
     zeftest::GuiServiceClient m_client;
@@ -223,6 +227,130 @@ void tst_PlotPageProgram::eventsTable()
     QVERIFY(m_client.waitForInfo("eventLocation_0", "text", QStringLiteral("0.000000")));
     QCOMPARE(textOf("eventLocation_1"),
              QString::number(locations[1].toDouble() - locations[0].toDouble(), 'f', 6));
+
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_PlotPageProgram::controllerDies_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<bool>("comesBack");
+    for (const char* phase : {"continuous", "single", "stopping"}) {
+        QTest::addRow("%s, never comes back", phase) << QString::fromLatin1(phase) << false;
+        QTest::addRow("%s, comes back", phase) << QString::fromLatin1(phase) << true;
+    }
+}
+
+// The controller goes away while the client waits for it. Whatever it said
+// last, the tool bar is usable while it is gone, and a controller that comes
+// back gets no measurement nobody asked for.
+void tst_PlotPageProgram::controllerDies()
+{
+    QFETCH(QString, phase);
+    QFETCH(bool, comesBack);
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    connectAndMeasure();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+    FakeZEFInterface* instrument = m_controller->instrument();
+
+    // The controller accepts each command and sends nothing more.
+    if (phase != QLatin1String("single")) {
+        QCOMPARE(m_client.click("continuousCheckBox"), QString());
+        QVERIFY(m_client.waitForInfo("continuousCheckBox", "checked", true));
+    }
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 2);
+    if (phase != QLatin1String("single")) {
+        instrument->setMeasuringContinuous(true);
+        QVERIFY(m_client.waitForInfo("toolBarId", "enabled", false));
+        sendFrame(2);
+        QVERIFY(m_client.waitForInfo("stopButton", "enabled", true, 20000));
+    }
+    if (phase == QLatin1String("stopping")) {
+        QCOMPARE(m_client.click("stopButton"), QString());
+        QVERIFY(m_client.waitForInfo("stopButton", "text", QStringLiteral("Stopping...")));
+    }
+    QVERIFY(!enabled("toolBarMenuButton"));
+
+    m_controller->dropLink();
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected"), 20000));
+    QVERIFY(m_client.waitForInfo("toolBarMenuButton", "enabled", true));
+    QVERIFY(enabled("toolBarId"));
+    QVERIFY(enabled("toolBarConnectionButton"));
+    QVERIFY(enabled("toolBarHelpButton"));
+    // The operator can reach the connection manager to pick a controller.
+    const QString manager = QStringLiteral("Connection Manager");
+    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
+    QVERIFY(m_client.waitFor([&] { return m_client.frontProblem(manager).isEmpty(); }));
+    QCOMPARE(m_client.click("connectionCloseButton"), QString());
+    QVERIFY(m_client.waitFor([&] { return !m_client.frontProblem(manager).isEmpty(); }));
+    if (!comesBack)
+        return;
+
+    // Restarted: it knows nothing of the measurement.
+    instrument->setMeasuringContinuous(false);
+    m_controller->clearCommands();
+    QVERIFY(m_controller->restoreLink());
+    QTRY_COMPARE_WITH_TIMEOUT(countOf("slot_getLastMeasurement"), 1, 30000);
+    // A frame announced now is pulled after anything the client sent on
+    // seeing the controller's state.
+    instrument->queueFrame(FakeZEFInterface::syntheticFrame(3, 2048));
+    emit instrument->sig_ui_measurementFrameReady(3);
+    QTRY_COMPARE(countOf("requestLatestMeasurement"), 1);
+    QVERIFY2(countOf("slot_measure") == 0, qPrintable(m_controller->commandTexts().join(QLatin1Char(' '))));
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+    QVERIFY(enabled("toolBarMenuButton"));
+    QCOMPARE(countOf("slot_measure"), 0);
+}
+
+// A single measurement that never comes: Stop ends the wait at once, sends
+// one stop and nothing else, and a frame arriving later is still shown.
+void tst_PlotPageProgram::stopEndsSingleMeasurementWait()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    connectAndMeasure();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 2);
+    QVERIFY(m_client.waitForInfo("stopButton", "visible", true));
+    QVERIFY(!m_client.getWidgetInfo("measureButton").value("visible").toBool());
+    QVERIFY(m_client.waitForInfo("stopButton", "enabled", true));
+    QCOMPARE(textOf("stopButton"), QStringLiteral("Stop"));
+    QVERIFY(!enabled("toolBarMenuButton"));
+    QVERIFY(!enabled("continuousCheckBox"));
+    // The status line follows the controller meanwhile.
+    m_controller->instrument()->setServerStatus(StringCodes::Measuring);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Measuring...")));
+
+    QCOMPARE(m_client.click("stopButton"), QString());
+    QTRY_COMPARE(countOf("slot_stopMeasuring"), 1);
+    QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true));
+    QVERIFY(!m_client.getWidgetInfo("stopButton").value("visible").toBool());
+    QVERIFY(m_client.waitForInfo("toolBarMenuButton", "enabled", true));
+    QCOMPARE(textOf("statusText"), QStringLiteral("Measuring..."));
+    m_controller->instrument()->setServerStatus(StringCodes::Ready);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready")));
+
+    // The frame still arrives: shown, in a slot of its own port, with no
+    // stopping state in its way.
+    const zeftest::SyntheticFrame frame = zeftest::spikedFrame(3);
+    emit m_controller->instrument()->sig_ui_newInstrumentMeasurementData(2, frame.spData, frame.settings,
+                                                                         frame.ofdrData);
+    QVERIFY(m_client.waitForInfo("legendTraceIcon2", "visible", true, 20000));
+    QCOMPARE(countOf("slot_measure"), 2);
+    QCOMPARE(countOf("slot_stopMeasuring"), 1);
+    QVERIFY(enabled("measureButton"));
 
     QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitCode(), 0);

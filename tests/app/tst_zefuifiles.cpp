@@ -202,7 +202,9 @@ private slots:
     void neitherRequested();
     void failedWrite_data();
     void failedWrite();
+    void saveOfNoTrace_data();
     void saveOfNoTrace();
+    void saveOfNoSlot();
     void eventsFlowWhileSaving();
     void slotChangesWhileSaving_data();
     void slotChangesWhileSaving();
@@ -484,22 +486,54 @@ void tst_ZefuiFiles::failedWrite()
     QCOMPARE(filesIn(m_dir->path()), (QStringList{"reference.ofdr", "reference.tsv", "run.ofdr", "run.tsv"}));
 }
 
+void tst_ZefuiFiles::saveOfNoTrace_data()
+{
+    QTest::addColumn<bool>("cleared");     // the slot held a trace that was cleared, else never one
+    QTest::addColumn<bool>("fileThere");   // a file of the name exists already
+    QTest::addColumn<bool>("overwriteOk"); // the overwrite question answered
+    QTest::newRow("never used") << false << false << false;
+    QTest::newRow("cleared") << true << false << false;
+    QTest::newRow("cleared, file there") << true << true << false;
+    QTest::newRow("cleared, overwrite answered") << true << true << true;
+}
+
 void tst_ZefuiFiles::saveOfNoTrace()
 {
-    // A slot without data has no measurement to write; a slot that does not
-    // exist has nothing at all. Both are failed saves.
+    // A slot without a trace writes nothing, asks nothing and says why, also
+    // when a cleared trace's samples are still there.
+    QFETCH(bool, cleared);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, overwriteOk);
+    ZEFUI ui;
+    process(ui, 0, frame());
+    if (cleared) {
+        process(ui, 2, frame(2));
+        ui.clearOfdrData(2);
+    }
+    if (fileThere)
+        QVERIFY(zeftest::writeFile(path("run.ofdr"), "earlier"));
+    const QStringList before = filesIn(m_dir->path());
+    SignalRecorder recorder(&ui);
+    save(ui, 2, path("run.ofdr"), {}, overwriteOk);
+    QCOMPARE(gateAndErrors(recorder),
+             QStringList{QStringLiteral("error=%1").arg(StringCodes::NoTraceInSlot)});
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(), QStringLiteral("3"));
+    QCOMPARE(recorder.count("sig_isOkayToOverwrite"), 0);
+    QCOMPARE(filesIn(m_dir->path()), before);
+    if (fileThere)
+        QCOMPARE(zeftest::readFile(path("run.ofdr")), QByteArray("earlier"));
+    QVERIFY(ui.systemReady());
+}
+
+void tst_ZefuiFiles::saveOfNoSlot()
+{
+    // A slot that does not exist has nothing at all: a failed save.
     ZEFUI ui;
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
-    save(ui, 2, path("free.ofdr"));
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=99"}));
-    QCOMPARE(filesIn(m_dir->path()), QStringList{"free.tsv"});
-    QCOMPARE(log.take().size(), 1);
-
-    recorder.clear();
     save(ui, 4, path("none.ofdr"));
     QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
-    QCOMPARE(filesIn(m_dir->path()), QStringList{"free.tsv"});
+    QCOMPARE(filesIn(m_dir->path()), QStringList());
     ZEF_EXPECT_LOG(log,
                    {{QtWarningMsg, "void ZEFUI::saveFile(int, QString, bool, bool, bool, bool, bool, bool, "
                                    "double, double, bool) : ERROR no such trace slot: traceIndex= 4"}});

@@ -97,6 +97,7 @@ void tst_ZefuiInterface::properties()
         {"rlWidth", "double", true, "sig_rlWidthChanged"},
         {"ilWidth", "double", true, "sig_ilWidthChanged"},
         {"spectralCursorWidth", "double", true, "sig_spectralCursorWidthChanged"},
+        {"eventListSlot", "int", false, "sig_eventListChanged"},
     };
     const QMetaObject& mo = ZEFUI::staticMetaObject;
     QCOMPARE(mo.propertyCount() - mo.propertyOffset(), int(std::size(want)));

@@ -4,10 +4,12 @@
 
 #include "AppTestSupport.h"
 #include "CustomPlotItem.h"
+#include "GlDriverPin.h"
 #include "LogCapture.h"
 #include "QCPBackendGraph.h"
 #include "QCPDataContainer32NS.h"
 #include "SignalRecorder.h"
+#include "SmallMeasurementFile.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
 
@@ -15,6 +17,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +68,8 @@ class tst_ZefuiPlot : public QObject {
 private slots:
     void initTestCase()
     {
+        // The scene renders: Mesa's one-time blocks stay named to exit.
+        zeftest::pinGlDriver();
         zeftest::registerSignalArgumentTypes();
         ZEFUIPlotModel::install();
     }
@@ -77,6 +82,8 @@ private slots:
     void spectralAxes();
     void displaySwitchRecomputesEveryActiveSlot();
     void spectralCursorAtItsLocationChangesNothing();
+    void openAndCopyLeaveTheCursors_data();
+    void openAndCopyLeaveTheCursors();
 
 private:
     zeftest::SuiteLogCapture m_log;
@@ -251,6 +258,66 @@ void tst_ZefuiPlot::spectralCursorAtItsLocationChangesNothing()
     scene.ui.slot_setSpectralCursorLocation(2.0);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(loss.count(), 1);
+}
+
+void tst_ZefuiPlot::openAndCopyLeaveTheCursors_data()
+{
+    QTest::addColumn<int>("cursorType");
+    QTest::addColumn<QVector<int>>("cursors"); // the indices shown
+    QTest::addColumn<bool>("open");            // else a copy
+    const QVector<int> vertical{TarnCustomPlotItem::VerticalCursor1Index,
+                                TarnCustomPlotItem::VerticalCursor2Index};
+    for (bool open : {true, false}) {
+        const char* how = open ? "opened" : "copied";
+        QTest::addRow("single cursor, %s", how)
+            << int(TarnCustomPlotItem::SingleCursor) << QVector<int>{TarnCustomPlotItem::VerticalCursor1Index}
+            << open;
+        QTest::addRow("vertical cursors, %s", how)
+            << int(TarnCustomPlotItem::VerticalCursors) << vertical << open;
+        QTest::addRow("spectral cursor, %s", how)
+            << int(TarnCustomPlotItem::SpectralCursor)
+            << QVector<int>{TarnCustomPlotItem::SpectralCursorIndex} << open;
+    }
+}
+
+// A trace opened or copied into another slot leaves every cursor where it
+// is: the spectral cursor's location is the spectral cursor's only.
+void tst_ZefuiPlot::openAndCopyLeaveTheCursors()
+{
+    QFETCH(int, cursorType);
+    QFETCH(QVector<int>, cursors);
+    QFETCH(bool, open);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.ofdr"));
+    QVERIFY(zeftest::writeSmallMeasurementFile(file, 2));
+    Scene scene;
+    scene.connect();
+    const zeftest::SyntheticFrame a = zeftest::smallFrame(QStringLiteral("a.000"), 2048);
+    scene.ui.processFrame(0, a.spData, a.settings, a.ofdrData);
+    scene.ui.slot_setSpectralCursorLocation(1.5);
+    scene.delay->setCursorType(cursorType);
+    TarnCustomPlot* plot = scene.delay->plot();
+    QVector<double> before;
+    for (int index : cursors) {
+        if (index != TarnCustomPlotItem::SpectralCursorIndex)
+            plot->setCursorPosition(6.2 + index, index, true);
+        TarnCustomPlot::CustomPlotDescription cursor;
+        plot->getCursor(cursor, index);
+        before << cursor.position;
+    }
+
+    QSignalSpy location(&scene.ui, &ZEFUI::sig_setNewSpectralCursorLocation);
+    if (open)
+        scene.ui.readOFDRFile(file, false);
+    else
+        scene.ui.copyOFDR(0);
+    QCOMPARE(scene.ui.traceHasData().value(1), true);
+    QCOMPARE(location.count(), 1);
+    for (int i = 0; i < cursors.size(); ++i) {
+        TarnCustomPlot::CustomPlotDescription cursor;
+        plot->getCursor(cursor, cursors[i]);
+        QCOMPARE(cursor.position, before[i]);
+    }
 }
 
 QTEST_MAIN(tst_ZefuiPlot)

@@ -170,6 +170,19 @@ void tst_FakeControllerProgram::programTakesControlLines()
     QVERIFY(held.waitForFinished(15000));
     QCOMPARE(held.returnValue().sequence(), 4);
     QVERIFY(!held.returnValue().valid());
+
+    // Switched off, a measure command produces nothing; switched on, a frame.
+    // A pull answered after the command orders the socket behind it.
+    QSignalSpy pushed(&replica, &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    for (const bool simulating : {false, true}) {
+        announced.clear();
+        program.write(simulating ? "simulate 1\nannounce 20\n" : "simulate 0\nannounce 10\n");
+        QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 15000);
+        replica.slot_measure(false);
+        QRemoteObjectPendingReply<ITYPE_MeasurementFrame> after = replica.requestLatestMeasurement();
+        QVERIFY(after.waitForFinished(15000));
+        QCOMPARE(pushed.count(), simulating ? 1 : 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FakeControllerProgram)

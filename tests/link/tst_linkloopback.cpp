@@ -1,11 +1,12 @@
-// The two replicas against the fake controller over loopback TCP: state,
-// properties, event signals, commands, the pull reply, the errorStatus write,
-// a dropped link and a controller of a different definition.
+// The two replicas against the fake controller over loopback TCP, through
+// the nodes' relays: state, properties, event signals, commands, the pull
+// reply, the errorStatus write, a dropped link and a controller of a
+// different definition.
 #include "FakeController.h"
+#include "LinkNode.h"
 #include "LogCapture.h"
 #include "MismatchZEFInterface.h"
 
-#include <QRemoteObjectNode>
 #include <QtTest>
 
 #include <cstring>
@@ -126,8 +127,8 @@ private slots:
 
 private:
     QScopedPointer<FakeController> m_fake;
-    QScopedPointer<QRemoteObjectNode> m_node;
-    QScopedPointer<QRemoteObjectNode> m_connectionNode;
+    QScopedPointer<LinkNode> m_node;
+    QScopedPointer<LinkNode> m_connectionNode;
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
     // An unexpected log line fails the test function that wrote it.
@@ -161,8 +162,8 @@ void tst_LinkLoopback::init()
     // As the scene does: one node per interface, replicas made first.
     m_zef.reset(new ZEFInterfaceReplica);
     m_connection.reset(new ConnectionInterfaceReplica);
-    m_node.reset(new QRemoteObjectNode);
-    m_connectionNode.reset(new QRemoteObjectNode);
+    m_node.reset(new LinkNode);
+    m_connectionNode.reset(new LinkNode);
     m_zef->setNode(m_node.data());
     m_connection->setNode(m_connectionNode.data());
     QVERIFY(m_node->connectToNode(m_fake->instrumentUrl()));
@@ -465,7 +466,7 @@ void tst_LinkLoopback::otherDefinitionGivesSignatureMismatch()
                             .value()),
              QByteArray("ZEFInterface"));
 
-    QRemoteObjectNode node;
+    LinkNode node;
     ZEFInterfaceReplica replica;
     replica.setNode(&node);
     zeftest::LogCapture cap;

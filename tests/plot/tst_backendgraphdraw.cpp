@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -203,6 +204,8 @@ private slots:
     void zoomedWindowVisitsOnlyItsPoints();
     void extremeZoomMatchesStockGraph();
     void compositionMode();
+    void descendingRunMatchesAscending_data();
+    void descendingRunMatchesAscending();
 
 private:
     std::unique_ptr<zeftest::LogCapture> m_log; // lines outside a test's own capture
@@ -582,6 +585,159 @@ void tst_BackendGraphDraw::compositionMode()
     const QPoint onLine(qRound(plot.xAxis->coordToPixel(5)), qRound(plot.yAxis->coordToPixel(5)));
     QCOMPARE(qAlpha(image.pixel(onLine)), 0); // the line cleared its pixels
     QCOMPARE(image.pixel(onLine + QPoint(0, 30)), QColor(Qt::white).rgba());
+}
+
+void tst_BackendGraphDraw::descendingRunMatchesAscending_data()
+{
+    QTest::addColumn<int>("store");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("adaptive");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("lineStyle");
+    QTest::addColumn<int>("scatterSkip"); // -1: no scatters
+    QTest::addColumn<quint32>("seed");
+
+    struct Config {
+        const char* name;
+        int points;
+        bool adaptive, reversed, vertical;
+        QCPGraph::LineStyle lineStyle;
+        int scatterSkip;
+    };
+    const QVector<Config> configs = {
+        {"dense line", 20000, true, false, false, QCPGraph::lsLine, -1},
+        {"dense line, no sampling", 20000, false, false, false, QCPGraph::lsLine, -1},
+        {"dense line, reversed", 20000, true, true, false, QCPGraph::lsLine, -1},
+        {"dense line, vertical", 20000, true, false, true, QCPGraph::lsLine, -1},
+        {"dense scatters, skip 3", 20000, true, false, false, QCPGraph::lsLine, 3},
+        {"sparse line and scatters", 120, true, false, false, QCPGraph::lsLine, 0},
+        {"sparse impulse, reversed", 120, true, true, false, QCPGraph::lsImpulse, -1},
+        {"scatters only", 300, true, false, false, QCPGraph::lsNone, 0},
+    };
+    const char* storeNames[] = {"32", "64", "NS", "library"};
+    quint32 seed = 3600;
+    // The library container: start-and-step data with no store switched on.
+    for (int store : {int(Store32), int(Store64), int(StoreLibrary)})
+        for (const Config& c : configs)
+            QTest::addRow("%s: %s", storeNames[store], c.name)
+                << store << c.points << c.adaptive << c.reversed << c.vertical << int(c.lineStyle)
+                << c.scatterSkip << seed++;
+}
+
+// A run handed in with a negative step is drawn and hit (press, rectangle,
+// point distance) exactly like the same points handed in ascending: its last
+// key first, the step's magnitude, the values reversed.
+void tst_BackendGraphDraw::descendingRunMatchesAscending()
+{
+    QFETCH(int, store);
+    QFETCH(int, points);
+    QFETCH(bool, adaptive);
+    QFETCH(bool, reversed);
+    QFETCH(bool, vertical);
+    QFETCH(int, lineStyle);
+    QFETCH(int, scatterSkip);
+    QFETCH(quint32, seed);
+
+    zeftest::LogCapture cap;
+    QRandomGenerator rng(seed);
+    Trace down = makeTrace(rng, points, false);
+    down.step = -down.step;
+    Trace up;
+    up.start = static_cast<double>(points - 1) * down.step + down.start;
+    up.step = -down.step;
+    up.values = down.values;
+    std::reverse(up.values.begin(), up.values.end());
+
+    Pair descending(Store(store), down, vertical);
+    Pair ascending(Store(store), up, vertical);
+    for (Pair* p : {&descending, &ascending}) {
+        // Shown, so that the mouse meets the layout drawn (a hidden widget
+        // applies its size only when shown).
+        p->storePlot.setAttribute(Qt::WA_DontShowOnScreen);
+        p->storePlot.show();
+        p->storePlot.setInteractions(QCP::iSelectPlottables);
+        QCPGraph* g = p->graph;
+        g->setAdaptiveSampling(adaptive);
+        g->setLineStyle(QCPGraph::LineStyle(lineStyle));
+        if (scatterSkip >= 0) {
+            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+            g->setScatterSkip(scatterSkip);
+        }
+        g->setPen(QPen(Qt::blue));
+        g->setSelectable(QCP::stSingleData);
+    }
+    QCOMPARE(descending.graph->dataCount(), points);
+    int presses = 0;
+    const double first = keyAt(up, 0);
+    const double span = keyAt(up, points - 1) - first;
+
+    for (int window = 0; window < 4; ++window) {
+        // The whole trace with a margin, then windows inside it.
+        const double width = window == 0 ? span * 1.1 : span * (0.2 + 0.7 * rng.generateDouble());
+        const double lower =
+            window == 0 ? first - span * 0.05 : first + (span - width) * rng.generateDouble();
+        const QCPRange keys(lower, lower + width);
+        const QCPRange values(-30 - 10 * rng.generateDouble(), 10 + 15 * rng.generateDouble());
+        descending.setRanges(keys, values, reversed);
+        ascending.setRanges(keys, values, reversed);
+        ProbeGraph* d = descending.graph;
+        ProbeGraph* a = ascending.graph;
+        const QRectF rect = d->keyAxis()->axisRect()->rect();
+
+        for (int probe = 0; probe < 12; ++probe) {
+            const QPointF pos(rect.left() + rect.width() * rng.generateDouble(),
+                              rect.top() + rect.height() * rng.generateDouble());
+            QVariant dd;
+            QVariant da;
+            QCOMPARE(d->selectTest(pos, false, &dd), a->selectTest(pos, false, &da));
+            QCOMPARE(dd.value<QCPDataSelection>(), da.value<QCPDataSelection>());
+            const QRectF r(rect.left() + rect.width() * rng.generateDouble() * 0.8,
+                           rect.top() + rect.height() * rng.generateDouble() * 0.8, rect.width() * 0.3,
+                           rect.height() * rng.generateDouble());
+            QCOMPARE(d->selectTestRect(r, false), a->selectTestRect(r, false));
+        }
+        // A press on a point in view (clear of the axes, which take presses
+        // near them) selects the same point in both.
+        int index = -1;
+        QPoint onPoint;
+        for (int attempt = 0; attempt < 200 && index < 0; ++attempt) {
+            const int i = static_cast<int>(rng.bounded(points));
+            if (std::isnan(a->dataMainValue(i)))
+                continue;
+            onPoint = a->dataPixelPosition(i).toPoint();
+            if (rect.adjusted(12, 12, -12, -12).contains(onPoint))
+                index = i;
+        }
+        if (index >= 0) {
+            QCOMPARE(d->dataPixelPosition(index).toPoint(), onPoint);
+            for (Pair* p : {&descending, &ascending}) {
+                p->graph->setSelection(QCPDataSelection());
+                QTest::mouseClick(&p->storePlot, Qt::LeftButton, Qt::NoModifier, onPoint);
+            }
+            QVERIFY(!a->selection().isEmpty());
+            QCOMPARE(d->selection(), a->selection());
+            ++presses;
+        }
+
+        // Drawn alike, the selected point included.
+        QVector<QPointF> pd;
+        QVector<QPointF> pa;
+        d->getLines(&pd, QCPDataRange(0, points));
+        a->getLines(&pa, QCPDataRange(0, points));
+        QVERIFY2(sameFrom(pd, pa), qPrintable(difference(pd, pa, rect)));
+        QVERIFY(pd.isEmpty() == (lineStyle == QCPGraph::lsNone));
+        d->getScatters(&pd, QCPDataRange(0, points));
+        a->getScatters(&pa, QCPDataRange(0, points));
+        QVERIFY2(sameFrom(pd, pa), qPrintable(difference(pd, pa, rect)));
+        const QImage id = descending.storePlot.toPixmap().toImage();
+        const QImage ia = ascending.storePlot.toPixmap().toImage();
+        QVERIFY2(id == ia,
+                 qPrintable(
+                     QStringLiteral("window %1: %2 pixels differ").arg(window).arg(differingPixels(id, ia))));
+    }
+    QVERIFY(presses > 0);
+    ZEF_EXPECT_NO_LOG(cap);
 }
 
 QTEST_MAIN(tst_BackendGraphDraw)

@@ -148,9 +148,12 @@ void tst_PlotDataStores::searches_data()
         {"offset start", 100, 0.5, 10, 101.25, {2, 1, 3, 4}, {3, 2, 3, 4}, {3, 2, 3, 4}},
         {"step 0", 5, 0, 10, 7, {0, 0, 10, 10}, {0, 0, 10, 10}, {}},
         {"step 0, NaN key", 5, 0, 10, NaN, {0, 0, 10, 10}, {0, 0, 10, 10}, {}},
-        {"negative step", 9, -1, 10, 2.5, {6, 5, 7, 8}, {7, 6, 7, 8}, {}},
+        // Keys 9, 8, ..., 0 are searched as the keys 0..9 in ascending order.
+        {"negative step", 9, -1, 10, 2.5, {2, 1, 3, 4}, {3, 2, 3, 4}, {}},
+        {"negative step, on a point", 9, -1, 10, 2.0, {2, 1, 3, 4}, {2, 2, 3, 3}, {}},
         {"negative step, NaN key", 9, -1, 10, NaN, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
-        {"negative step, key far below", 9, -1, 10, -1e300, {10, 10, 10, 10}, {10, 10, 10, 10}, {}},
+        {"negative step, key far below", 9, -1, 10, -1e300, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
+        {"negative step, key far above", 9, -1, 10, 1e300, {10, 10, 10, 10}, {10, 10, 10, 10}, {}},
         {"empty", 0, 1, 0, 2.5, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"empty, NaN key", 0, 1, 0, NaN, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"one point, before", 3, 1, 1, 2, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}},
@@ -488,6 +491,22 @@ void tst_PlotDataStores::iterators()
     QVERIFY(it + 2 == s.constEnd());
     QVERIFY(it != s.constEnd());
     QCOMPARE(std::distance(s.constBegin(), s.constEnd()), std::ptrdiff_t(4));
+
+    // A negative step reads in ascending key order; the store keeps what it was given.
+    s.setFormulaData(-0.25, -0.25, v);
+    QCPDataContainer64 s64;
+    s64.setFormulaData(-0.25, -0.25, QVector<double>{4, 5, 6, 7});
+    for (const auto& points : {QVector<QCPGraphData>(s.constBegin(), s.constEnd()),
+                               QVector<QCPGraphData>(s64.constBegin(), s64.constEnd())}) {
+        QCOMPARE(points.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(points[i].key, -1.0 + 0.25 * i);
+            QCOMPARE(points[i].value, 7.0 - i);
+        }
+    }
+    QCOMPARE(s.start(), -0.25);
+    QCOMPARE(s.step(), -0.25);
+    QCOMPARE(s.values().constData(), v.constData());
 }
 
 void tst_PlotDataStores::nonSequentialFilling_data()

@@ -109,6 +109,8 @@ private slots:
     void bandColourOnThePlot();
     void setCursorTypeBeforeSetUp();
     void bringIntoView();
+    void broughtIntoViewIsDrawn_data();
+    void broughtIntoViewIsDrawn();
     void highlightLocation();
     void snapCursorToPeak_data();
     void snapCursorToPeak();
@@ -870,6 +872,48 @@ void TstPlotItemChannels::bringIntoView()
     QCOMPARE(item->cursor(4), 500.0);
 }
 
+void TstPlotItemChannels::broughtIntoViewIsDrawn_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("first"); // the first cursor of the type's pair
+    QTest::addColumn<double>("wantFirst");
+    QTest::newRow("vertical") << int(TarnCustomPlotItem::VerticalCursors)
+                              << int(TarnCustomPlotItem::VerticalCursor1Index) << 25.0;
+    QTest::newRow("horizontal") << int(TarnCustomPlotItem::HorizontalCursors)
+                                << int(TarnCustomPlotItem::HorizontalCursor1Index) << -45.0;
+}
+
+// The item shows the cursors where the read-outs put them as soon as the type
+// is chosen, not only after the next replot.
+void TstPlotItemChannels::broughtIntoViewIsDrawn()
+{
+    QFETCH(int, type);
+    QFETCH(int, first);
+    QFETCH(double, wantFirst);
+    auto item = shownItem();
+    TarnCustomPlotTouch* plot = item->plot();
+    plot->xAxis->setRange(0, 100);
+    plot->yAxis->setRange(-60, 0);
+    plot->setCursorPosition(500, first, false);
+    plot->setCursorPosition(-500, first + 1, false);
+    plot->replot();
+    const auto painted = [&] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        item->paint(&painter);
+        return image;
+    };
+    const QImage before = painted();
+
+    item->setCursorType(type);
+    QCOMPARE(item->cursor(first), wantFirst);
+    const QImage chosen = painted();
+    QVERIFY(chosen != before);
+    plot->replot();
+    QCOMPARE(chosen, painted());
+}
+
 void TstPlotItemChannels::highlightLocation()
 {
     auto item = shownItem();
@@ -1033,16 +1077,19 @@ void TstPlotItemChannels::spectralCursorMoved()
     item->cursorMoved(TarnCustomPlotItem::VerticalCursor2Index, 3, false);
     QCOMPARE(order, QStringList{"read-outs"});
 
-    // The UI model's location moves the spectral cursor in spectral mode, else cursor 0.
+    // The UI model's location moves the spectral cursor, also while it is
+    // hidden; the vertical cursor stays where it is.
     order.clear();
     item->setCursorType(TarnCustomPlotItem::SpectralCursor);
     item->newCursorLocation(1549);
     QCOMPARE(item->cursor(TarnCustomPlotItem::SpectralCursorIndex), 1549.0);
     QCOMPARE(order.last(), QStringLiteral("location 1549 read-out 1549"));
     item->setCursorType(TarnCustomPlotItem::SingleCursor);
+    const double solid = item->cursor(TarnCustomPlotItem::VerticalCursor1Index);
     item->newCursorLocation(12);
-    QCOMPARE(item->cursor(TarnCustomPlotItem::VerticalCursor1Index), 12.0);
-    QCOMPARE(item->cursorProperties().cursor1_X, 12.0);
+    QCOMPARE(item->cursor(TarnCustomPlotItem::SpectralCursorIndex), 12.0);
+    QCOMPARE(item->cursor(TarnCustomPlotItem::VerticalCursor1Index), solid);
+    QCOMPARE(item->cursorProperties().cursor1_X, solid);
 }
 
 QTEST_MAIN(TstPlotItemChannels)

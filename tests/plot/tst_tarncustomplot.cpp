@@ -44,6 +44,20 @@ struct ReplotCounter {
 
 const QString C_Check = QString(QChar(0x2714));
 
+// A line that counts its draws: on "main" it tells whether the graphs' layer was redrawn.
+class DrawProbe : public QCPItemLine {
+public:
+    using QCPItemLine::QCPItemLine;
+    int draws = 0;
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        ++draws;
+        QCPItemLine::draw(painter);
+    }
+};
+
 LogLine warning(QString text)
 {
     return LogLine{QtWarningMsg, text};
@@ -107,6 +121,8 @@ private slots:
     void subclassOverrideChangesBothForms();
     void axisRescale();
     void composedBuffersAreWhatThePaintEventShows();
+    void cursorLayersRedrawAlone_data();
+    void cursorLayersRedrawAlone();
     void setUpAndThreadGuards();
     void legendNames_data();
     void legendNames();
@@ -117,6 +133,7 @@ private slots:
     void invalidCursorIndex();
     void legendAndAxisClicks();
     void connectionsMadeOncePerPlot();
+    void workerRequestBeforeSetUp();
 
 private:
     // A shown plot of fixed size with both axes 0..100, laid out.
@@ -499,6 +516,78 @@ void TstTarnCustomPlot::subclassOverrideChangesBothForms()
                           true, false);
     base.data_clear(false);
     QCOMPARE(plot.doublePairs, 1 + 1 + 2);
+}
+
+void TstTarnCustomPlot::cursorLayersRedrawAlone_data()
+{
+    QTest::addColumn<int>("setting"); // 0 plain, 1 inside a batch, 2 viewport changed, 3 replot pending
+    QTest::addColumn<bool>("full");
+    QTest::newRow("cursor and band move") << 0 << false;
+    QTest::newRow("held by a batch") << 1 << false;
+    QTest::newRow("stale buffers") << 2 << true;
+    QTest::newRow("joins a pending replot") << 3 << true;
+}
+
+void TstTarnCustomPlot::cursorLayersRedrawAlone()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, full);
+    TestPlot plot;
+    plot.setupGraph(names(1), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(plot);
+    plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60, 20}, false);
+    plot.xAxis->setRange(0, 4);
+    TarnCustomPlot::CustomPlotDescription d;
+    d.position = 1;
+    d.pen = QPen(Qt::red, 3);
+    plot.addCursor(d);
+    auto* band = new QCPItemRect(&plot);
+    band->setLayer(QStringLiteral("background"));
+    band->setPen(Qt::NoPen);
+    band->setBrush(QColor(0, 180, 0, 40));
+    band->topLeft->setCoords(0.5, 1e4);
+    band->bottomRight->setCoords(1.5, -1e4);
+    auto* probe = new DrawProbe(&plot);
+    probe->start->setCoords(0, 0);
+    probe->end->setCoords(4, 100);
+    plot.replot();
+    QImage before;
+    plot.composeBuffers(before);
+    ReplotCounter count(&plot);
+    probe->draws = 0;
+
+    if (setting == 1)
+        plot.beginReplotBatch();
+    if (setting == 2)
+        plot.setViewport(QRect(0, 0, 500, 300));
+    if (setting == 3)
+        runOnWorker([&plot] { plot.replot_request(); });
+    band->topLeft->setCoords(2.5, 1e4);
+    band->bottomRight->setCoords(3.5, -1e4);
+    plot.setCursorPosition(3, 0, true);
+    if (setting == 1) {
+        QCOMPARE(count.library, 0);
+        plot.endReplotBatch();
+    }
+    if (setting == 3) {
+        QCOMPARE(count.library, 0);
+        QTRY_COMPARE(count.library, 1);
+    }
+    QCOMPARE(count.library, 1);
+    QCOMPARE(count.complete, 1);
+    QCOMPARE(probe->draws, full ? 1 : 0);
+    QVERIFY(!plot.replotPending());
+
+    // What the move left equals a full replot at the same positions.
+    QImage moved;
+    plot.composeBuffers(moved);
+    if (!full)
+        QVERIFY(moved != before);
+    plot.replot();
+    QImage replotted;
+    plot.composeBuffers(replotted);
+    QCOMPARE(probe->draws, full ? 2 : 1);
+    QVERIFY(moved == replotted);
 }
 
 void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
@@ -998,6 +1087,24 @@ void TstTarnCustomPlot::connectionsMadeOncePerPlot()
     QTRY_COMPARE(count.complete, 2);
     QCoreApplication::processEvents();
     QCOMPARE(count.library, 2);
+}
+
+// A worker's request before the plot is set up still replots, and leaves no
+// pending flag that would swallow every later request.
+void TstTarnCustomPlot::workerRequestBeforeSetUp()
+{
+    TestPlot plot;
+    ReplotCounter count(&plot);
+    runOnWorker([&] { plot.replot_request(); });
+    QTRY_COMPARE(count.complete, 1);
+    QVERIFY(!plot.replotPending());
+
+    plot.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(plot);
+    count.reset();
+    QCOMPARE(plot.replot_request(), datalib::Error(0));
+    QCOMPARE(count.library, 1);
+    QCOMPARE(count.complete, 1);
 }
 
 QTEST_MAIN(TstTarnCustomPlot)

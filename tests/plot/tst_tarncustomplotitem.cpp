@@ -52,6 +52,8 @@ public:
     using TarnCustomPlotItem::m_ilWidth;
     using TarnCustomPlotItem::m_rescalePending;
     using TarnCustomPlotItem::m_rlWidth;
+    using TarnCustomPlotItem::mouseMoveEvent;
+    using TarnCustomPlotItem::mouseReleaseEvent;
     using TarnCustomPlotItem::wheelEvent;
 
     explicit TestItem(TarnCustomPlotTouch* plot) : TarnCustomPlotItem(nullptr, plot) {}
@@ -132,6 +134,7 @@ private slots:
     void rightPressTable();
     void spectralDragRelease();
     void forwardsPostedCopies();
+    void queuedMovesCoalesce();
     void touchPath();
     void visibilityAndZoom();
     void warnings();
@@ -467,6 +470,49 @@ void TstTarnCustomPlotItem::forwardsPostedCopies()
     QCOMPARE(s.plot->xAxis->range(), before);
     QCoreApplication::processEvents();
     QVERIFY(s.plot->xAxis->range().size() < before.size());
+}
+
+void TstTarnCustomPlotItem::queuedMovesCoalesce()
+{
+    Scene s;
+    TarnCustomPlotTouch* plot = s.plot;
+    s.item->setCursorType(TarnCustomPlotItem::SingleCursor);
+    plot->xAxis->setRange(0, 100);
+    plot->setCursorPosition(50, TarnCustomPlotItem::VerticalCursor1Index, true);
+    QSignalSpy moved(plot, &TarnCustomPlot::cursorMoved);
+    QSignalSpy replots(plot, &TarnCustomPlot::sig_replotComplete);
+    const auto mouse = [](QEvent::Type type, QPointF at) {
+        return QMouseEvent(type, at, at, at, Qt::LeftButton,
+                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                           Qt::NoModifier);
+    };
+    const QPointF start(qRound(plot->xAxis->coordToPixel(50)), plot->axisRect()->center().y());
+
+    // A press, ten moves and a release, all handed in before the loop runs.
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, start);
+    s.item->mousePressEvent(&press);
+    for (int i = 1; i <= 10; ++i) {
+        QMouseEvent move = mouse(QEvent::MouseMove, start + QPointF(3 * i, 0));
+        s.item->mouseMoveEvent(&move);
+    }
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, start + QPointF(40, 0));
+    s.item->mouseReleaseEvent(&release);
+    // A move after the release must not join the moves before it.
+    QMouseEvent after = mouse(QEvent::MouseMove, start + QPointF(100, 0));
+    s.item->mouseMoveEvent(&after);
+    QCOMPARE(moved.size(), 0);
+    QCoreApplication::processEvents();
+
+    // The press, the newest move before the release and the release, in that
+    // order, one redraw each; the last move, not dragging, moves nothing.
+    const double at[3] = {start.x(), start.x() + 30, start.x() + 40};
+    QCOMPARE(moved.size(), 3);
+    QCOMPARE(replots.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(moved[i][0].toInt(), int(TarnCustomPlotItem::VerticalCursor1Index));
+        QCOMPARE(moved[i][1].toDouble(), plot->xAxis->pixelToCoord(at[i]));
+        QCOMPARE(moved[i][2].toBool(), i < 2);
+    }
 }
 
 void TstTarnCustomPlotItem::touchPath()

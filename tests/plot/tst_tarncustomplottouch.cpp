@@ -585,15 +585,16 @@ void TstTarnCustomPlotTouch::locationHighlightAndMarkers()
     plot.clearLocationHighlight();
     QCOMPARE(replots.count, 1);
     QCOMPARE(plot.itemCount(), items);
-    QVERIFY(!plot.layer("LocationHighlight"));
     QVERIFY(!plot.locationHighlightLine());
 
+    // The highlight moves with the cursors, on their buffered layer on top.
     plot.highlightLocation(40);
     QCPItemLine* line = plot.locationHighlightLine();
     QVERIFY(line);
-    QCOMPARE(plot.layerCount(), layers + 1);
-    QCOMPARE(line->layer(), plot.layer(plot.layerCount() - 1));
-    QCOMPARE(line->layer()->name(), QStringLiteral("LocationHighlight"));
+    QCOMPARE(plot.layerCount(), layers);
+    QCOMPARE(line->layer(), plot.cursorLayer());
+    QCOMPARE(line->layer()->mode(), QCPLayer::lmBuffered);
+    QCOMPARE(line->layer()->index(), plot.layerCount() - 1);
     QCOMPARE(line->pen(), QPen(Qt::black, 2));
     QVERIFY(line->visible());
     QCOMPARE(line->start->coords(), QPointF(40, -1e250));
@@ -604,7 +605,7 @@ void TstTarnCustomPlotTouch::locationHighlightAndMarkers()
     QCOMPARE(plot.locationHighlightLine(), line);
     QVERIFY(line->visible());
     QCOMPARE(line->start->coords().x(), 60.0);
-    QCOMPARE(plot.layerCount(), layers + 1);
+    QCOMPARE(plot.layerCount(), layers);
 
     // Markers are replaced as a whole.
     const int withHighlight = plot.itemCount();

@@ -1019,6 +1019,9 @@ private slots:
         QTest::newRow("no step")
             << QJsonObject{{"scan range GHz", 0}, {"x inc (ns)", 0}} << -2 << 0 << 0 << 0 << 0 << 0 << 0
             << QStringList{sig + "ERROR no usable delay step: xInc_ns= 0 scanRange_GHz= 0", crit};
+        QTest::newRow("step beyond float")
+            << QJsonObject{{"scan range GHz", -1}, {"x inc (ns)", 1e300}} << -2 << 0 << 0 << 0 << 0 << 0 << 0
+            << QStringList{sig + "ERROR no usable delay step: xInc_ns= 2e+300 scanRange_GHz= -1", crit};
         QTest::newRow("step from the file") << QJsonObject{{"scan range GHz", -1}, {"x inc (ns)", 0.0004}}
                                             << 0 << 64 << 64 << 0 << 64 << 50 << 0 << QStringList();
         QTest::newRow("group index zero")

@@ -282,6 +282,8 @@ void TestUiOfdrMeasurement::frameCheck_data()
                                     << 1010 << C_NaN << 1.4682f << 1.4682f;
     QTest::newRow("step rounds to 0") << "scan range gives no step: scanRange_GHz=1e+09" << 1000 << 2000 << 10
                                       << 1010 << 1e9f << 1.4682f << 1.4682f;
+    QTest::newRow("step beyond float") << "scan range gives no step: scanRange_GHz=9.99995e-41" << 1000
+                                       << 2000 << 10 << 1010 << 1e-40f << 1.4682f << 1.4682f;
     QTest::newRow("group index 0") << "group index not positive: groupIndex=0" << 1000 << 2000 << 10 << 1010
                                    << 5000.0f << 0.0f << 1.4682f;
     QTest::newRow("group index inf") << "group index not positive: groupIndex=inf" << 1000 << 2000 << 10

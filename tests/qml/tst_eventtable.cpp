@@ -24,6 +24,8 @@ private slots:
     void hoverAndDoubleClickZoom();
     void markersFollowTheBoxAndTheList();
     void activationReemitsTheChosenSlot();
+    void refreshOfEverySlotKeepsTheChosenTrace_data();
+    void refreshOfEverySlotKeepsTheChosenTrace();
     void nameChangeReselects_data();
     void nameChangeReselects();
     void processedFrameInTheTable_data();
@@ -212,6 +214,49 @@ void tst_EventTable::activationReemitsTheChosenSlot()
     QVERIFY(copy.size() != source.size());
     QCOMPARE(rows(), copy.size());
     QCOMPARE(m_scene.find("eventTraceCombo")->property("currentIndex").toInt(), 1);
+}
+
+void tst_EventTable::refreshOfEverySlotKeepsTheChosenTrace_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("unitChange"); // else the plot is refreshed
+    for (int chosen : {0, 1}) {
+        QTest::addRow("slot %d, display unit changed", chosen) << chosen << true;
+        QTest::addRow("slot %d, plot refreshed", chosen) << chosen << false;
+    }
+}
+
+// Every slot is reprocessed in order: the table keeps the events of the
+// trace its combo names, not the last slot's.
+void tst_EventTable::refreshOfEverySlotKeepsTheChosenTrace()
+{
+    QFETCH(int, chosen);
+    QFETCH(bool, unitChange);
+    feed(0, QStringLiteral("01/02/2024 03:04:05.678"));
+    m_scene.ui->copyOFDR(0);
+    m_scene.ui->setRlIlThreshold(1, 1000.0, -1000.0);
+    m_scene.ui->refreshTrace(1);
+    m_scene.ui->setShowEvents(true);
+    m_scene.choose("eventTraceCombo", chosen);
+    const int count = rows();
+    m_scene.choose("eventTraceCombo", 1 - chosen);
+    QVERIFY(rows() != count);
+    m_scene.choose("eventTraceCombo", chosen);
+    QCOMPARE(rows(), count);
+
+    QSignalSpy emitted(m_scene.ui, &ZEFUI::sig_eventListChanged);
+    if (unitChange)
+        m_scene.ui->setDisplayUnits(StringCodes::Unit_ft);
+    else
+        m_scene.ui->refreshPlot();
+    QCOMPARE(emitted.count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_scene.find("eventTraceCombo")->property("currentIndex").toInt(), chosen);
+    const QStringList shown = locationTexts();
+    QCOMPARE(shown.size(), count);
+    // What choosing the trace again shows.
+    m_scene.choose("eventTraceCombo", chosen);
+    QCOMPARE(locationTexts(), shown);
 }
 
 void tst_EventTable::nameChangeReselects_data()

@@ -29,6 +29,9 @@ public:
 
     // Measure commands then produce frames (push and pull) by themselves.
     void setSimulating(bool simulating);
+    // One synthetic measurement as a Measure command gives it: pushed, then
+    // announced, and kept as the last one for clients that connect later.
+    void produceFrame();
 
     // While holding, a requestLatestMeasurement() call waits (in a nested
     // event loop, announced by sig_requestHeld) until releaseRequests(); it
@@ -73,7 +76,6 @@ signals:
 
 private:
     void record(const char* method, const QVariantList& arguments = {});
-    void produceFrame();
 
     QQueue<ITYPE_MeasurementFrame> m_frames;
     ITYPE_MeasurementFrame m_lastFrame;

@@ -2,11 +2,17 @@
 // remote interfaces on a loopback address at the program's ports, answers
 // discovery there and produces synthetic measurements.
 //
+//   zef_fake_controller [127.0.0.N] [--instrument-port P] [--connection-port P]
+//                       [--discovery-port P|0] [--measured]
+// The address defaults to 127.0.0.1, the ports to the program's own (50010,
+// 50011, discovery 55555); --measured holds one measurement from the start.
+//
 // Tests steer it through standard input, one command a line:
 //   hold                  hold requestLatestMeasurement calls ("held" is logged)
 //   release               answer the held calls
 //   frame <seq> <valid>   queue a small synthetic frame (valid 1 or 0) for the pull
 //   announce <seq>        announce frame number seq
+//   simulate <on>         measure commands produce frames (1, the start) or nothing (0)
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 
@@ -30,6 +36,8 @@ void runControlCommand(FakeZEFInterface* instrument, QByteArray const& line)
         ITYPE_MeasurementFrame frame = FakeZEFInterface::syntheticFrame(words[1].toInt(), 2048);
         frame.setValid(words[2] == "1");
         instrument->queueFrame(frame);
+    } else if (command == "simulate" && words.size() == 2) {
+        instrument->setSimulating(words[1] == "1");
     } else if (command == "announce" && words.size() == 2) {
         emit instrument->sig_ui_measurementFrameReady(words[1].toInt());
     } else if (!command.isEmpty()) {
@@ -57,7 +65,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption discoveryPort(QStringLiteral("discovery-port"),
                                            QStringLiteral("Discovery port, 0 for none."),
                                            QStringLiteral("port"), QStringLiteral("55555"));
-    parser.addOptions({instrumentPort, connectionPort, discoveryPort});
+    const QCommandLineOption measured(QStringLiteral("measured"),
+                                      QStringLiteral("Hold one measurement from the start: a client "
+                                                     "fetches it as it connects."));
+    parser.addOptions({instrumentPort, connectionPort, discoveryPort, measured});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -76,6 +87,8 @@ int main(int argc, char* argv[])
                           quint16(parser.value(connectionPort).toUInt())))
         return 1;
     controller.connection()->startHeartbeats();
+    if (parser.isSet(measured))
+        controller.instrument()->produceFrame();
 
     FakeDiscoveryResponder discovery;
     const quint16 udpPort = quint16(parser.value(discoveryPort).toUInt());

@@ -303,12 +303,20 @@ Item {
             compare(ok.mapToItem(dialog.contentItem, 0, 0).y + ok.height + 10 + 10, dialog.height)
             compare(ok.mapToItem(dialog.contentItem, 0, 0).x + ok.width + 10 + 10, dialog.width)
             dialog.text = "A much longer message that is clearly wider than the two buttons below it"
+            // Width and place settle in separate passes (the window manager's
+            // move lags behind the resize on a busy machine): wait for both.
             tryVerify(function () {
                 return dialog.width > narrowWidth
             })
-            verify(Math.abs(dialog.width - (textItem.implicitWidth + 20)) < 1)
-            verify(Math.abs(dialog.x - (applicationWindowId.x + (applicationWindowId.width - dialog.width) / 2)) < 1)
-            verify(Math.abs(dialog.y - (applicationWindowId.height - dialog.height) / 2) < 1)
+            tryVerify(function () {
+                return Math.abs(dialog.width - (textItem.implicitWidth + 20)) < 1
+            }, 5000, "width follows the text")
+            tryVerify(function () {
+                return Math.abs(dialog.x - (applicationWindowId.x + (applicationWindowId.width - dialog.width) / 2)) < 1
+            }, 5000, "centred horizontally")
+            tryVerify(function () {
+                return Math.abs(dialog.y - (applicationWindowId.height - dialog.height) / 2) < 1
+            }, 5000, "centred vertically")
         }
     }
 

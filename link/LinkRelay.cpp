@@ -1,0 +1,249 @@
+#include "LinkRelay.h"
+
+#include <QHostAddress>
+#include <QtEndian>
+
+#include <sys/socket.h>
+
+#include <utility>
+
+namespace {
+
+// Handed to the node's socket at a time: its buffer stays small while a
+// large frame goes through.
+constexpr qint64 C_SliceBytes = qint64(1) << 20;
+// A drained buffer up to this size is kept for the next packet (a 4M-point
+// frame is 64 MiB): steady frames then touch no fresh pages.
+constexpr int C_KeepBytes = 128 << 20;
+
+} // namespace
+
+LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, QObject* parent)
+    : QObject(parent), m_controllerUrl(controller), m_check(check), m_server(this)
+{
+    m_server.setMaxPendingConnections(1);
+    connect(&m_server, &QTcpServer::newConnection, this, &LinkRelay::onNewConnection);
+}
+
+LinkRelay::~LinkRelay()
+{
+    closeLink(false);
+}
+
+bool LinkRelay::listen()
+{
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl LinkRelay::localUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("tcp"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_server.serverPort());
+    return url;
+}
+
+void LinkRelay::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        // One node, one connection: anything else on the port is turned away.
+        if (m_node) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_node = socket;
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, &LinkRelay::onNodeData);
+        connect(socket, &QTcpSocket::bytesWritten, this, &LinkRelay::onNodeWritten);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { closeLink(false); });
+
+        m_controller = new QTcpSocket(this);
+        connect(m_controller, &QTcpSocket::connected, this, &LinkRelay::onControllerConnected);
+        connect(m_controller, &QTcpSocket::readyRead, this, &LinkRelay::onControllerData);
+        // A refused dial or a dropped controller reaches the node as a lost link.
+        connect(m_controller, &QTcpSocket::disconnected, this, [this] { closeLink(true); });
+        connect(m_controller, &QAbstractSocket::errorOccurred, this, [this] { closeLink(true); });
+        m_controller->connectToHost(m_controllerUrl.host(), quint16(m_controllerUrl.port()));
+    }
+}
+
+void LinkRelay::onControllerConnected()
+{
+    m_controller->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    onNodeData();
+}
+
+void LinkRelay::onNodeData()
+{
+    // The node's packets go on unchanged once the controller answers.
+    // Flushed at once: a command should not wait for another turn of the
+    // event loop on its way.
+    if (m_node && m_controller && m_controller->state() == QAbstractSocket::ConnectedState) {
+        m_controller->write(m_node->readAll());
+        m_controller->flush();
+    }
+}
+
+void LinkRelay::onControllerData()
+{
+    while (m_controller) {
+        if (m_headerFilled < 4) {
+            const qint64 got = readController(m_header + m_headerFilled, 4 - m_headerFilled);
+            if (got <= 0)
+                return;
+            m_headerFilled += int(got);
+            if (m_headerFilled < 4)
+                continue;
+            const quint32 length = qFromBigEndian<quint32>(m_header);
+            if (!LinkPacketCheck::lengthTrusted(length)) {
+                LinkPacketCheck::Verdict verdict;
+                verdict.action = LinkPacketCheck::Action::Close;
+                verdict.member = QStringLiteral("untrusted length");
+                verdict.reason = QStringLiteral("length %1 outside 2..%2")
+                                     .arg(length)
+                                     .arg(LinkPacketCheck::C_MaxPacketBytes);
+                warnOnce(verdict, "closed the link after");
+                closeLink(false);
+                emit sig_linkClosed(verdict.reason);
+                return;
+            }
+            if (m_spare.capacity() >= int(length))
+                m_packet = std::move(m_spare);
+            m_spare = QByteArray();
+            m_packet.resize(int(length));
+            m_packetFilled = 0;
+        }
+        const qint64 got = readController(m_packet.data() + m_packetFilled, m_packet.size() - m_packetFilled);
+        if (got <= 0)
+            return;
+        m_packetFilled += got;
+        if (m_packetFilled < m_packet.size())
+            return;
+        m_headerFilled = 0;
+        const LinkPacketCheck::Verdict verdict = m_check.check(m_packet.constData(), m_packet.size());
+        switch (verdict.action) {
+        case LinkPacketCheck::Action::Forward:
+            forwardPacket(std::move(m_packet));
+            m_packet = QByteArray();
+            break;
+        case LinkPacketCheck::Action::Drop:
+            warnOnce(verdict, "dropped");
+            // Qt's calls have no time-out: a caller must not wait for ever.
+            if (verdict.serialId >= 0 && !verdict.objectName.isEmpty()) {
+                const QByteArray reply = LinkPacketCheck::emptyReply(verdict.objectName, verdict.serialId);
+                qToBigEndian(quint32(reply.size()), m_header);
+                forwardPacket(reply);
+            }
+            break;
+        case LinkPacketCheck::Action::Close:
+            warnOnce(verdict, "closed the link after");
+            closeLink(false);
+            emit sig_linkClosed(verdict.reason);
+            return;
+        }
+    }
+}
+
+qint64 LinkRelay::readController(char* data, qint64 size)
+{
+    if (m_controller->bytesAvailable() > 0)
+        return m_controller->read(data, size);
+    // Past the socket's buffer, straight from the kernel into the packet: a
+    // frame is not copied once more on its way in. The socket still sees the
+    // end of the stream and every error itself.
+    const ssize_t got = ::recv(int(m_controller->socketDescriptor()), data, size_t(size), MSG_DONTWAIT);
+    return got > 0 ? qint64(got) : 0;
+}
+
+void LinkRelay::forwardPacket(QByteArray packet)
+{
+    if (!m_node)
+        return;
+    m_outgoing << QByteArray(m_header, 4) << std::move(packet);
+    onNodeWritten();
+}
+
+void LinkRelay::onNodeWritten()
+{
+    // Flushing reports written bytes at once: no second pass from inside.
+    if (m_writing)
+        return;
+    m_writing = true;
+    while (m_node && !m_outgoing.isEmpty() && m_node->bytesToWrite() < C_SliceBytes) {
+        const QByteArray& front = m_outgoing.constFirst();
+        const char* from = front.constData() + m_outgoingOffset;
+        const qint64 left = front.size() - m_outgoingOffset;
+        // While the socket's own buffer is empty, straight into the kernel
+        // (order kept); what the kernel does not take goes through the
+        // socket's buffer a slice at a time.
+        qint64 slice = 0;
+        if (m_node->bytesToWrite() == 0) {
+            const ssize_t sent =
+                ::send(int(m_node->socketDescriptor()), from, size_t(left), MSG_DONTWAIT | MSG_NOSIGNAL);
+            slice = sent > 0 ? qint64(sent) : 0;
+        }
+        if (slice == 0) {
+            slice = qMin(C_SliceBytes, left);
+            m_node->write(from, slice);
+        }
+        m_outgoingOffset += slice;
+        if (m_outgoingOffset == front.size()) {
+            if (front.size() > 4 && front.size() <= C_KeepBytes && front.size() > m_spare.capacity())
+                m_spare = m_outgoing.takeFirst();
+            else
+                m_outgoing.removeFirst();
+            m_outgoingOffset = 0;
+        }
+        m_node->flush();
+    }
+    m_writing = false;
+}
+
+void LinkRelay::closeLink(bool flush)
+{
+    if (m_controller) {
+        m_controller->disconnect(this);
+        m_controller->abort();
+        m_controller->deleteLater();
+    }
+    if (m_node) {
+        m_node->disconnect(this);
+        // After a controller's loss the node still gets what was checked
+        // before it; after an untrusted packet nothing more.
+        if (flush && m_node->state() == QAbstractSocket::ConnectedState) {
+            for (int i = 0; i < m_outgoing.size(); ++i) {
+                const qint64 from = i == 0 ? m_outgoingOffset : 0;
+                m_node->write(m_outgoing.at(i).constData() + from, m_outgoing.at(i).size() - from);
+            }
+            // Deleted once the written bytes are out.
+            connect(m_node, &QTcpSocket::disconnected, m_node, &QObject::deleteLater);
+            m_node->disconnectFromHost();
+        } else {
+            m_node->abort();
+            m_node->deleteLater();
+        }
+    }
+    m_controller = nullptr;
+    m_node = nullptr;
+    m_outgoing.clear();
+    m_outgoingOffset = 0;
+    m_headerFilled = 0;
+    m_packetFilled = 0;
+    m_packet = QByteArray();
+}
+
+void LinkRelay::warnOnce(const LinkPacketCheck::Verdict& verdict, const char* what)
+{
+    const QString kind = verdict.objectName + QLatin1Char('/') + verdict.member;
+    if (m_warned.contains(kind))
+        return;
+    m_warned.insert(kind);
+    const QString object =
+        verdict.objectName.isEmpty() ? QString() : QStringLiteral(" of \"%1\"").arg(verdict.objectName);
+    qWarning().noquote() << QStringLiteral(
+                                "void LinkRelay::onControllerData() : WARNING %1 %2 packet%3 from %4: %5")
+                                .arg(QLatin1String(what), verdict.member, object, m_controllerUrl.toString(),
+                                     verdict.reason);
+}

@@ -1,0 +1,120 @@
+#include "QCPMinMaxSummary.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <limits>
+
+template <typename T> QCPMinMaxSummary<T>::QCPMinMaxSummary(const T* values, int n) : m_size(n)
+{
+    constexpr T inf = std::numeric_limits<T>::infinity();
+    Level first;
+    const int blocks = n / C_Block;
+    first.min.resize(size_t(blocks));
+    first.max.resize(size_t(blocks));
+    for (int b = 0; b < blocks; ++b) {
+        T mn = inf;
+        T mx = -inf;
+        qcpsummary::foldMinMax(values + qint64(b) * C_Block, C_Block, mn, mx);
+        first.min[size_t(b)] = mn;
+        first.max[size_t(b)] = mx;
+    }
+    m_levels.push_back(std::move(first));
+    while (m_levels.back().min.size() >= size_t(2 * C_Fan)) {
+        Level const& below = m_levels.back();
+        Level next;
+        const int entries = int(below.min.size()) / C_Fan;
+        next.min.resize(size_t(entries));
+        next.max.resize(size_t(entries));
+        for (int e = 0; e < entries; ++e) {
+            T mn = inf;
+            T mx = -inf;
+            T ignored = 0;
+            qcpsummary::fold<T, true, false>(below.min.data() + qint64(e) * C_Fan, C_Fan, mn, ignored);
+            qcpsummary::fold<T, false, true>(below.max.data() + qint64(e) * C_Fan, C_Fan, ignored, mx);
+            next.min[size_t(e)] = mn;
+            next.max[size_t(e)] = mx;
+        }
+        m_levels.push_back(std::move(next));
+    }
+}
+
+template <typename T> long long QCPMinMaxSummary<T>::bytes() const
+{
+    long long total = 0;
+    for (Level const& l : m_levels)
+        total += 2LL * static_cast<long long>(l.min.size() * sizeof(T));
+    return total;
+}
+
+template <typename T> void QCPSummaryHolder<T>::rebuild(QVector<T> const& values)
+{
+    unsigned long long generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        generation = ++m_shared->generation;
+        m_shared->summary.reset();
+        m_shared->data = values.constData();
+        m_shared->size = values.size();
+        m_shared->building = m_enabled && values.size() >= C_MinimumSize;
+        if (!m_shared->building) {
+            m_shared->published.notify_all();
+            return;
+        }
+    }
+    // The task's copy keeps the values alive; a newer rebuild makes it stale.
+    std::shared_ptr<Shared> shared = m_shared;
+    QThreadPool::globalInstance()->start([shared, values, generation] {
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->generation != generation)
+                return;
+        }
+        auto summary = std::make_shared<const Summary>(values.constData(), values.size());
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->generation != generation)
+            return;
+        shared->summary = std::move(summary);
+        shared->building = false;
+        shared->published.notify_all();
+    });
+}
+
+template <typename T> void QCPSummaryHolder<T>::clear()
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    ++m_shared->generation;
+    m_shared->summary.reset();
+    m_shared->data = nullptr;
+    m_shared->size = 0;
+    m_shared->building = false;
+    m_shared->published.notify_all();
+}
+
+template <typename T>
+std::shared_ptr<const QCPMinMaxSummary<T>> QCPSummaryHolder<T>::ready(QVector<T> const& values) const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    if (!m_shared->summary || m_shared->data != values.constData() || m_shared->size != values.size())
+        return nullptr;
+    return m_shared->summary;
+}
+
+template <typename T> void QCPSummaryHolder<T>::wait() const
+{
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->published.wait(lock, [this] { return !m_shared->building; });
+}
+
+template <typename T> void QCPSummaryHolder<T>::setEnabled(bool on, QVector<T> const& values)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    rebuild(values);
+}
+
+template class QCPMinMaxSummary<float>;
+template class QCPMinMaxSummary<double>;
+template class QCPSummaryHolder<float>;
+template class QCPSummaryHolder<double>;

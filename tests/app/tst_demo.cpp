@@ -1,0 +1,103 @@
+// The demo's start-up path as a newcomer meets it: scripts/demo-start.sh
+// with the already built program and stand-in controller. Without any typing
+// the program connects and shows a measured trace; the stand-in ends with the
+// program, and the home the demo was started from stays untouched.
+
+#include "GuiServiceClient.h"
+#include "LogCapture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+// An address of this suite only: the program's ports are fixed.
+const QString C_Address = QStringLiteral("127.0.0.151");
+const quint16 C_InstrumentPort = 50010;
+
+} // namespace
+
+class tst_Demo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_log.install(); }
+    void cleanup();
+    void connectsAndShowsATrace();
+
+private:
+    QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
+    qint64 programPid();
+
+    zeftest::SuiteLogCapture m_log;
+    zeftest::GuiServiceClient m_client;
+    QProcess m_script;
+};
+
+void tst_Demo::cleanup()
+{
+    m_client.saveCaptureIfFailed();
+    if (m_script.state() != QProcess::NotRunning) {
+        m_script.terminate(); // the script ends both of its children
+        if (!m_script.waitForFinished(30000))
+            m_script.kill();
+    }
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << "demo output:\n" << QString::fromLocal8Bit(m_script.readAll());
+    m_log.check();
+}
+
+qint64 tst_Demo::programPid()
+{
+    const QDBusReply<uint> owner =
+        QDBusConnection::sessionBus().interface()->servicePid(m_client.serviceName());
+    return owner.isValid() ? qint64(owner.value()) : 0;
+}
+
+void tst_Demo::connectsAndShowsATrace()
+{
+    const QString ownSettings = QDir::home().filePath(QStringLiteral(".zef.ini"));
+    QFile::remove(ownSettings);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEF_DEMO_ADDRESS"), C_Address);
+    m_script.setProcessEnvironment(env);
+    m_script.setProcessChannelMode(QProcess::MergedChannels);
+    m_script.start(QStringLiteral("bash"),
+                   {QStringLiteral(ZEF_DEMO_START_SCRIPT), QStringLiteral(ZEF_USER_INTERFACE_PROGRAM),
+                    QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM), QStringLiteral("--qtlib-bellis")});
+    QVERIFY(m_script.waitForStarted());
+
+    // Connected, and the stand-in's measurement on screen within a minute.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_client.waitFor([this] { return m_client.isRegistered(); }, 60000));
+    QVERIFY(m_client.waitForInfo("legendTraceIcon0", "visible", true, 60000));
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready"), 10000));
+    QVERIFY(m_client.getWidgetInfo("measureButton").value("enabled").toBool());
+    QVERIFY(textOf("legendTraceName0") != QStringLiteral("---"));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+
+    // The program ends: the script and its stand-in end with it.
+    const qint64 pid = programPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QVERIFY(m_script.waitForFinished(30000));
+    QTcpServer port;
+    QVERIFY(m_client.waitFor(
+        [&] { return port.isListening() || port.listen(QHostAddress(C_Address), C_InstrumentPort); }, 10000));
+
+    // The demo kept to its own home.
+    QVERIFY(!QFile::exists(ownSettings));
+}
+
+QTEST_GUILESS_MAIN(tst_Demo)
+#include "tst_demo.moc"

@@ -1,0 +1,452 @@
+// The relay with the packet check between the fake controller and the
+// client's nodes, through a loopback proxy that rewrites one controller packet
+// the way a broken or hostile controller would: no rewrite crashes the client,
+// a bad signal is dropped, bad state closes the link and Qt reconnects.
+#include "FakeController.h"
+#include "LinkNode.h"
+#include "LinkPacketCheck.h"
+#include "LinkRecords.h"
+#include "LinkRelay.h"
+#include "LogCapture.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A remote-object type name as a variant carries it: length, text, terminator.
+QByteArray streamedTypeName(const char* name)
+{
+    const QByteArray text = QByteArray(name) + '\0';
+    return bigEndian32(quint32(text.size())) + text;
+}
+
+quint16 packetType(const QByteArray& body)
+{
+    return body.size() >= 2 ? qFromBigEndian<quint16>(body.constData()) : 0;
+}
+
+// Sits between a client and the fake controller: the client's bytes go on
+// unchanged, the controller's packets one by one; the first packet the
+// armed rewrite accepts is changed, then the rewrite is spent.
+class RewritingProxy : public QObject {
+public:
+    // Changes body and length of a packet it wants; false leaves it alone.
+    using Rewrite = std::function<bool(QByteArray& body, quint32& length)>;
+
+    bool start(const QUrl& target)
+    {
+        m_target = target;
+        connect(&m_server, &QTcpServer::newConnection, this, &RewritingProxy::onNewConnection);
+        return m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort())); }
+    void arm(const Rewrite& rewrite) { m_rewrite = rewrite; }
+    bool spent() const { return !m_rewrite; }
+
+private:
+    void onNewConnection()
+    {
+        while (QTcpSocket* client = m_server.nextPendingConnection()) {
+            client->setParent(this);
+            auto* upstream = new QTcpSocket(this);
+            auto buffer = QSharedPointer<QByteArray>::create();
+            auto close = [client, upstream] {
+                client->disconnect();
+                upstream->disconnect();
+                client->abort();
+                upstream->abort();
+                client->deleteLater();
+                upstream->deleteLater();
+            };
+            auto toUpstream = [client, upstream] {
+                if (upstream->state() == QAbstractSocket::ConnectedState)
+                    upstream->write(client->readAll());
+            };
+            connect(upstream, &QTcpSocket::connected, this, toUpstream);
+            connect(client, &QTcpSocket::readyRead, this, toUpstream);
+            connect(upstream, &QTcpSocket::readyRead, this, [this, client, upstream, buffer] {
+                buffer->append(upstream->readAll());
+                while (buffer->size() >= 4) {
+                    quint32 length = qFromBigEndian<quint32>(buffer->constData());
+                    if (quint32(buffer->size() - 4) < length)
+                        break;
+                    QByteArray body = buffer->mid(4, int(length));
+                    buffer->remove(0, 4 + int(length));
+                    if (m_rewrite && m_rewrite(body, length))
+                        m_rewrite = Rewrite();
+                    client->write(bigEndian32(length) + body);
+                }
+            });
+            connect(upstream, &QTcpSocket::disconnected, this, close);
+            connect(client, &QTcpSocket::disconnected, this, close);
+            upstream->connectToHost(m_target.host(), quint16(m_target.port()));
+        }
+    }
+
+    QTcpServer m_server;
+    QUrl m_target;
+    Rewrite m_rewrite;
+};
+
+// Rewrites the first invoke packet that carries a frame.
+RewritingProxy::Rewrite onFrame(const std::function<void(QByteArray&, quint32&)>& change)
+{
+    return [change](QByteArray& body, quint32& length) {
+        if (packetType(body) != QtRemoteObjects::InvokePacket ||
+            !body.contains(streamedTypeName("ITYPE_spData")))
+            return false;
+        change(body, length);
+        return true;
+    };
+}
+
+// Sets the 32-bit count that follows a streamed type name.
+std::function<void(QByteArray&, quint32&)> countAfter(const char* typeName, quint32 count)
+{
+    return [typeName, count](QByteArray& body, quint32&) {
+        const QByteArray name = streamedTypeName(typeName);
+        const int at = body.indexOf(name) + name.size();
+        qToBigEndian(count, body.data() + at);
+    };
+}
+
+const QString C_Timestamp = QStringLiteral("2024-06-01 10:11:12");
+
+ITYPE_spData spectra(int numPts)
+{
+    FloatVector s(2 * numPts);
+    FloatVector p(2 * numPts);
+    for (int i = 0; i < 2 * numPts; ++i) {
+        s[i] = float(i) * 0.5f;
+        p[i] = -float(i);
+    }
+    return ITYPE_spData(numPts, s, p);
+}
+
+void sendFrame(FakeController& fake, int portIndex)
+{
+    emit fake.instrument()->sig_ui_newInstrumentMeasurementData(
+        portIndex, spectra(16), ITYPE_MeasurementSettings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true),
+        ITYPE_OfdrData());
+}
+
+enum class Outcome { Dropped, Closed };
+
+const char* C_RelayWarning = "void LinkRelay::onControllerData() : WARNING ";
+
+} // namespace
+
+Q_DECLARE_METATYPE(RewritingProxy::Rewrite)
+Q_DECLARE_METATYPE(Outcome)
+
+class tst_LinkRelay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void framesPassUnchanged();
+    void largeFramesPassUnchanged();
+    void badPacket_data();
+    void badPacket();
+    void badReplyEndsTheCallWithoutValue();
+    void secondConnectionIsTurnedAway();
+    void controllerLossClosesNodeSide();
+
+private:
+    bool connectNodes();
+
+    QScopedPointer<FakeController> m_fake;
+    QScopedPointer<RewritingProxy> m_instrumentProxy;
+    QScopedPointer<RewritingProxy> m_connectionProxy;
+    QScopedPointer<LinkNode> m_node;
+    QScopedPointer<LinkNode> m_connectionNode;
+    QScopedPointer<ZEFInterfaceReplica> m_zef;
+    QScopedPointer<ConnectionInterfaceReplica> m_connection;
+    zeftest::SuiteLogCapture m_log;
+};
+
+void tst_LinkRelay::init()
+{
+    qRegisterMetaType<QRemoteObjectReplica::State>();
+    m_log.install();
+    m_fake.reset(new FakeController);
+    QVERIFY(m_fake->start());
+    m_instrumentProxy.reset(new RewritingProxy);
+    m_connectionProxy.reset(new RewritingProxy);
+    QVERIFY(m_instrumentProxy->start(m_fake->instrumentUrl()));
+    QVERIFY(m_connectionProxy->start(m_fake->connectionUrl()));
+    m_zef.reset(new ZEFInterfaceReplica);
+    m_connection.reset(new ConnectionInterfaceReplica);
+    m_node.reset(new LinkNode);
+    m_connectionNode.reset(new LinkNode);
+    m_zef->setNode(m_node.data());
+    m_connection->setNode(m_connectionNode.data());
+}
+
+void tst_LinkRelay::cleanup()
+{
+    m_zef.reset();
+    m_connection.reset();
+    m_node.reset();
+    m_connectionNode.reset();
+    m_instrumentProxy.reset();
+    m_connectionProxy.reset();
+    m_fake.reset();
+    m_log.check();
+}
+
+bool tst_LinkRelay::connectNodes()
+{
+    return m_node->connectToNode(m_instrumentProxy->url()) &&
+           m_connectionNode->connectToNode(m_connectionProxy->url());
+}
+
+void tst_LinkRelay::framesPassUnchanged()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    QTRY_COMPARE(m_connection->state(), QRemoteObjectReplica::Valid);
+    QVERIFY(m_node->relayFor(m_instrumentProxy->url()));
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    sendFrame(*m_fake, 3);
+    QTRY_COMPARE(frames.count(), 1);
+    QCOMPARE(frames.at(0).at(0).toInt(), 3);
+    const ITYPE_spData received = frames.at(0).at(1).value<ITYPE_spData>();
+    QVERIFY(received.sData() == spectra(16).sData());
+    QVERIFY(received.pData() == spectra(16).pData());
+    QCOMPARE(frames.at(0).at(2).value<ITYPE_MeasurementSettings>().timestamp(), C_Timestamp);
+    m_fake->instrument()->setServerStatus(42);
+    QTRY_COMPARE(m_zef->serverStatus(), 42);
+}
+
+// Frames larger than every socket buffer, one after the other: the relay's
+// slices and its reused packet buffer keep every byte in order.
+void tst_LinkRelay::largeFramesPassUnchanged()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    const int points = 1 << 20;
+    const ITYPE_MeasurementSettings settings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true);
+    auto marked = [points](int port) {
+        ITYPE_spData data = spectra(points);
+        FloatVector s = data.sData();
+        s[port] = -1.0f;
+        data.setSData(s);
+        return data;
+    };
+    for (int port = 0; port < 3; ++port)
+        emit m_fake->instrument()->sig_ui_newInstrumentMeasurementData(port, marked(port), settings,
+                                                                       ITYPE_OfdrData());
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 3, 30000);
+    for (int port = 0; port < 3; ++port) {
+        const ITYPE_spData expected = marked(port);
+        QCOMPARE(frames.at(port).at(0).toInt(), port);
+        const ITYPE_spData received = frames.at(port).at(1).value<ITYPE_spData>();
+        QVERIFY(received.sData() == expected.sData());
+        QVERIFY(received.pData() == expected.pData());
+    }
+}
+
+void tst_LinkRelay::badPacket_data()
+{
+    QTest::addColumn<RewritingProxy::Rewrite>("rewrite");
+    QTest::addColumn<bool>("onConnectionInit");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("warning");
+
+    const QString droppedFrame =
+        QStringLiteral("dropped invoke sig_ui_newInstrumentMeasurementData packet of \"ZEFInterface\"");
+    for (quint32 count : {2u, 0x1FFFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        QTest::addRow("FloatVector count %x", count)
+            << onFrame(countAfter("FloatVector", count)) << false << Outcome::Dropped << droppedFrame;
+    }
+    QTest::newRow("container count in init")
+        << RewritingProxy::Rewrite([](QByteArray& body, quint32& length) {
+               if (packetType(body) != QtRemoteObjects::InitPacket)
+                   return false;
+               countAfter("QVector<ITYPE_clientConnection>", 0x7FFFFFFF)(body, length);
+               return true;
+           })
+        << true << Outcome::Closed
+        << QStringLiteral("closed the link after init packet of \"ConnectionInterface\"");
+    QTest::newRow("string length past the end") << onFrame([](QByteArray& body, quint32&) {
+        QByteArray bigEndianText;
+        for (const QChar ch : C_Timestamp)
+            bigEndianText.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xff));
+        const int at = body.indexOf(bigEndianText);
+        qToBigEndian(quint32((body.size() - at + 2) & ~1), body.data() + at - 4);
+    }) << false << Outcome::Dropped << droppedFrame;
+    QTest::newRow("packet length 0") << onFrame([](QByteArray&, quint32& length) { length = 0; }) << false
+                                     << Outcome::Closed
+                                     << QStringLiteral("closed the link after untrusted length packet from");
+    QTest::newRow("packet length above the cap") << onFrame([](QByteArray&, quint32& length) {
+        length = quint32(LinkPacketCheck::C_MaxPacketBytes + 1);
+    }) << false << Outcome::Closed << QStringLiteral("closed the link after untrusted length packet from");
+    QTest::newRow("other record in place of ITYPE_spData") << onFrame([](QByteArray& body, quint32& length) {
+        body.replace(streamedTypeName("ITYPE_spData"), streamedTypeName("ITYPE_OfdrData"));
+        length = quint32(body.size());
+    }) << false << Outcome::Dropped << droppedFrame;
+    QTest::newRow("property change of another type")
+        << RewritingProxy::Rewrite([](QByteArray& body, quint32&) {
+               if (packetType(body) != QtRemoteObjects::PropertyChangePacket)
+                   return false;
+               // type, object name, property index, then the value's type id
+               const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4;
+               qToBigEndian(quint32(QMetaType::QString), body.data() + at);
+               return true;
+           })
+        << false << Outcome::Closed
+        << QStringLiteral("closed the link after property change serverStatus packet of \"ZEFInterface\"");
+    QTest::newRow("signal index past every method") << onFrame([](QByteArray& body, quint32&) {
+        // type, object name, call, then the signal's index
+        const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4;
+        qToBigEndian(quint32(0x7FFFFFFF), body.data() + at);
+    }) << false << Outcome::Dropped << QStringLiteral("dropped invoke packet of \"ZEFInterface\"");
+    QTest::newRow("extra argument of a type no signal has") << onFrame([](QByteArray& body, quint32& length) {
+        // type, object name, call, index, then the argument count
+        const int at = 2 + 4 + int(qFromBigEndian<quint32>(body.constData() + 2)) + 4 + 4;
+        qToBigEndian(quint32(5), body.data() + at);
+        // an image (a gadget of Qt's whose stream form is its own) before serial and property index
+        body.insert(body.size() - 8, bigEndian32(QMetaType::QImage) + QByteArray(1, '\0'));
+        length = quint32(body.size());
+    }) << false << Outcome::Dropped << droppedFrame;
+    QTest::newRow("truncated packet") << onFrame([](QByteArray& body, quint32& length) {
+        body.truncate(body.size() / 2);
+        length = quint32(body.size());
+    }) << false << Outcome::Dropped << droppedFrame;
+}
+
+void tst_LinkRelay::badPacket()
+{
+    QFETCH(RewritingProxy::Rewrite, rewrite);
+    QFETCH(bool, onConnectionInit);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, warning);
+
+    zeftest::LogCapture capture;
+    QSignalSpy zefStates(m_zef.data(), &QRemoteObjectReplica::stateChanged);
+    QSignalSpy connectionStates(m_connection.data(), &QRemoteObjectReplica::stateChanged);
+    if (onConnectionInit)
+        m_connectionProxy->arm(rewrite);
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    QTRY_COMPARE(m_connection->state(), QRemoteObjectReplica::Valid);
+    QVERIFY(m_connectionProxy->spent());
+
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    if (!onConnectionInit) {
+        zefStates.clear();
+        m_instrumentProxy->arm(rewrite);
+        if (QByteArray(QTest::currentDataTag()).startsWith("property"))
+            m_fake->instrument()->setServerStatus(7);
+        else
+            sendFrame(*m_fake, 1);
+        if (outcome == Outcome::Closed) {
+            // The replica leaves Valid and comes back with a new link.
+            QTRY_VERIFY(!zefStates.isEmpty());
+            QCOMPARE(zefStates.first().first().value<QRemoteObjectReplica::State>(),
+                     QRemoteObjectReplica::Suspect);
+            QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+        }
+    }
+    sendFrame(*m_fake, 2);
+    QTRY_COMPARE(frames.count(), 1);
+    QCOMPARE(frames.at(0).at(0).toInt(), 2);
+    QVERIFY(m_instrumentProxy->spent() && m_connectionProxy->spent());
+    if (outcome == Outcome::Dropped)
+        QVERIFY(zefStates.isEmpty()); // the link went on
+    if (QByteArray(QTest::currentDataTag()).startsWith("property"))
+        QCOMPARE(m_zef->serverStatus(), 7); // the state came back with the new link
+
+    const QList<zeftest::LogLine> lines = capture.take();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().type, QtWarningMsg);
+    QVERIFY2(lines.first().text.startsWith(QLatin1String(C_RelayWarning) + warning),
+             qPrintable(lines.first().text));
+}
+
+// A reply is dropped as a signal is, but the call it answers still ends:
+// Qt's calls have no time-out, and a pull waits for its reply.
+void tst_LinkRelay::badReplyEndsTheCallWithoutValue()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    for (int sequence : {1, 2}) {
+        ITYPE_MeasurementFrame frame;
+        frame.setPortIndex(sequence);
+        frame.setSequence(sequence);
+        frame.setValid(true);
+        frame.setSpData(spectra(8));
+        m_fake->instrument()->queueFrame(frame);
+    }
+    zeftest::LogCapture capture;
+    QSignalSpy states(m_zef.data(), &QRemoteObjectReplica::stateChanged);
+    m_instrumentProxy->arm([](QByteArray& body, quint32& length) {
+        if (packetType(body) != QtRemoteObjects::InvokeReplyPacket)
+            return false;
+        countAfter("FloatVector", 0x7FFFFFFF)(body, length);
+        return true;
+    });
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> bad = m_zef->requestLatestMeasurement();
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.error(), QRemoteObjectPendingCall::NoError);
+    QVERIFY(!bad.returnValue().valid());
+    QVERIFY(m_instrumentProxy->spent());
+
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> good = m_zef->requestLatestMeasurement();
+    QVERIFY(good.waitForFinished(10000));
+    QVERIFY(good.returnValue().valid());
+    QCOMPARE(good.returnValue().sequence(), 2);
+    QVERIFY(good.returnValue().spData().sData() == spectra(8).sData());
+    QVERIFY(states.isEmpty());
+    const QList<zeftest::LogLine> lines = capture.take();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().text.startsWith(QLatin1String(C_RelayWarning) +
+                                           QStringLiteral("dropped invoke reply packet of \"ZEFInterface\"")),
+             qPrintable(lines.first().text));
+}
+
+void tst_LinkRelay::secondConnectionIsTurnedAway()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    const QUrl relay = m_node->relayFor(m_instrumentProxy->url())->localUrl();
+    QTcpSocket intruder;
+    intruder.connectToHost(relay.host(), quint16(relay.port()));
+    QVERIFY(intruder.waitForConnected(5000));
+    QTRY_COMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    sendFrame(*m_fake, 1);
+    QTRY_COMPARE(frames.count(), 1);
+}
+
+void tst_LinkRelay::controllerLossClosesNodeSide()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    m_fake->dropLink();
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Suspect);
+    m_fake->instrument()->setServerStatus(9);
+    QVERIFY(m_fake->restoreLink());
+    QTRY_COMPARE_WITH_TIMEOUT(m_zef->state(), QRemoteObjectReplica::Valid, 15000);
+    QCOMPARE(m_zef->serverStatus(), 9);
+}
+
+QTEST_GUILESS_MAIN(tst_LinkRelay)
+#include "tst_linkrelay.moc"
