@@ -1,12 +1,14 @@
 // Saving, opening, copying and clearing traces, and the controller's system
 // information.
 
+#include "FileManager.h"
 #include "ReplotBatch.h"
 #include "ZEFUI.h"
 
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -37,6 +39,24 @@ SavePaths savePaths(QString const& filePath)
     return p;
 }
 
+// The name the operator gave a save: what follows the deepest existing
+// folder the path reaches through plain components. The browser joins its
+// folder and the typed text, so "../x", "." or "a/b" show up here whole.
+QString typedSaveName(QString const& filePath)
+{
+    const QStringList parts = filePath.split(QLatin1Char('/'));
+    QString folder = parts.first();
+    int k = 1;
+    for (; k < parts.size() - 1; ++k) {
+        QString const& part = parts[k];
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+            !QFileInfo(folder + QLatin1Char('/') + part).isDir())
+            break;
+        folder += QLatin1Char('/') + part;
+    }
+    return parts.mid(k).join(QLatin1Char('/'));
+}
+
 // Runs work on the global pool while this thread handles every event as it
 // comes (no polling). Returns only once work has ended, also when the loop
 // was left early because the application is quitting.
@@ -49,6 +69,18 @@ void runOnPoolHandlingEvents(std::function<void()> const& work)
     });
     loop.exec();
     done.waitForFinished();
+}
+
+// The same on a thread of its own: a read must not wait behind the pool's
+// jobs (a save in whose event loop it was asked for, say).
+void runOnThreadHandlingEvents(std::function<void()> const& work)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec();
+    thread->wait();
 }
 
 } // namespace
@@ -71,6 +103,11 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     // A cleared slot still holds its last samples: they are no trace to keep.
     if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) && !m_traces[traceIndex].hasData()) {
         emit sig_error(StringCodes::NoTraceInSlot, QString::number(traceIndex + 1));
+        return;
+    }
+    const QString typed = typedSaveName(filePath);
+    if (!FileManager::isValidEntryName(typed)) {
+        emit sig_error(StringCodes::InvalidName, typed);
         return;
     }
     const SavePaths paths = savePaths(filePath);
@@ -118,22 +155,39 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     copy.reset();
 
     setSystemReady(true);
-    // The operator must not believe a failed trace was kept.
-    if (measurementResult < 0 || tsvResult < 0)
+    // The operator must not believe a failed trace was kept, nor that a
+    // file written beside a failed one was not.
+    const bool measurementFailed = saveMeasurementFile && measurementResult < 0;
+    const bool tsvFailed = saveTsvFile && tsvResult < 0;
+    if (measurementFailed && tsvFailed) {
         emit sig_error(StringCodes::FailedWriteDrive, QString());
+    } else if (measurementFailed || tsvFailed) {
+        QString text = measurementFailed ? paths.measurement : paths.tsv;
+        if (saveMeasurementFile && saveTsvFile)
+            text += QLatin1Char('\n') + m_dictionary.getString(StringCodes::FileWritten)
+                                            .arg(measurementFailed ? paths.tsv : paths.measurement);
+        emit sig_error(StringCodes::FailedWriteFile, text);
+    }
 }
 
-void ZEFUI::readOFDRFile(QString fileName, bool serverConnected)
+void ZEFUI::readOFDRFile(QString fileName, bool)
 {
-    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setSystemReady(false);
+    if (takeFreeSlot() < 0)
+        return;
+    // A legal file can be a gigabyte: read and decode it on the pool while
+    // the scene goes on (and replots); the slot is taken only once it is
+    // loaded, as frames may fill slots meanwhile.
+    std::shared_ptr<UiOfdrMeasurement::LoadedFile> loaded;
+    runOnThreadHandlingEvents([&] { loaded = UiOfdrMeasurement::loadFile(fileName); });
+    const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     const int slot = takeFreeSlot();
     if (slot < 0)
         return;
     UiOfdrMeasurement& t = m_traces[slot];
-    if (t.readFromFile(fileName, serverConnected) < 0) {
+    if (t.takeFile(*loaded) < 0) {
         setSystemReady(true);
-        emit sig_error(StringCodes::ErrorReadingOFDRFile, QString());
+        emit sig_error(StringCodes::ErrorReadingOFDRFile, fileName);
         return;
     }
 

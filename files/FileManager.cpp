@@ -331,7 +331,13 @@ QStringList FileManager::getDirectoryNames()
         QDir::SortFlags sort = QDir::Name | QDir::IgnoreCase;
         if (!m_directorySort)
             sort |= QDir::Reversed;
-        m_directoryNames = QDir(m_currentDir.path()).entryList(filters, sort);
+        // Qt lists devices, FIFOs and links to them under either filter:
+        // the pane shows folders only.
+        m_directoryNames.clear();
+        for (const QFileInfo& entry : QDir(m_currentDir.path()).entryInfoList(filters, sort)) {
+            if (entry.isDir())
+                m_directoryNames.append(entry.fileName());
+        }
     }
     // The separator and the roots belong to the pane only.
     QStringList names = m_directoryNames;
@@ -371,6 +377,11 @@ FileDataModel* FileManager::getFileDataModel()
     m_listModel->beginModel();
     for (const QFileInfo& entry : entries) {
         if (m_tsvTransferMode && !entry.isDir() && entry.suffix() != QLatin1String("tsv"))
+            continue;
+        // Neither file nor folder (a device, a FIFO, a socket or a link to
+        // one): nothing the browser could open. A dangling link stays, to be
+        // deleted.
+        if (entry.exists() && !entry.isFile() && !entry.isDir())
             continue;
         const S_FILE row = populateFile(entry, false);
         m_files.append(row);

@@ -200,6 +200,11 @@ public:
     Q_INVOKABLE void updateSoftware(const QString& isoFileName);
     Q_INVOKABLE void updateSoftwareFromISO(const QString& isoFile);
 
+    // Whether name can name a new folder or file in the folder shown: one
+    // path component, neither empty nor blanks only, without "/" or control
+    // characters, not starting with "." (hidden, or the folder itself or its
+    // parent).
+    static bool isValidEntryName(const QString& name);
     // "test name" of a test-data file's header record; empty when unreadable.
     static QString getTestName(const QString& path);
     // Whether file (as a path text) lies anywhere below directory. Linked

@@ -111,10 +111,26 @@ void FileManager::createDirectory(const QString& dirName)
         emit sig_createDirectory(dirName);
         return;
     }
+    // The typed text is a name, never a path out of the folder shown.
+    if (!isValidEntryName(dirName)) {
+        emit sig_errorOccurred(StringCodes::InvalidName, dirName);
+        return;
+    }
     // An existing folder is simply entered.
     m_currentDir.mkdir(dirName);
     if (m_currentDir.cd(dirName))
         emit sig_refresh();
+}
+
+bool FileManager::isValidEntryName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
 }
 
 void FileManager::deleteFile(const QString& fileName)
@@ -230,15 +246,17 @@ void FileManager::writeUSBExec(const QString& directory, const QVariantList& fil
 
 // Folders whose copy is under way: the sources above (by canonical path) and
 // the copy's own root, so neither a link loop nor a copy made inside its own
-// source is entered again.
+// source is entered again; and the folder copied, by canonical path.
 struct FileManager::CopyGuard {
     QStringList sources;
     QString destinationRoot;
+    QString root;
 };
 
 int FileManager::copyDir(const QString& source, const QString& destination, bool includeHidden)
 {
     CopyGuard guard;
+    guard.root = QFileInfo(source).canonicalFilePath();
     return copyDirBelow(source, destination, includeHidden, guard);
 }
 
@@ -255,9 +273,24 @@ int FileManager::copyDirBelow(const QString& source, const QString& destination,
     if (guard.destinationRoot.isEmpty())
         guard.destinationRoot = QFileInfo(destination).canonicalFilePath();
 
+    // Links below the folder copied are not followed: what one inside points
+    // to is copied through its own path, once, and one leading out would
+    // copy what was not chosen (a link to ".." copied all of home).
+    const auto leadsOut = [&guard](const QFileInfo& link) {
+        const QString target = link.canonicalFilePath();
+        return target.isEmpty() || !isAtOrBelow(target, guard.root);
+    };
+
     // Hidden files never go, whatever includeHidden says.
     for (const QString& name : from.entryList(QDir::Files)) {
-        if (!QFile::copy(from.filePath(name), destination + QLatin1Char('/') + name))
+        const QFileInfo file(from.filePath(name));
+        if (file.isSymLink()) {
+            if (leadsOut(file))
+                qWarning() << Q_FUNC_INFO
+                           << ": WARNING link out of the folder copied, not followed:" << file.filePath();
+            continue;
+        }
+        if (!QFile::copy(file.filePath(), destination + QLatin1Char('/') + name))
             return StringCodes::FailedCopyDataFile;
     }
 
@@ -273,6 +306,12 @@ int FileManager::copyDirBelow(const QString& source, const QString& destination,
         const QString canonical = QFileInfo(sub).canonicalFilePath();
         if (guard.sources.contains(canonical) || canonical == guard.destinationRoot) {
             qWarning() << Q_FUNC_INFO << ": WARNING folder already being copied, not copied again:" << sub;
+            continue;
+        }
+        const QFileInfo folder(sub);
+        if (folder.isSymLink()) {
+            if (leadsOut(folder))
+                qWarning() << Q_FUNC_INFO << ": WARNING link out of the folder copied, not followed:" << sub;
             continue;
         }
         status = copyDirBelow(sub, destination + QLatin1Char('/') + name, includeHidden, guard);

@@ -265,6 +265,9 @@ Dictionary::Dictionary()
     m_map.insert(StringCodes::Web, tr("Web"));
     m_map.insert(StringCodes::WhatsNew, tr("What's New"));
     m_map.insert(StringCodes::Yes, tr("Yes"));
+    m_map.insert(StringCodes::FileWritten, tr("Written: %1"));
+    m_map.insert(StringCodes::InvalidName,
+                 tr("Invalid name: \"%1\"\nA name may not be empty, hold \"/\" or begin with \".\"."));
 }
 
 QString Dictionary::getString(int code) const

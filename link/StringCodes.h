@@ -253,6 +253,8 @@ public:
         Web = 271,
         WhatsNew = 272,
         Yes = 273,
+        InvalidName = 290,
+        FileWritten = 291,
     };
     Q_ENUM(E_STRING)
 

@@ -507,8 +507,9 @@ int TarnCustomPlotItem::locationToIndex(double location, int channel, bool& outO
     // Tested here, in double: a clamping conversion would turn a NaN or
     // huge quotient into an index that looks valid.
     int index = -1;
+    // A cursor on a sample reads that sample in every display unit.
     if (quotient > -2147483649.0 && quotient < 2147483648.0)
-        index = static_cast<int>(quotient);
+        index = mathlib::checkedSampleCount(quotient);
     outOfRange = index < 0;
     if (index < 0)
         index = 0;

@@ -4,6 +4,7 @@
 // undefined behaviour, and processing inputs (widths, steps, positions) can
 // be any of these. The value is clamped in double before the cast.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,20 @@ inline int checkedToInt(double value, int nanValue = 0, int lo = std::numeric_li
                         int hi = std::numeric_limits<int>::max())
 {
     return checkedCast<int>(value, nanValue, lo, hi);
+}
+
+// A number of samples, or a sample index, from a width or position divided by
+// the sample step: checkedToInt, except that a quotient within a relative
+// 1e-11 of an integer is that integer. A width converted to a display unit
+// and back comes out a few ulp off its multiple of the step, and a count
+// must not depend on the unit it was typed in.
+inline int checkedSampleCount(double quotient, int nanValue = 0, int lo = std::numeric_limits<int>::lowest(),
+                              int hi = std::numeric_limits<int>::max())
+{
+    const double r = std::nearbyint(quotient);
+    if (std::abs(quotient - r) <= 1e-11 * std::max(1.0, std::abs(r)))
+        quotient = r;
+    return checkedToInt(quotient, nanValue, lo, hi);
 }
 
 // (float)value without the undefined conversion of a double beyond the float

@@ -23,9 +23,10 @@ void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double 
 
     const float rt = static_cast<float>(rlThreshold);
     const float it = static_cast<float>(ilThreshold);
-    // Reference lag and minimum event length, both truncated.
-    const int lag = mathlib::checkedToInt(width_ns / m_xInc_ns);
-    const int half = mathlib::checkedToInt(0.5 * width_ns / m_xInc_ns);
+    // Reference lag and minimum event length, both truncated (and so the same
+    // in every display unit).
+    const int lag = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
+    const int half = mathlib::checkedSampleCount(0.5 * width_ns / m_xInc_ns);
 
     const float* rl = m_returnLoss.get();
     const float* smoothed = m_smoothedReturnLoss.get();

@@ -149,7 +149,7 @@ void OfdrCalculation::computeRL(int width_pts, float* out, bool smooth)
 
 int OfdrCalculation::clampWidth_pts(char const* label, double width_ns) const
 {
-    const int r = mathlib::checkedToInt(width_ns / m_xInc_ns);
+    const int r = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
     const int c = std::min(std::max(r, 2), m_numPtsToProcess);
     if (c != r)
         qWarning() << Q_FUNC_INFO << label << "width out of range — clamped (likely a bad"
@@ -164,7 +164,7 @@ void OfdrCalculation::computeInsertionLoss(double rlWidth_ns, double ilWidth_ns)
     const int c = clampWidth_pts("IL", ilWidth_ns);
     computeRL(c, m_ilReturnLoss.get(), false);
 
-    int h = mathlib::checkedToInt((rlWidth_ns + ilWidth_ns) * 0.5 / m_xInc_ns);
+    int h = mathlib::checkedSampleCount((rlWidth_ns + ilWidth_ns) * 0.5 / m_xInc_ns);
     if (h <= 0)
         h = 1;
     int start = 0;

@@ -55,7 +55,7 @@ bool OfdrCalculation::spectralWindow(double position_ns, double width_ns, int re
 
     // Position 0 is the front panel sample. 64-bit sums: the start and the
     // display indices can be anything a file holds.
-    int64_t s = mathlib::checkedToInt((position_ns - width_ns * 0.5) / m_xInc_ns + m_frontPanelIndex);
+    int64_t s = mathlib::checkedSampleCount((position_ns - width_ns * 0.5) / m_xInc_ns + m_frontPanelIndex);
     if (s < m_displayStartIndex)
         s = m_frontPanelIndex;
     if (s + L > m_displayEndIndex)
@@ -118,7 +118,7 @@ void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVect
                                       QVector<float>& wavelength_nm)
 {
     ensureUnwindowed();
-    const int requested = mathlib::checkedToInt(width_ns / m_xInc_ns);
+    const int requested = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
     int s = 0;
     int L = 0;
     if (!spectralWindow(position_ns, width_ns, requested, s, L))
@@ -237,7 +237,7 @@ void OfdrCalculation::computeGroupDelay(double position_ns, double width_ns, QVe
     ensureUnwindowed();
     if (!m_sUnwindowed || !m_pUnwindowed)
         return;
-    const int requested = mathlib::checkedToInt(width_ns / m_xInc_ns);
+    const int requested = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
     if (requested <= 1)
         return;
     // The same window and stop rules as the spectral data, without the warning.

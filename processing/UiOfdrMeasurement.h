@@ -129,6 +129,20 @@ public:
                     double ofdrSegmentStart_m, double ofdrSegmentEnd_m);
     // Largest "SP size" a file may hold.
     static constexpr int C_MaxFileSpSize = 1 << 26;
+    // Largest measurement file read, in bytes: both channels of
+    // C_MaxFileSpSize samples in the widest record form (the base64 text of a
+    // block that did not compress) and room for the header.
+    static constexpr qint64 C_MaxFileBytes =
+        2 * ((qint64(C_MaxFileSpSize) * 8 * 1001 / 1000 + 16) * 4 / 3 + 4) + (qint64(1) << 20);
+
+    // readFromFile in two steps. loadFile touches no trace and may run on
+    // any thread: it reads only a regular file (or a link to one) of at most
+    // C_MaxFileBytes, no more than that, parses it and decodes its channel
+    // records. takeFile gives the trace what loadFile found, with the codes
+    // of readFromFile. Never null.
+    struct LoadedFile;
+    static std::shared_ptr<LoadedFile> loadFile(QString const& path);
+    int takeFile(LoadedFile& file);
 
 protected:
     // The frame rule over plain values; indices already rebased.

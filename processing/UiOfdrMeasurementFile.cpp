@@ -295,12 +295,10 @@ void loadSideBlock(QFile& side, Header const& h, qint64 blockStart, QVector<Ipp3
     stored = h.procStart + got;
 }
 
-// Version 11 on: a complex-vector record; a record that cannot be read
-// gives no sample.
-void loadRecord(datalib::Json const& root, Header const& h, QString const& channel, QVector<Ipp32fc>& out,
-                qint64& stored)
+// Version 11 on: a complex-vector record as loadFile decoded it (released
+// here); a record that could not be read gives no sample.
+void loadRecord(Header const& h, datalib::Ipp32fcCppVector& record, QVector<Ipp32fc>& out, qint64& stored)
 {
-    const datalib::Ipp32fcCppVector record = root.toValue<datalib::Ipp32fcCppVector>(channel, nullptr);
     stored = record.size();
     out.resize(usable(h, stored));
     for (int k = 0; k < out.size(); ++k) {
@@ -308,12 +306,90 @@ void loadRecord(datalib::Json const& root, Header const& h, QString const& chann
         out[k].re = sample.re;
         out[k].im = sample.im;
     }
+    record = datalib::Ipp32fcCppVector();
+}
+
+// The bytes of a regular file (or a link to one) of at most maxBytes, read
+// no further than the size it had when opened. Anything else is refused
+// before it is opened: a FIFO would block the open, a device never ends.
+bool readBounded(QFile& file, qint64 maxBytes, QByteArray& bytes)
+{
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile()) {
+        qWarning() << C_ReadSignature << ": ERROR not a regular file:" << file.fileName();
+        return false;
+    }
+    if (info.size() > maxBytes) {
+        qWarning() << C_ReadSignature << ": ERROR file larger than the largest measurement file:"
+                   << "bytes=" << info.size() << "max=" << maxBytes;
+        return false;
+    }
+    if (filelib::basefile_detail::openRead(file) != 0)
+        return false;
+    const qint64 size = file.size();
+    if (file.isSequential() || size > maxBytes)
+        return false;
+    bytes = file.read(size);
+    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
 
+struct UiOfdrMeasurement::LoadedFile {
+    QString path;
+    int code = -1; // 0 parsed, -1 not read, -2 out of memory
+    std::shared_ptr<datalib::Json> root;
+    // Version 11 on: the records, decoded by loadFile; broken when present
+    // but not readable.
+    datalib::Ipp32fcCppVector s;
+    datalib::Ipp32fcCppVector p;
+    bool sBroken = false;
+    bool pBroken = false;
+};
+
+std::shared_ptr<UiOfdrMeasurement::LoadedFile> UiOfdrMeasurement::loadFile(QString const& path)
+{
+    auto loaded = std::make_shared<LoadedFile>();
+    loaded->path = path;
+    try {
+        filelib::JsonFile file(path, false);
+        QByteArray bytes;
+        if (!readBounded(file.file(), C_MaxFileBytes, bytes) || file.loadByteArray(bytes) != 0) {
+            criticalUnableToRead(C_ReadSignature, path);
+            return loaded;
+        }
+        bytes = QByteArray();
+        loaded->root = file.data();
+        loaded->code = 0;
+        // Inflating the records is the costly part: here, off the trace,
+        // for any header the reader will not refuse outright.
+        datalib::Json const* root = loaded->root.get();
+        if (!root || !root->isObject())
+            return loaded;
+        const int spSize = root->toValueWithDefault<int>(key::SpSize, 0, nullptr);
+        if (spSize <= 0 || spSize > C_MaxFileSpSize ||
+            !acceptedFileTypes().contains(root->toValue<QString>(key::FileType, nullptr)) ||
+            root->toValueWithDefault<int>(key::FileVersion, 0, nullptr) <= 10)
+            return loaded;
+        bool ok = false;
+        loaded->s = root->toValue<datalib::Ipp32fcCppVector>(key::S, &ok);
+        loaded->sBroken = !ok && root->contains(key::S);
+        loaded->p = root->toValue<datalib::Ipp32fcCppVector>(key::P, &ok);
+        loaded->pBroken = !ok && root->contains(key::P);
+    } catch (std::bad_alloc const&) {
+        loaded->code = -2;
+    }
+    return loaded;
+}
+
 int UiOfdrMeasurement::readFromFile(QString const& path, bool)
 {
+    return takeFile(*loadFile(path));
+}
+
+int UiOfdrMeasurement::takeFile(LoadedFile& loaded)
+{
+    QString const& path = loaded.path;
     // Set once the trace has been touched: from then on every failure leaves
     // the slot free and without channel data.
     bool touched = false;
@@ -330,29 +406,20 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
     };
 
     try {
-        filelib::JsonFile file(path, false);
-        datalib::Error code = file._fileOpenRead();
-        if (code == 0) {
-            QByteArray bytes;
-            code = filelib::basefile_detail::readAll(file.file(), bytes);
-            if (code == 0)
-                code = file.loadByteArray(bytes);
-            file.file().close();
-        }
-        if (code != 0) {
-            criticalUnableToRead(Q_FUNC_INFO, path);
+        if (loaded.code == -1)
             return -1;
-        }
 
         touched = true;
         m_fileName = path;
         m_traceOptions.isFromInstrument = false;
         m_traceOptions.isCopied = false;
         m_hasData = false;
+        if (loaded.code != 0)
+            throw std::bad_alloc();
 
-        const std::shared_ptr<datalib::Json> rootPtr = file.data();
+        const std::shared_ptr<datalib::Json> rootPtr = loaded.root;
         if (!rootPtr || !rootPtr->isObject() || rootPtr->size() == 0) {
-            criticalHeader(Q_FUNC_INFO);
+            criticalHeader(C_ReadSignature);
             return fail(-2);
         }
         datalib::Json const& root = *rootPtr;
@@ -370,22 +437,32 @@ int UiOfdrMeasurement::readFromFile(QString const& path, bool)
             loadArrays(root, header, key::PReal, key::PImag, channels.p, channels.pStored);
         } else if (header.version <= 10) {
             QFile side(sideFileName(path));
-            if (!side.open(QIODevice::ReadOnly)) {
+            if (!QFileInfo(side.fileName()).isFile() || !side.open(QIODevice::ReadOnly)) {
                 qWarning().noquote() << QStringLiteral("Unable to open file for reading: ") + side.fileName();
                 return fail(-1);
             }
             loadSideBlock(side, header, 0, channels.s, channels.sStored);
             loadSideBlock(side, header, qint64(header.spSize) * 8, channels.p, channels.pStored);
         } else {
-            loadRecord(root, header, key::S, channels.s, channels.sStored);
-            loadRecord(root, header, key::P, channels.p, channels.pStored);
+            loadRecord(header, loaded.s, channels.s, channels.sStored);
+            loadRecord(header, loaded.p, channels.p, channels.pStored);
+            // A cut or damaged record beside a good one would load as zeros
+            // under the file's name, and a later save would keep them as
+            // good data. Neither record readable: no channel data below.
+            const bool sBroken = loaded.sBroken && !channels.p.isEmpty();
+            if (sBroken || (loaded.pBroken && !channels.s.isEmpty())) {
+                qWarning() << C_ReadSignature << ": ERROR channel record not readable:"
+                           << "channel=" << (sBroken ? "s" : "p");
+                criticalUnableToRead(C_ReadSignature, path);
+                return fail(-2);
+            }
         }
 
         result = takeFileChannels(header, channels);
         return result < 0 ? fail(result) : result;
     } catch (std::bad_alloc const&) {
-        qWarning() << Q_FUNC_INFO << ": ERROR not enough memory for the file:" << path;
-        criticalHeader(Q_FUNC_INFO);
+        qWarning() << C_ReadSignature << ": ERROR not enough memory for the file:" << path;
+        criticalHeader(C_ReadSignature);
         return fail(-2);
     }
 }

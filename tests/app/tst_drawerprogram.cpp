@@ -275,9 +275,11 @@ void tst_DrawerProgram::openingTraces()
     QVERIFY(zeftest::writeSmallMeasurementFile(home.filePath(QStringLiteral("span.ofdr"))));
     QVERIFY(zeftest::writeFile(home.filePath(QStringLiteral("broken.ofdr")), QByteArray("{\"not\": ")));
 
-    // A corrupt file: code 81's text, and the slot stays free for the next.
+    // A corrupt file: code 81's text naming it, and the slot stays free for
+    // the next.
     QCOMPARE(openFile(QStringLiteral("broken.ofdr")), QString());
-    QCOMPARE(messageText(), text(StringCodes::ErrorReadingOFDRFile));
+    QCOMPARE(messageText(),
+             text(StringCodes::ErrorReadingOFDRFile) + "\n" + home.filePath(QStringLiteral("broken.ofdr")));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 
@@ -329,16 +331,19 @@ void tst_DrawerProgram::savingTraces()
         m_client.waitForInfo(QStringLiteral("toolBarMenuButton"), QStringLiteral("enabled"), true, 20000));
 
     // A folder where the measurement file goes: confirmed, it cannot be
-    // written, and the user is told.
+    // written, and the user is told which file that is and that the TSV
+    // file was written.
     QVERIFY(home.mkdir(QStringLiteral("blocked.ofdr")));
     QCOMPARE(saveAs(QStringLiteral("blocked")), QString());
     QCOMPARE(messageText(), text(StringCodes::OkayToOverwriteFile).arg(QStringLiteral("blocked")));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
-    QVERIFY(m_client.waitFor(
-        [this] {
-            return shownText(QStringLiteral("messageDialogText")) == text(StringCodes::FailedWriteDrive);
-        },
-        20000));
+    const QString halfFailed =
+        text(StringCodes::FailedWriteFile)
+            .arg(home.filePath(QStringLiteral("blocked.ofdr")) + "\n" +
+                 text(StringCodes::FileWritten).arg(home.filePath(QStringLiteral("blocked.tsv"))));
+    QVERIFY2(
+        m_client.waitFor([&] { return shownText(QStringLiteral("messageDialogText")) == halfFailed; }, 20000),
+        qPrintable(shownText(QStringLiteral("messageDialogText"))));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 }

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "PeakResident.h"
 #include "SignalRecorder.h"
 #include "TestFiles.h"
 #include "ZEFUI.h"
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using zeftest::RecordedSignal;
 using zeftest::SignalRecorder;
@@ -206,6 +209,8 @@ private slots:
     void slotChangesWhileSaving_data();
     void slotChangesWhileSaving();
     void openIntoFirstFreeSlot();
+    void saveNames_data();
+    void saveNames();
     void openFailures_data();
     void openFailures();
     void filterInheritance_data();
@@ -447,7 +452,13 @@ void tst_ZefuiFiles::failedWrite()
         }
         save(ui, 0, path("run.ofdr"), r, true);
     }
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    // One file failing names it and says the other was written.
+    const bool both = measurementFails && tsvFails;
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", both ? "error=98" : "error=99"}));
+    const QString failed = path(measurementFails ? "run.ofdr" : "run.tsv");
+    const QString kept = path(measurementFails ? "run.tsv" : "run.ofdr");
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             both ? QString() : failed + "\nWritten: " + kept);
     QVERIFY(ui.systemReady());
 
     // The writers name the failed file in their own critical line.
@@ -657,9 +668,51 @@ void tst_ZefuiFiles::openIntoFirstFreeSlot()
     QVERIFY(ui.systemReady());
 }
 
+void tst_ZefuiFiles::saveNames_data()
+{
+    // As the browser joins its folder and the typed text.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("written"); // empty: refused, nothing written anywhere
+    QTest::newRow("plain") << "run" << QStringList{"run.ofdr", "run.tsv"};
+    QTest::newRow("blank inside") << "a run" << QStringList{"a run.ofdr", "a run.tsv"};
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("blanks only") << "  " << QStringList();
+    QTest::newRow("itself") << "." << QStringList();
+    QTest::newRow("parent") << ".." << QStringList();
+    QTest::newRow("hidden") << ".ofdr" << QStringList();
+    QTest::newRow("beside the folder") << "../escape" << QStringList();
+    QTest::newRow("into a new folder") << "x/y" << QStringList();
+    QTest::newRow("newline") << "a\nb" << QStringList();
+}
+
+void tst_ZefuiFiles::saveNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, written);
+    const QString folder = path("shown");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList outside = filesIn(path(""));
+    ZEFUI ui;
+    process(ui, 1, frame());
+    SignalRecorder recorder(&ui);
+    save(ui, 1, folder + "/" + typed);
+    QCOMPARE(filesIn(folder), written);
+    QCOMPARE(filesIn(path("")), outside);
+    if (written.isEmpty()) {
+        QCOMPARE(recorder.names(), QList<QByteArray>{"sig_error"});
+        QCOMPARE(recorder.all().first().arguments, (QVariantList{StringCodes::InvalidName, typed}));
+    } else {
+        QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
+    }
+}
+
 void tst_ZefuiFiles::openFailures_data()
 {
-    QTest::addColumn<QString>("file");     // written as named, or "" for none
+    QTest::addColumn<QString>("file");     // written as named, or "" for none; cut, count, block: a good
+                                           // file cut by its last byte, with one record's count off, with
+                                           // a byte of its last compressed block changed; zero: a link
+                                           // to /dev/zero; fifo; sparse: a file beyond the largest
+                                           // measurement file, holding nothing
     QTest::addColumn<QByteArray>("bytes"); // content of the file
     QTest::addColumn<int>("filled");       // slots holding data before
     QTest::addColumn<int>("code");
@@ -670,6 +723,12 @@ void tst_ZefuiFiles::openFailures_data()
                                      << QByteArray("{\"file type\": \"Tarn photonic analyzer file\", "
                                                    "\"SP size\": 4}")
                                      << 1 << 81;
+    QTest::newRow("cut by its last byte") << "cut" << QByteArray() << 1 << 81;
+    QTest::newRow("record count off") << "count" << QByteArray() << 1 << 81;
+    QTest::newRow("compressed block broken") << "block" << QByteArray() << 2 << 81;
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << 1 << 81;
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << 0 << 81;
+    QTest::newRow("sparse file beyond the bound") << "sparse" << QByteArray() << 1 << 81;
 }
 
 void tst_ZefuiFiles::openFailures()
@@ -683,6 +742,27 @@ void tst_ZefuiFiles::openFailures()
         writeMeasurementFile(name, "OFDR-Z");
     else if (file == "bad")
         QVERIFY(zeftest::writeFile(name, bytes));
+    if (file == "cut" || file == "count" || file == "block") {
+        writeMeasurementFile(name, "OFDR-Z");
+        bytes = zeftest::readFile(name);
+        const int count = bytes.indexOf("\"count\": 2048");
+        QVERIFY(count > 0 && count < bytes.indexOf('\0'));
+        if (file == "cut")
+            bytes.chop(1);
+        else if (file == "count")
+            bytes[count + 12] = '7';
+        else
+            bytes[bytes.size() - 200] = char(bytes[bytes.size() - 200] ^ 0x5a);
+        QVERIFY(zeftest::writeFile(name, bytes));
+    }
+    if (file == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+    if (file == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    if (file == "sparse") {
+        QFile sparse(name);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(UiOfdrMeasurement::C_MaxFileBytes + 1));
+    }
 
     ZEFUI ui;
     for (int slot = 0; slot < filled; ++slot)
@@ -692,12 +772,24 @@ void tst_ZefuiFiles::openFailures()
     const QVector<TraceOptions> options = ui.traceOptions();
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
+    const zeftest::PeakResident peak;
+    QElapsedTimer clock;
+    clock.start();
     ui.readOFDRFile(name, false);
 
+    // Refused before reading: at once and without taking memory.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    if (peak.ok())
+        QVERIFY2(peak.growth() < 64 << 20, qPrintable(QString::number(peak.growth())));
     QCOMPARE(recorder.names(),
              (QList<QByteArray>{"sig_systemReadyChanged", "sig_systemReadyChanged", "sig_error"}));
     QCOMPARE(gateAndErrors(recorder),
              (QStringList{"ready=0", "ready=1", QStringLiteral("error=%1").arg(code)}));
+    // A file that cannot be read is named; the file itself stays as it was.
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             code == 81 ? name : QString());
+    if (file == "bad" || file == "cut" || file == "count" || file == "block")
+        QCOMPARE(zeftest::readFile(name), bytes);
     QVERIFY(ui.systemReady());
     QCOMPARE(ui.traceHasData(), hasData);
     QCOMPARE(ui.traceNameList(), names);

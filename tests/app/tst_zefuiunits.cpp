@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "LogCapture.h"
 #include "SignalRecorder.h"
+#include "TraceInternals.h"
 #include "ZEFUI.h"
 
 #include <QtTest>
@@ -37,6 +38,8 @@ private slots:
     void matchingFilterWidth();
     void conversions();
     void cursorOptionOverloads();
+    void resultsInEveryUnit_data();
+    void resultsInEveryUnit();
     void defaultSecondaryColor_data();
     void defaultSecondaryColor();
     void dimmedColor_data();
@@ -223,6 +226,102 @@ void tst_ZefuiUnits::cursorOptionOverloads()
     // An unknown unit text changes no unit; the widths still follow.
     fromDialog.setMeasurementCursorOptions(1.0, 2.0, 4.0, "furlong");
     QCOMPARE(fromDialog.displayUnits(), 260);
+}
+
+namespace {
+
+// What one pass over slot 0 gives, as the plot and the events table get it.
+struct Results {
+    QVector<float> rl, il, locations_ns, power;
+    QVector<int> types;
+    QVariantList events;
+};
+
+Results resultsOf(ZEFUI& ui)
+{
+    Results r;
+    QVector<float> amplitude, wavelength;
+    float xStart = 0.0f;
+    float xInc = 0.0f;
+    ITYPE_MeasurementSettings ms;
+    ui.trace(0)->getData(amplitude, r.rl, r.il, r.locations_ns, r.types, xStart, xInc, ms);
+    ui.trace(0)->getSpectralData(r.power, wavelength);
+    r.events = ui.eventList();
+    return r;
+}
+
+QByteArray bytesOf(QVector<float> const& v)
+{
+    return QByteArray(reinterpret_cast<char const*>(v.constData()), int(v.size() * sizeof(float)));
+}
+
+} // namespace
+
+void tst_ZefuiUnits::resultsInEveryUnit_data()
+{
+    // Widths typed as whole numbers of samples in one unit; the counts must
+    // stay those numbers whatever unit shows them.
+    QTest::addColumn<int>("typedIn");
+    QTest::addColumn<int>("rl_pts");
+    QTest::addColumn<int>("il_pts");
+    QTest::addColumn<int>("spectral_pts");
+    QTest::newRow("m 20/40/64") << int(StringCodes::Unit_m) << 20 << 40 << 64;
+    QTest::newRow("ft 7/29/100") << int(StringCodes::Unit_ft) << 7 << 29 << 100;
+    QTest::newRow("mm 3/6/48") << int(StringCodes::Unit_mm) << 3 << 6 << 48;
+    QTest::newRow("in 11/23/70") << int(StringCodes::Unit_in) << 11 << 23 << 70;
+    QTest::newRow("ns 5/41/90") << int(StringCodes::Unit_ns) << 5 << 41 << 90;
+}
+
+void tst_ZefuiUnits::resultsInEveryUnit()
+{
+    QFETCH(int, typedIn);
+    QFETCH(int, rl_pts);
+    QFETCH(int, il_pts);
+    QFETCH(int, spectral_pts);
+    ZEFUI ui;
+    const zeftest::SyntheticFrame f = zeftest::reflectionsFrame(3);
+    ui.processFrame(0, f.spData, f.settings, f.ofdrData);
+    QVERIFY(ui.trace(0)->hasData());
+    const double xInc_ns = zeftest::TraceInternals::of(*ui.trace(0), &zeftest::TraceInternals::m_xInc_ns);
+
+    ui.setDisplayUnits(typedIn);
+    const auto display = [&](double ns) { return ui.internalNsToDisplay(0, ns, typedIn); };
+    ui.setRlWidth(display(rl_pts * xInc_ns));
+    ui.setIlWidth(display(il_pts * xInc_ns));
+    ui.setSpectralCursorWidth(display(spectral_pts * xInc_ns));
+    // The spectral window starting on sample 300 after the front panel.
+    ui.slot_setSpectralCursorLocation(display((300 + spectral_pts / 2) * xInc_ns));
+    ui.processFrame(0, f.spData, f.settings, f.ofdrData);
+    const Results want = resultsOf(ui);
+    QVERIFY(!want.types.isEmpty());
+    QVERIFY(!want.power.isEmpty());
+    QCOMPARE(want.events.size(), want.types.size());
+
+    const QList<int> units{
+        StringCodes::Unit_m,  StringCodes::Unit_ft, StringCodes::Unit_in, StringCodes::Unit_mm,
+        StringCodes::Unit_ns, StringCodes::Unit_m,  StringCodes::Unit_ft, StringCodes::Unit_mm,
+        StringCodes::Unit_in, StringCodes::Unit_ns, StringCodes::Unit_ft, StringCodes::Unit_m,
+        StringCodes::Unit_in, StringCodes::Unit_m,  StringCodes::Unit_mm, typedIn};
+    for (int unit : units) {
+        ui.setDisplayUnits(unit);
+        const Results got = resultsOf(ui);
+        const QByteArray tag = QByteArray::number(unit);
+        QVERIFY2(bytesOf(got.rl) == bytesOf(want.rl), tag);
+        QVERIFY2(bytesOf(got.il) == bytesOf(want.il), tag);
+        QVERIFY2(bytesOf(got.power) == bytesOf(want.power), tag);
+        QCOMPARE(got.locations_ns, want.locations_ns);
+        QCOMPARE(got.types, want.types);
+        QCOMPARE(got.events.size(), want.events.size());
+        for (int i = 0; i < got.events.size(); ++i) {
+            const QVariantMap g = got.events[i].toMap();
+            const QVariantMap w = want.events[i].toMap();
+            QCOMPARE(g.value("type"), w.value("type"));
+            QCOMPARE(g.value("RL"), w.value("RL"));
+            QCOMPARE(g.value("IL"), w.value("IL"));
+            QVERIFY(qFuzzyCompare(ui.convertUnits(0, g.value("location").toDouble(), unit, typedIn),
+                                  w.value("location").toDouble()));
+        }
+    }
 }
 
 void tst_ZefuiUnits::defaultSecondaryColor_data()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A home inside dir and media, downloads and protected folders beside it;
@@ -709,6 +711,41 @@ private slots:
         QSignalSpy listReset(model, &QAbstractItemModel::modelReset);
         QCOMPARE(fm.getFileDataModel(), model);
         QCOMPARE(listReset.count(), 1);
+    }
+
+    void nonRegularFilesListedNowhere_data()
+    {
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<bool>("withDirs");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("with folders") << false << true;
+        QTest::newRow("everything") << true << true;
+    }
+    void nonRegularFilesListedNowhere()
+    {
+        // A device, a link to one and a FIFO are neither files to open nor
+        // folders to enter; a link to a file or folder lists as its target.
+        QFETCH(bool, showAll);
+        QFETCH(bool, withDirs);
+        const QString base = m_tmp.path() + "/special";
+        FileManager::Environment env = privateEnvironment(base);
+        const QString dir = env.homePath + "/w";
+        if (!QFileInfo::exists(dir)) {
+            QVERIFY(zeftest::makeFile(dir + "/a.ofdr", 1));
+            QVERIFY(zeftest::makeDir(dir + "/sub"));
+            QVERIFY(QFile::link("/dev/zero", dir + "/zero.ofdr"));
+            QVERIFY(QFile::link(dir + "/a.ofdr", dir + "/b.ofdr"));
+            QVERIFY(QFile::link(dir + "/sub", dir + "/subLink"));
+            QCOMPARE(mkfifo(QFile::encodeName(dir + "/pipe.ofdr").constData(), 0600), 0);
+        }
+        FileManager fm(env);
+        fm.setPathName(dir);
+        fm.setShowAllFiles(showAll);
+        fm.setShowAllDirectories(showAll);
+        fm.setShowFilesAndDirectories(withDirs);
+        const QStringList files{"a.ofdr", "b.ofdr"};
+        QCOMPARE(namesOf(fm.getFileDataModel()), (withDirs ? QStringList{"sub", "subLink"} + files : files));
+        QCOMPARE(fm.getDirectoryNames().mid(0, 3), (QStringList{"sub", "subLink", "_"}));
     }
 
     void tsvTransferListsFoldersAndTsvOnly()

@@ -35,6 +35,13 @@ struct Drives {
 
 using Recorder = zeftest::FileManagerEvents;
 
+QString linkWarning(QString const& link)
+{
+    return "static int FileManager::copyDirBelow(const QString&, const QString&, bool, CopyGuard&) : "
+           "WARNING link out of the folder copied, not followed: \"" +
+           link + "\"";
+}
+
 QString copyWarning(QString const& folder)
 {
     return "static int FileManager::copyDirBelow(const QString&, const QString&, bool, CopyGuard&) : "
@@ -247,17 +254,30 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("entered");
-        QTest::newRow("new") << "fresh" << true;
-        QTest::newRow("existing folder") << "existing" << true;
-        QTest::newRow("a file stands there") << "plain" << false;
-        QTest::newRow("two levels at once") << "x/y" << false;
+        QTest::addColumn<bool>("refused"); // not a name: said so, nothing made
+        QTest::newRow("new") << "fresh" << true << false;
+        QTest::newRow("existing folder") << "existing" << true << false;
+        QTest::newRow("a file stands there") << "plain" << false << false;
+        QTest::newRow("blank inside") << "a b" << true << false;
+        QTest::newRow("two levels at once") << "x/y" << false << true;
+        QTest::newRow("empty") << "" << false << true;
+        QTest::newRow("blanks only") << "   " << false << true;
+        QTest::newRow("beside the folder") << "../escape" << false << true;
+        QTest::newRow("far outside") << "../../../outside" << false << true;
+        QTest::newRow("parent") << ".." << false << true;
+        QTest::newRow("itself") << "." << false << true;
+        QTest::newRow("hidden") << ".hidden" << false << true;
+        QTest::newRow("newline") << "a\nb" << false << true;
+        QTest::newRow("absolute") << "/tmp" << false << true;
     }
     void createDirectory()
     {
         QFETCH(QString, name);
         QFETCH(bool, entered);
+        QFETCH(bool, refused);
         QVERIFY(zeftest::makeFile(m_home + "/existing/keep.txt", 4));
         QVERIFY(zeftest::makeFile(m_home + "/plain", 4));
+        const QStringList beside = QDir(m_home + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         auto s = session();
         s->fm->createDirectory(name);
         if (entered) {
@@ -265,12 +285,14 @@ private slots:
             QCOMPARE(s->rec.events, QStringList{"refresh"});
         } else {
             QCOMPARE(s->fm->pathName(), m_home);
-            QCOMPARE(s->rec.events, QStringList());
+            QCOMPARE(s->rec.events, refused ? QStringList{"error 290|" + name} : QStringList());
         }
-        QCOMPARE(zeftest::treeOf(m_home),
-                 (entered && name == "fresh"
-                      ? QStringList{"existing/", "existing/keep.txt", "fresh/", "plain"}
-                      : QStringList{"existing/", "existing/keep.txt", "plain"}));
+        QCOMPARE(QDir(m_home + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), beside);
+        QStringList tree{"existing/", "existing/keep.txt", "plain"};
+        if (entered && name != "existing")
+            tree << name + "/";
+        tree.sort();
+        QCOMPARE(zeftest::treeOf(m_home), tree);
     }
 
     void remoteModeAsksInstead()
@@ -585,9 +607,9 @@ private slots:
     }
 
     // A folder holding a link back to itself or above copies once and ends;
-    // a link to a folder elsewhere is copied with its files. One loop per
-    // case, so a copy that follows loops still ends (at the system's limit
-    // of link levels) instead of branching.
+    // a link to a folder elsewhere is not followed. One loop per case, so a
+    // copy that follows loops still ends (at the system's limit of link
+    // levels) instead of branching.
     void linkedFoldersWhenCopying_data()
     {
         QTest::addColumn<QString>("target");
@@ -614,11 +636,56 @@ private slots:
         zeftest::LogCapture capture;
         QVERIFY(s->fm->writeToUSB(QVariantList{loop}));
         QCOMPARE(s->rec.events, QStringList{"done"});
-        ZEF_EXPECT_LOG(capture, {{QtWarningMsg, copyWarning(loop + "/" + link)}});
-        QCOMPARE(zeftest::treeOf(m_usb), (QStringList{"L/", "L/ext/", "L/ext/deeper/", "L/ext/deeper/p.txt",
-                                                      "L/ext/o.txt", "L/f.txt", "L/s/", "L/s/g.txt"}));
-        QCOMPARE(zeftest::readFile(m_usb + "/L/ext/deeper/p.txt"),
-                 zeftest::readFile(m_base + "/outside/deeper/p.txt"));
+        ZEF_EXPECT_LOG(capture, {{QtWarningMsg, linkWarning(loop + "/ext")},
+                                 {QtWarningMsg, copyWarning(loop + "/" + link)}});
+        QCOMPARE(zeftest::treeOf(m_usb), (QStringList{"L/", "L/f.txt", "L/s/", "L/s/g.txt"}));
+    }
+
+    // Links out of the folder copied are not followed, one log line each, and
+    // the copy goes on; what links inside point to is copied once, through
+    // its own path.
+    void linksOutOfTheFolderCopied_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("link to ..") << "up";
+        QTest::newRow("15 nested folders of two links each") << "doubling";
+        QTest::newRow("links to files in and out") << "files";
+    }
+    void linksOutOfTheFolderCopied()
+    {
+        QFETCH(QString, tree);
+        const QString top = m_src + "/T";
+        QVERIFY(zeftest::makeFile(top + "/f.txt", 10));
+        QVERIFY(zeftest::makeFile(m_src + "/beside.txt", 20));
+        QStringList want{"T/", "T/f.txt"};
+        QList<zeftest::LogLine> warnings;
+        if (tree == "up") {
+            QVERIFY(zeftest::makeLink("..", top + "/up"));
+            warnings << zeftest::LogLine{QtWarningMsg, linkWarning(top + "/up")};
+        } else if (tree == "doubling") {
+            QString folder = top;
+            QString copied = "T";
+            for (int level = 1; level <= 15; ++level) {
+                const QString next = folder + "/n";
+                QVERIFY(zeftest::makeFile(next + "/g.txt", level));
+                QVERIFY(zeftest::makeLink(next, folder + "/a"));
+                QVERIFY(zeftest::makeLink(next, folder + "/b"));
+                folder = next;
+                copied += "/n";
+                want << copied + "/" << copied + "/g.txt";
+            }
+        } else {
+            QVERIFY(zeftest::makeLink(top + "/f.txt", top + "/same.txt"));
+            QVERIFY(zeftest::makeLink(m_src + "/beside.txt", top + "/out.txt"));
+            warnings << zeftest::LogLine{QtWarningMsg, linkWarning(top + "/out.txt")};
+        }
+        want.sort();
+        auto s = session();
+        zeftest::LogCapture capture;
+        QVERIFY(s->fm->writeToUSB(QVariantList{top}));
+        QCOMPARE(s->rec.events, QStringList{"done"});
+        ZEF_EXPECT_LOG(capture, warnings);
+        QCOMPARE(zeftest::treeOf(m_usb), want);
     }
 
     // Copying the drive's own folder into itself does not copy the copy.

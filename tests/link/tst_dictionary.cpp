@@ -121,6 +121,8 @@ void tst_Dictionary::texts_data()
     row(272, "What's New");
     row(273, "Yes");
     row(274, "No trace in slot %1");
+    row(290, "Invalid name: \"%1\"\nA name may not be empty, hold \"/\" or begin with \".\".");
+    row(291, "Written: %1");
 }
 
 void tst_Dictionary::texts()
@@ -190,7 +192,7 @@ void tst_Dictionary::makerContactPlaceholders()
 void tst_Dictionary::everyEnumeratorHasText()
 {
     const QMetaEnum codes = QMetaEnum::fromType<StringCodes::E_STRING>();
-    QCOMPARE(codes.keyCount(), 238);
+    QCOMPARE(codes.keyCount(), 240);
     const Dictionary dictionary;
     int withText = 0;
     for (int i = 0; i < codes.keyCount(); ++i) {
@@ -199,7 +201,7 @@ void tst_Dictionary::everyEnumeratorHasText()
         QVERIFY2(dictionary.getString(value).isEmpty() != expectText, codes.key(i));
         withText += expectText;
     }
-    QCOMPARE(withText, 236);
+    QCOMPARE(withText, 238);
 }
 
 void tst_Dictionary::enumeratorNumbering_data()
@@ -236,6 +238,8 @@ void tst_Dictionary::enumeratorNumbering_data()
         {"UpdatingAcquisitionType", 264},
         {"Yes", 273},
         {"NoTraceInSlot", 274},
+        {"InvalidName", 290},
+        {"FileWritten", 291},
     };
     for (const auto& r : rows)
         QTest::newRow(r.first) << QByteArray(r.first) << r.second;

@@ -531,6 +531,11 @@ void TstPlotItemChannels::locationToIndex_data()
     QTest::newRow("channel beyond the stores uses channel 0") << 103.0 << 9 << false << 1 << false;
     QTest::newRow("channel 9, before channel 0's samples") << 2.26 << 9 << false << 0 << true;
     QTest::newRow("negative channel uses channel 0") << 104.0 << -1 << false << 2 << false;
+    // A cursor on a sample, a few ulp off after a unit conversion, reads
+    // that sample; a real fraction still truncates.
+    QTest::newRow("sample a few ulp short") << 106.0 - 1e-13 << 0 << false << 3 << false;
+    QTest::newRow("sample a few ulp beyond") << 106.0 + 1e-13 << 0 << false << 3 << false;
+    QTest::newRow("a tenth of a step short") << 105.8 << 0 << false << 2 << false;
     QTest::newRow("step 0") << 5.0 << 1 << false << 0 << true;
     QTest::newRow("step 0 at the start") << 0.0 << 1 << false << 0 << true;
     QTest::newRow("NaN location") << NaN << 2 << false << 0 << true;

@@ -1099,7 +1099,7 @@ private slots:
         QCOMPARE(t.getSpectralData(power, wavelength), 0);
     }
 
-    void recordCountMismatchZeroFills()
+    void recordCountMismatchRefused()
     {
         const QString file = path("count.ofdr");
         writeFixture(file, baseHeader(64, 14), Layout::Records, channel(64, true), channel(64, false));
@@ -1112,15 +1112,16 @@ private slots:
         writeAll(file, text + bytes.mid(nul));
 
         // Keys are written in sorted order: the first record is "p". Its
-        // reader refuses the record; the channel loads as zeros.
+        // reader refuses the record; beside a good "s" that refuses the file
+        // (zeros in its place would pass for a measurement).
         Trace t;
+        load(t, spikeFibre()); // an earlier trace in the slot
         zeftest::LogCapture cap;
-        QCOMPARE(t.readFromFile(file, false), 0);
-        EXPECT_OWN_LOG(cap, {{QtWarningMsg, C_Read + " : WARNING channel data shorter than \"SP size\", rest "
-                                                     "zero-filled: channel= p samples= 0 spSize= 64"}});
-        const ITYPE_spData sp = t.getSPData();
-        QCOMPARE(QVector<float>(sp.pData()), QVector<float>(128, 0.0f));
-        QCOMPARE(QVector<float>(sp.sData()), interleaved(channel(64, true)));
+        QCOMPARE(t.readFromFile(file, false), -2);
+        EXPECT_OWN_LOG(cap, {{QtWarningMsg, C_Read + " : ERROR channel record not readable: channel= p"},
+                             {QtCriticalMsg, C_Read + " - Unable to read file: " + file}});
+        QVERIFY(!t.hasData());
+        QCOMPARE(t.getSPData().numPtsToProcess(), 0);
     }
 
     void failedWriteKeepsEarlierFile()
