@@ -9,10 +9,12 @@
 
 #include "BenchTiming.h"
 #include "LinkRecords.h"
+#include "MeasurementDelivery.h"
 #include "SyntheticFrame.h"
 
 #include <QCoreApplication>
 #include <QRemoteObjectHost>
+#include <QRemoteObjectNode>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -28,7 +30,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -507,5 +511,20 @@ private:
         }
     }
 };
+
+// A replica of the source behind url, its frames handed to ui as the
+// program hands them over; none after "<prefix>the source never came".
+inline std::unique_ptr<ZEFInterfaceReplica> acquireDelivering(QRemoteObjectNode& node, QUrl const& url,
+                                                              QObject* ui, char const* prefix, int timeout_ms)
+{
+    node.connectToNode(url);
+    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    if (!replica->waitForSource(timeout_ms)) {
+        std::fprintf(stderr, "%sthe source never came\n", prefix);
+        return nullptr;
+    }
+    connectMeasurementDelivery(replica.get(), ui);
+    return replica;
+}
 
 } // namespace zefbench

@@ -10,15 +10,27 @@ namespace zefbench {
 
 constexpr int C_UiFramePoints = 1 << 20;
 
-inline zeftest::SyntheticFrame makeUiFrame(uint32_t seed)
+// The benches' fibre: noise-like, two reflections and a loss, n points.
+inline zeftest::SyntheticFibre benchFibre(int n)
 {
     zeftest::SyntheticFibre f;
-    f.n = C_UiFramePoints;
+    f.n = n;
     f.noiseLike = true;
-    f.seed = seed;
-    f.displayEndIndex = C_UiFramePoints - 1000;
+    f.displayEndIndex = n - 1000;
     f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
     f.losses = {{5.0, 1.0}};
+    return f;
+}
+
+inline zeftest::SyntheticFrame makeBenchFrame(int n)
+{
+    return zeftest::makeSyntheticFrame(benchFibre(n));
+}
+
+inline zeftest::SyntheticFrame makeUiFrame(uint32_t seed)
+{
+    zeftest::SyntheticFibre f = benchFibre(C_UiFramePoints);
+    f.seed = seed;
     return zeftest::makeSyntheticFrame(f);
 }
 

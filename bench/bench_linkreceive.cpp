@@ -8,7 +8,7 @@
 
 #include "BenchLinkFrames.h"
 #include "BenchTiming.h"
-#include "MeasurementDelivery.h"
+#include "BenchUiFrames.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
@@ -43,17 +43,6 @@ template <typename Done> bool waitFor(Done&& done)
     return true;
 }
 
-zeftest::SyntheticFrame makeFrame()
-{
-    zeftest::SyntheticFibre f;
-    f.n = C_Points;
-    f.noiseLike = true;
-    f.displayEndIndex = C_Points - 1000;
-    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    f.losses = {{5.0, 1.0}};
-    return zeftest::makeSyntheticFrame(f);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,19 +52,16 @@ int main(int argc, char** argv)
     qInstallMessageHandler(quiet);
 
     zefbench::SourceThread source;
-    const zeftest::SyntheticFrame frame = makeFrame();
+    const zeftest::SyntheticFrame frame = zefbench::makeBenchFrame(C_Points);
     source.setFrame(frame.spData, frame.settings, frame.ofdrData);
     zefbench::PacketRelay relay(quint16(source.url().port()));
 
     ZEFUI ui;
     QRemoteObjectNode node;
-    node.connectToNode(relay.url());
-    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
-    if (!replica->waitForSource(C_Timeout_ms)) {
-        std::fprintf(stderr, "the source never came\n");
+    const std::unique_ptr<ZEFInterfaceReplica> replica =
+        zefbench::acquireDelivering(node, relay.url(), &ui, "", C_Timeout_ms);
+    if (!replica)
         return 2;
-    }
-    connectMeasurementDelivery(replica.get(), &ui);
 
     zefbench::Clock::time_point held;
     bool holding = false;

@@ -13,6 +13,7 @@
 // (a frame that does not close counts as missed); the cycle ratios are
 // figures only.
 
+#include "BenchScene.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
 #include "QmlTypeRegistration.h"
@@ -24,8 +25,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -71,25 +70,6 @@ void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& messa
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The scene's settings object reads and writes its file in the home
-// folder: a private one, asking for no local controller and no connection.
-bool usePrivateHome(QTemporaryDir const& home)
-{
-    if (!home.isValid())
-        return false;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
-    const QString runtime = home.path() + QStringLiteral("/runtime");
-    if (!QDir().mkpath(runtime) ||
-        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return false;
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    QFile settings(home.path() + QStringLiteral("/.zef.ini"));
-    return settings.open(QIODevice::WriteOnly) &&
-           settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") >
-               0;
-}
-
 void runEventsUntil(std::function<bool()> const& done, int timeout_ms)
 {
     const QDeadlineTimer deadline(timeout_ms);
@@ -118,7 +98,7 @@ QString plotName(TarnCustomPlotItem const* item)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!usePrivateHome(home)) {
+    if (!zefbench::usePrivateHome(home)) {
         std::fprintf(stderr, "bench_sceneframe: no private home folder\n");
         return 1;
     }
@@ -128,17 +108,11 @@ int main(int argc, char** argv)
     qInstallMessageHandler(takeLogLine);
 
     QQmlApplicationEngine engine;
-    if (!startup::loadScene(engine, QUrl(QString::fromLatin1(startup::C_SceneUrl)),
-                            {QString::fromLatin1(startup::C_ApplicationName)})) {
-        std::fprintf(stderr, "bench_sceneframe: the scene did not load\n");
+    const zefbench::SceneWindow scene = zefbench::loadScene(engine, "bench_sceneframe");
+    if (!scene.ui)
         return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    auto* ui = window ? window->findChild<ZEFUI*>(QStringLiteral("zefId")) : nullptr;
-    if (!ui) {
-        std::fprintf(stderr, "bench_sceneframe: no window with the UI model\n");
-        return 1;
-    }
+    QQuickWindow* window = scene.window;
+    ZEFUI* ui = scene.ui;
     runEventsUntil([window] { return window->isExposed(); }, 10000);
 
     std::vector<PlotCounts> plots;

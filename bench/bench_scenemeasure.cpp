@@ -19,8 +19,9 @@
 // better).
 
 #include "BenchLinkFrames.h"
+#include "BenchScene.h"
 #include "BenchTiming.h"
-#include "MeasurementDelivery.h"
+#include "BenchUiFrames.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "SyntheticFrame.h"
@@ -30,8 +31,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -74,23 +73,6 @@ void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& messa
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-bool usePrivateHome(QTemporaryDir const& home)
-{
-    if (!home.isValid())
-        return false;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
-    const QString runtime = home.path() + QStringLiteral("/runtime");
-    if (!QDir().mkpath(runtime) ||
-        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return false;
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    QFile settings(home.path() + QStringLiteral("/.zef.ini"));
-    return settings.open(QIODevice::WriteOnly) &&
-           settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") >
-               0;
-}
-
 bool runEventsUntil(std::function<bool()> const& done, int timeout_ms = C_Timeout_ms)
 {
     const QDeadlineTimer deadline(timeout_ms);
@@ -100,17 +82,6 @@ bool runEventsUntil(std::function<bool()> const& done, int timeout_ms = C_Timeou
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
     }
     return true;
-}
-
-zeftest::SyntheticFrame makeFrame(int n)
-{
-    zeftest::SyntheticFibre f;
-    f.n = n;
-    f.noiseLike = true;
-    f.displayEndIndex = n - 1000;
-    f.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    f.losses = {{5.0, 1.0}};
-    return zeftest::makeSyntheticFrame(f);
 }
 
 double median(std::vector<double> const& v)
@@ -123,9 +94,9 @@ double median(std::vector<double> const& v)
 int main(int argc, char** argv)
 {
     // First, before any thread or Qt object.
-    zefbench::SourceProcess source(&makeFrame);
+    zefbench::SourceProcess source(&zefbench::makeBenchFrame);
     QTemporaryDir home;
-    if (!usePrivateHome(home)) {
+    if (!zefbench::usePrivateHome(home)) {
         std::fprintf(stderr, "bench_scenemeasure: no private home folder\n");
         return 1;
     }
@@ -135,17 +106,11 @@ int main(int argc, char** argv)
     qInstallMessageHandler(takeLogLine);
 
     QQmlApplicationEngine engine;
-    if (!startup::loadScene(engine, QUrl(QString::fromLatin1(startup::C_SceneUrl)),
-                            {QString::fromLatin1(startup::C_ApplicationName)})) {
-        std::fprintf(stderr, "bench_scenemeasure: the scene did not load\n");
+    const zefbench::SceneWindow scene = zefbench::loadScene(engine, "bench_scenemeasure");
+    if (!scene.ui)
         return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    auto* ui = window ? window->findChild<ZEFUI*>(QStringLiteral("zefId")) : nullptr;
-    if (!ui) {
-        std::fprintf(stderr, "bench_scenemeasure: no window with the UI model\n");
-        return 1;
-    }
+    QQuickWindow* window = scene.window;
+    ZEFUI* ui = scene.ui;
     runEventsUntil([window] { return window->isExposed(); }, 10000);
     TarnCustomPlotItem* delay = nullptr;
     for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
@@ -158,13 +123,10 @@ int main(int argc, char** argv)
 
     zefbench::PacketRelay relay(source.port());
     QRemoteObjectNode node;
-    node.connectToNode(relay.url());
-    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
-    if (!replica->waitForSource(C_Timeout_ms)) {
-        std::fprintf(stderr, "bench_scenemeasure: the source never came\n");
+    const std::unique_ptr<ZEFInterfaceReplica> replica =
+        zefbench::acquireDelivering(node, relay.url(), ui, "bench_scenemeasure: ", C_Timeout_ms);
+    if (!replica)
         return 2;
-    }
-    connectMeasurementDelivery(replica.get(), ui);
     source.setPushOnMeasure(true);
 
     QTcpSocket reader;
@@ -268,7 +230,7 @@ int main(int argc, char** argv)
     // processData of the same frames, timed in the same run on another slot.
     s_processData_ms.clear();
     {
-        const zeftest::SyntheticFrame frame = makeFrame(1 << 22);
+        const zeftest::SyntheticFrame frame = zefbench::makeBenchFrame(1 << 22);
         for (int i = 0; i < C_Reps; ++i)
             ui->processData(1, frame.spData, frame.settings, frame.ofdrData, true);
     }

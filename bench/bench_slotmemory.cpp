@@ -7,9 +7,10 @@
 // keeps, the figure shows.
 
 #include "BenchLinkFrames.h"
+#include "BenchPlottedUi.h"
 #include "BenchTiming.h"
+#include "BenchUiFrames.h"
 #include "CustomPlotItem.h"
-#include "MeasurementDelivery.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
@@ -18,8 +19,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QRemoteObjectNode>
 
 #include <cstdio>
@@ -46,16 +45,6 @@ long long vmRss()
     return -1;
 }
 
-std::unique_ptr<CustomPlotItem> makeItem(QQmlContext& context, TarnCustomPlotItem::PlotDomain domain)
-{
-    auto item = std::make_unique<CustomPlotItem>();
-    QQmlEngine::setContextForObject(item.get(), &context);
-    item->setDomain(domain);
-    item->setSize(QSizeF(1600, 900));
-    item->setVisible(true);
-    return item;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,36 +55,21 @@ int main(int argc, char** argv)
     ZEFUIPlotModel::install();
 
     zefbench::SourceThread source;
-    zeftest::SyntheticFibre fibre;
-    fibre.n = C_Points;
-    fibre.noiseLike = true;
-    fibre.displayEndIndex = C_Points - 1000;
-    fibre.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    fibre.losses = {{5.0, 1.0}};
     {
-        const zeftest::SyntheticFrame frame = zeftest::makeSyntheticFrame(fibre);
+        const zeftest::SyntheticFrame frame = zefbench::makeBenchFrame(C_Points);
         source.setFrame(frame.spData, frame.settings, frame.ofdrData);
     }
     zefbench::PacketRelay relay(quint16(source.url().port()));
 
-    QQmlEngine engine;
-    ZEFUI ui;
-    QQmlContext context(engine.rootContext());
-    context.setContextProperty("zefId", &ui);
-    auto delay = makeItem(context, TarnCustomPlotItem::TimeDomain);
-    auto spectral = makeItem(context, TarnCustomPlotItem::SpectralDomain);
-    ui.connectPlot(delay.get());
-    ui.connectPlot(spectral.get());
-    ui.setDisplaySpectralPlot(false);
+    zefbench::PlottedUi plotted;
+    ZEFUI& ui = plotted.ui;
+    CustomPlotItem* delay = plotted.delay.get();
 
     QRemoteObjectNode node;
-    node.connectToNode(relay.url());
-    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
-    if (!replica->waitForSource(C_Timeout_ms)) {
-        std::fprintf(stderr, "the source never came\n");
+    const std::unique_ptr<ZEFInterfaceReplica> replica =
+        zefbench::acquireDelivering(node, relay.url(), &ui, "", C_Timeout_ms);
+    if (!replica)
         return 2;
-    }
-    connectMeasurementDelivery(replica.get(), &ui);
 
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
     std::vector<long long> rss;

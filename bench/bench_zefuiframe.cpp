@@ -9,6 +9,7 @@
 // the bare trace pass. Prints the replots and paints of each plot per frame
 // (at most one replot of each) and the item's PERF lines.
 
+#include "BenchPlottedUi.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
 #include "CustomPlotItem.h"
@@ -19,8 +20,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlEngine>
 
 #include <cstdio>
 
@@ -35,16 +34,6 @@ void perfOnly(QtMsgType, QMessageLogContext const&, QString const& message)
         std::printf("%s\n", qPrintable(message));
 }
 
-std::unique_ptr<CustomPlotItem> makeItem(QQmlContext& context, TarnCustomPlotItem::PlotDomain domain)
-{
-    auto item = std::make_unique<CustomPlotItem>();
-    QQmlEngine::setContextForObject(item.get(), &context);
-    item->setDomain(domain);
-    item->setSize(QSizeF(1600, 900));
-    item->setVisible(true);
-    return item;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,15 +43,10 @@ int main(int argc, char** argv)
     qInstallMessageHandler(perfOnly);
     ZEFUIPlotModel::install();
 
-    QQmlEngine engine;
-    ZEFUI ui;
-    QQmlContext context(engine.rootContext());
-    context.setContextProperty("zefId", &ui);
-    auto delay = makeItem(context, TarnCustomPlotItem::TimeDomain);
-    auto spectral = makeItem(context, TarnCustomPlotItem::SpectralDomain);
-    ui.connectPlot(delay.get());
-    ui.connectPlot(spectral.get());
-    ui.setDisplaySpectralPlot(false);
+    zefbench::PlottedUi plotted;
+    ZEFUI& ui = plotted.ui;
+    CustomPlotItem* delay = plotted.delay.get();
+    CustomPlotItem* spectral = plotted.spectral.get();
 
     const zeftest::SyntheticFrame frames[2] = {zefbench::makeUiFrame(1), zefbench::makeUiFrame(2)};
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);

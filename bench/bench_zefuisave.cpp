@@ -9,6 +9,7 @@
 // A 16 ms timer runs throughout; its ticks during a save are printed.
 
 #include "BenchTiming.h"
+#include "BenchUiFrames.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
@@ -50,13 +51,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quiet);
 
-    zeftest::SyntheticFibre fibre;
-    fibre.n = C_Points;
-    fibre.noiseLike = true;
-    fibre.displayEndIndex = C_Points - 1000;
-    fibre.spikes = {{1.0, -50.0}, {3.0, -45.0}};
-    fibre.losses = {{5.0, 1.0}};
-    const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
+    const zeftest::SyntheticFrame f = zefbench::makeBenchFrame(C_Points);
 
     ZEFUI ui;
     ui.processData(0, f.spData, f.settings, f.ofdrData, true);

@@ -1,32 +1,8 @@
 #include "QCPLineSampler.h"
 
-#include <emmintrin.h>
-
 namespace {
 
-// _mm_min_ps(x, m) is x < m ? x : m: a NaN x keeps m, exactly the running
-// comparison, so lane-wise reductions give the sequential result.
-struct FloatLanes {
-    using Vec = __m128;
-    static constexpr int width = 4;
-    static Vec load(const float* p) { return _mm_loadu_ps(p); }
-    static Vec splat(float x) { return _mm_set1_ps(x); }
-    static Vec min(Vec x, Vec m) { return _mm_min_ps(x, m); }
-    static Vec max(Vec x, Vec m) { return _mm_max_ps(x, m); }
-    static void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
-};
-
-struct DoubleLanes {
-    using Vec = __m128d;
-    static constexpr int width = 2;
-    static Vec load(const double* p) { return _mm_loadu_pd(p); }
-    static Vec splat(double x) { return _mm_set1_pd(x); }
-    static Vec min(Vec x, Vec m) { return _mm_min_pd(x, m); }
-    static Vec max(Vec x, Vec m) { return _mm_max_pd(x, m); }
-    static void store(double* p, Vec v) { _mm_storeu_pd(p, v); }
-};
-
-template <class Lanes, typename T> void laneMinMax(const T* v, int n, double& minValue, double& maxValue)
+template <typename T> void laneMinMax(const T* v, int n, double& minValue, double& maxValue)
 {
     T mn = v[0];
     T mx = v[0];
@@ -35,6 +11,7 @@ template <class Lanes, typename T> void laneMinMax(const T* v, int n, double& mi
         return;
     }
     int i = 1;
+    using Lanes = qcpsummary::Lanes<T>;
     constexpr int w = Lanes::width;
     if (n - i >= 4 * w) {
         // Two accumulators of each kind hide the instructions' latency.
@@ -50,14 +27,7 @@ template <class Lanes, typename T> void laneMinMax(const T* v, int n, double& mi
             max0 = Lanes::max(a, max0);
             max1 = Lanes::max(b, max1);
         }
-        T lo[w];
-        T hi[w];
-        Lanes::store(lo, Lanes::min(min0, min1));
-        Lanes::store(hi, Lanes::max(max0, max1));
-        for (int k = 0; k < w; ++k) {
-            mn = lo[k] < mn ? lo[k] : mn;
-            mx = hi[k] > mx ? hi[k] : mx;
-        }
+        qcpsummary::foldLanes<T>(Lanes::min(min0, min1), Lanes::max(max0, max1), mn, mx);
     }
     for (; i < n; ++i) {
         const T x = v[i];
@@ -72,10 +42,10 @@ template <class Lanes, typename T> void laneMinMax(const T* v, int n, double& mi
 
 void QCPLineSampler::minMax(const float* v, int n, double& minValue, double& maxValue)
 {
-    laneMinMax<FloatLanes>(v, n, minValue, maxValue);
+    laneMinMax(v, n, minValue, maxValue);
 }
 
 void QCPLineSampler::minMax(const double* v, int n, double& minValue, double& maxValue)
 {
-    laneMinMax<DoubleLanes>(v, n, minValue, maxValue);
+    laneMinMax(v, n, minValue, maxValue);
 }

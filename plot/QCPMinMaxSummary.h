@@ -46,6 +46,21 @@ template <> struct Lanes<double> {
     static void store(double* p, Vec v) { _mm_storeu_pd(p, v); }
 };
 
+// Folds the lanes of vmin into mn and those of vmax into mx.
+template <typename T>
+inline void foldLanes(typename Lanes<T>::Vec vmin, typename Lanes<T>::Vec vmax, T& mn, T& mx)
+{
+    using L = Lanes<T>;
+    T lo[L::width];
+    T hi[L::width];
+    L::store(lo, vmin);
+    L::store(hi, vmax);
+    for (int k = 0; k < L::width; ++k) {
+        mn = lo[k] < mn ? lo[k] : mn;
+        mx = hi[k] > mx ? hi[k] : mx;
+    }
+}
+
 // Folds v[0..n) into mn (withMin) and mx (withMax).
 template <typename T, bool withMin, bool withMax> inline void fold(const T* v, int n, T& mn, T& mx)
 {
@@ -62,14 +77,7 @@ template <typename T, bool withMin, bool withMax> inline void fold(const T* v, i
             if (withMax)
                 vmax = L::max(a, vmax);
         }
-        T lo[w];
-        T hi[w];
-        L::store(lo, vmin);
-        L::store(hi, vmax);
-        for (int k = 0; k < w; ++k) {
-            mn = lo[k] < mn ? lo[k] : mn;
-            mx = hi[k] > mx ? hi[k] : mx;
-        }
+        foldLanes<T>(vmin, vmax, mn, mx);
     }
     for (; i < n; ++i) {
         if (withMin)
@@ -120,16 +128,9 @@ template <typename T> struct Accumulator {
     }
     void finish(T& outMin, T& outMax) const
     {
-        T lo[L::width];
-        T hi[L::width];
-        L::store(lo, vmin);
-        L::store(hi, vmax);
         T a = mn;
         T b = mx;
-        for (int k = 0; k < L::width; ++k) {
-            a = lo[k] < a ? lo[k] : a;
-            b = hi[k] > b ? hi[k] : b;
-        }
+        foldLanes<T>(vmin, vmax, a, b);
         outMin = a;
         outMax = b;
     }

@@ -33,6 +33,7 @@ private slots:
 
 private:
     void connectAndMeasure();
+    void startAndMeasure(zeftest::ProgramProcess& program);
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
     bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
@@ -93,6 +94,14 @@ void tst_PlotPageProgram::connectAndMeasure()
     QCOMPARE(lastArgument(), false);
     sendFrame(1);
     QVERIFY(m_client.waitForInfo("legendTraceIcon0", "visible", true, 20000));
+}
+
+// Starts the program and, once its window is up, connectAndMeasure().
+void tst_PlotPageProgram::startAndMeasure(zeftest::ProgramProcess& program)
+{
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    connectAndMeasure();
 }
 
 void tst_PlotPageProgram::measureCopyAndContinuous()
@@ -166,9 +175,7 @@ void tst_PlotPageProgram::measureCopyAndContinuous()
 void tst_PlotPageProgram::eventsTable()
 {
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
-    QVERIFY2(program.start(), qPrintable(program.log()));
-    QTRY_VERIFY(!program.windowSize().isEmpty());
-    connectAndMeasure();
+    startAndMeasure(program);
     if (QTest::currentTestFailed())
         return;
     // Thresholds under which a reflection rising 4 dB is an event, then a
@@ -250,9 +257,7 @@ void tst_PlotPageProgram::controllerDies()
     QFETCH(QString, phase);
     QFETCH(bool, comesBack);
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
-    QVERIFY2(program.start(), qPrintable(program.log()));
-    QTRY_VERIFY(!program.windowSize().isEmpty());
-    connectAndMeasure();
+    startAndMeasure(program);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
@@ -313,9 +318,7 @@ void tst_PlotPageProgram::controllerDies()
 void tst_PlotPageProgram::stopEndsSingleMeasurementWait()
 {
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
-    QVERIFY2(program.start(), qPrintable(program.log()));
-    QTRY_VERIFY(!program.windowSize().isEmpty());
-    connectAndMeasure();
+    startAndMeasure(program);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));

@@ -151,6 +151,28 @@ struct PulledModel {
     }
     int processed() const { return recorder.count("sig_newTimeDomainPlotData"); }
 
+    // A valid frame of the sequence, then its announcement.
+    void offer(int sequence)
+    {
+        program.send("frame " + QByteArray::number(sequence) + " 1");
+        program.send("announce " + QByteArray::number(sequence));
+    }
+    // Announces the sequence with the controller holding its answer, until
+    // the request is held.
+    bool holdRequestFor(int sequence)
+    {
+        program.send("hold");
+        program.send("announce " + QByteArray::number(sequence));
+        return QTest::qWaitFor([this] { return program.held() == 1; }, 15000);
+    }
+    // The model has stopped pulling, after this many requests in all.
+    void expectIdle(int requests, int lastPulled)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
+        QCOMPARE(program.requests(), requests);
+        QCOMPARE(ui.lastPulledSequence(), lastPulled);
+    }
+
     FakeProgram program;
     quint16 port;
     QRemoteObjectNode node;
@@ -177,9 +199,7 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;
 
-    program.send("hold");
-    program.send("announce 1");
-    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(m.holdRequestFor(1));
     QVERIFY(ui.isPulling());
     // Two more while the request is held: no second request.
     program.send("announce 2");
@@ -190,9 +210,9 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("frame 3 1");
     program.send("release");
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
-    QCOMPARE(program.requests(), 2);
-    QCOMPARE(ui.lastPulledSequence(), 3);
+    m.expectIdle(2, 3);
+    if (QTest::currentTestFailed())
+        return;
 
     // Announcements at or below the last pulled frame request nothing.
     program.send("announce 3");
@@ -216,9 +236,9 @@ void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
     program.send("frame 7 0");
     program.send("announce 7");
     QTRY_COMPARE_WITH_TIMEOUT(program.requests(), 2, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
-    QCOMPARE(program.requests(), 2);
-    QCOMPARE(ui.lastPulledSequence(), -1);
+    m.expectIdle(2, -1);
+    if (QTest::currentTestFailed())
+        return;
 
     // The same sequence again changes nothing.
     program.send("announce 7");
@@ -233,8 +253,7 @@ void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
     QCOMPARE(program.requests(), 4);
 
     // A valid frame ends it.
-    program.send("frame 9 1");
-    program.send("announce 9");
+    m.offer(9);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     QCOMPARE(ui.lastPulledSequence(), 9);
     QCOMPARE(program.requests(), 5);
@@ -255,12 +274,9 @@ void tst_ZefuiPull::stoppingRequestsNothing()
     QCOMPARE(program.requests(), 0);
 
     ui.setMeasurementStopping(false);
-    program.send("frame 2 1");
-    program.send("announce 2");
+    m.offer(2);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
-    QCOMPARE(program.requests(), 1);
-    QCOMPARE(ui.lastPulledSequence(), 2);
+    m.expectIdle(1, 2);
 }
 
 void tst_ZefuiPull::controllerRestartsMidRequest()
@@ -270,14 +286,11 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;
 
-    program.send("frame 50 1");
-    program.send("announce 50");
+    m.offer(50);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     QCOMPARE(ui.lastPulledSequence(), 50);
 
-    program.send("hold");
-    program.send("announce 51");
-    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(m.holdRequestFor(51));
     QVERIFY(ui.isPulling());
 
     // Killed while the request is held: the request is dropped with the link.
@@ -288,8 +301,7 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
     // Restarted on the same port, numbering from 1 again.
     QVERIFY(program.start(m.port));
     QTRY_COMPARE_WITH_TIMEOUT(m.replica.state(), QRemoteObjectReplica::Valid, 30000);
-    program.send("frame 1 1");
-    program.send("announce 1");
+    m.offer(1);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     QCOMPARE(ui.lastPulledSequence(), 1);
     QVERIFY(!ui.isPulling());
@@ -302,9 +314,7 @@ void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;
 
-    program.send("hold");
-    program.send("announce 1");
-    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(m.holdRequestFor(1));
     program.send("announce 2");
     settle(m.announced, 2);
     program.send("frame 1 1");
@@ -324,9 +334,7 @@ void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
     QVERIFY(pulling);
     QVERIFY(requested);
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
-    QCOMPARE(program.requests(), 2);
-    QCOMPARE(ui.lastPulledSequence(), 2);
+    m.expectIdle(2, 2);
 }
 
 void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
@@ -336,9 +344,7 @@ void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;
 
-    program.send("hold");
-    program.send("announce 1");
-    QTRY_COMPARE_WITH_TIMEOUT(program.held(), 1, 15000);
+    QVERIFY(m.holdRequestFor(1));
     program.send("frame 1 1");
     program.send("frame 2 1");
 
@@ -358,9 +364,7 @@ void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     disconnect(processing);
     QCOMPARE(pulling, std::optional<bool>(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.isPulling(), 15000);
-    QCOMPARE(program.requests(), 2);
-    QCOMPARE(ui.lastPulledSequence(), 2);
+    m.expectIdle(2, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ZefuiPull)

@@ -184,6 +184,48 @@ int differingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
+// A drawing case of the comparisons: the graph's settings over a random trace.
+struct DrawConfig {
+    const char* name;
+    int points;
+    bool adaptive, reversed, vertical;
+    QCPGraph::LineStyle lineStyle;
+    int scatterSkip;
+};
+
+// Each config on each of stores, seeds counting up from firstSeed.
+void addDrawRows(std::initializer_list<Store> stores, QVector<DrawConfig> const& configs, quint32 firstSeed)
+{
+    QTest::addColumn<int>("store");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("adaptive");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("lineStyle");
+    QTest::addColumn<int>("scatterSkip"); // -1: no scatters
+    QTest::addColumn<quint32>("seed");
+
+    const char* storeNames[] = {"32", "64", "NS", "library"};
+    quint32 seed = firstSeed;
+    for (Store store : stores)
+        for (const DrawConfig& c : configs)
+            QTest::addRow("%s: %s", storeNames[store], c.name)
+                << int(store) << c.points << c.adaptive << c.reversed << c.vertical << int(c.lineStyle)
+                << c.scatterSkip << seed++;
+}
+
+void styleGraph(QCPGraph* g, bool adaptive, int lineStyle, int scatterSkip, QCP::SelectionType selectable)
+{
+    g->setAdaptiveSampling(adaptive);
+    g->setLineStyle(QCPGraph::LineStyle(lineStyle));
+    if (scatterSkip >= 0) {
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+        g->setScatterSkip(scatterSkip);
+    }
+    g->setPen(QPen(Qt::blue));
+    g->setSelectable(selectable);
+}
+
 } // namespace
 
 class tst_BackendGraphDraw : public QObject {
@@ -252,23 +294,7 @@ void tst_BackendGraphDraw::samplingExtremes()
 
 void tst_BackendGraphDraw::matchesStockGraph_data()
 {
-    QTest::addColumn<int>("store");
-    QTest::addColumn<int>("points");
-    QTest::addColumn<bool>("adaptive");
-    QTest::addColumn<bool>("reversed");
-    QTest::addColumn<bool>("vertical");
-    QTest::addColumn<int>("lineStyle");
-    QTest::addColumn<int>("scatterSkip"); // -1: no scatters
-    QTest::addColumn<quint32>("seed");
-
-    struct Config {
-        const char* name;
-        int points;
-        bool adaptive, reversed, vertical;
-        QCPGraph::LineStyle lineStyle;
-        int scatterSkip;
-    };
-    const QVector<Config> configs = {
+    const QVector<DrawConfig> configs = {
         {"dense line", 20000, true, false, false, QCPGraph::lsLine, -1},
         {"dense line, no sampling", 20000, false, false, false, QCPGraph::lsLine, -1},
         {"dense line, reversed", 20000, true, true, false, QCPGraph::lsLine, -1},
@@ -283,13 +309,7 @@ void tst_BackendGraphDraw::matchesStockGraph_data()
         {"sparse step left, vertical", 120, true, false, true, QCPGraph::lsStepLeft, 1},
         {"sparse impulse, reversed", 120, true, true, false, QCPGraph::lsImpulse, -1},
     };
-    const char* storeNames[] = {"32", "64", "NS", "library"};
-    quint32 seed = 1600;
-    for (int store : {int(Store32), int(Store64), int(StoreNS), int(StoreLibrary)})
-        for (const Config& c : configs)
-            QTest::addRow("%s: %s", storeNames[store], c.name)
-                << store << c.points << c.adaptive << c.reversed << c.vertical << int(c.lineStyle)
-                << c.scatterSkip << seed++;
+    addDrawRows({Store32, Store64, StoreNS, StoreLibrary}, configs, 1600);
 }
 
 void tst_BackendGraphDraw::matchesStockGraph()
@@ -307,16 +327,7 @@ void tst_BackendGraphDraw::matchesStockGraph()
     QRandomGenerator rng(seed);
     const Trace t = makeTrace(rng, points, store == StoreNS);
     Pair pair(Store(store), t, vertical);
-    pair.both([&](QCPGraph* g) {
-        g->setAdaptiveSampling(adaptive);
-        g->setLineStyle(QCPGraph::LineStyle(lineStyle));
-        if (scatterSkip >= 0) {
-            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
-            g->setScatterSkip(scatterSkip);
-        }
-        g->setPen(QPen(Qt::blue));
-        g->setSelectable(QCP::stDataRange);
-    });
+    pair.both([&](QCPGraph* g) { styleGraph(g, adaptive, lineStyle, scatterSkip, QCP::stDataRange); });
     const double first = keyAt(t, 0);
     const double last = keyAt(t, points - 1);
     const double span = last - first;
@@ -589,23 +600,7 @@ void tst_BackendGraphDraw::compositionMode()
 
 void tst_BackendGraphDraw::descendingRunMatchesAscending_data()
 {
-    QTest::addColumn<int>("store");
-    QTest::addColumn<int>("points");
-    QTest::addColumn<bool>("adaptive");
-    QTest::addColumn<bool>("reversed");
-    QTest::addColumn<bool>("vertical");
-    QTest::addColumn<int>("lineStyle");
-    QTest::addColumn<int>("scatterSkip"); // -1: no scatters
-    QTest::addColumn<quint32>("seed");
-
-    struct Config {
-        const char* name;
-        int points;
-        bool adaptive, reversed, vertical;
-        QCPGraph::LineStyle lineStyle;
-        int scatterSkip;
-    };
-    const QVector<Config> configs = {
+    const QVector<DrawConfig> configs = {
         {"dense line", 20000, true, false, false, QCPGraph::lsLine, -1},
         {"dense line, no sampling", 20000, false, false, false, QCPGraph::lsLine, -1},
         {"dense line, reversed", 20000, true, true, false, QCPGraph::lsLine, -1},
@@ -615,14 +610,8 @@ void tst_BackendGraphDraw::descendingRunMatchesAscending_data()
         {"sparse impulse, reversed", 120, true, true, false, QCPGraph::lsImpulse, -1},
         {"scatters only", 300, true, false, false, QCPGraph::lsNone, 0},
     };
-    const char* storeNames[] = {"32", "64", "NS", "library"};
-    quint32 seed = 3600;
     // The library container: start-and-step data with no store switched on.
-    for (int store : {int(Store32), int(Store64), int(StoreLibrary)})
-        for (const Config& c : configs)
-            QTest::addRow("%s: %s", storeNames[store], c.name)
-                << store << c.points << c.adaptive << c.reversed << c.vertical << int(c.lineStyle)
-                << c.scatterSkip << seed++;
+    addDrawRows({Store32, Store64, StoreLibrary}, configs, 3600);
 }
 
 // A run handed in with a negative step is drawn and hit (press, rectangle,
@@ -658,14 +647,7 @@ void tst_BackendGraphDraw::descendingRunMatchesAscending()
         p->storePlot.show();
         p->storePlot.setInteractions(QCP::iSelectPlottables);
         QCPGraph* g = p->graph;
-        g->setAdaptiveSampling(adaptive);
-        g->setLineStyle(QCPGraph::LineStyle(lineStyle));
-        if (scatterSkip >= 0) {
-            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
-            g->setScatterSkip(scatterSkip);
-        }
-        g->setPen(QPen(Qt::blue));
-        g->setSelectable(QCP::stSingleData);
+        styleGraph(g, adaptive, lineStyle, scatterSkip, QCP::stSingleData);
     }
     QCOMPARE(descending.graph->dataCount(), points);
     int presses = 0;

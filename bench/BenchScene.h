@@ -1,0 +1,60 @@
+#pragma once
+// The real scene for the scene benches: "qrc:/main.qml" loaded as the
+// program loads it, with a private home folder.
+
+#include "StartUp.h"
+#include "ZEFUI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace zefbench {
+
+// The scene's settings object reads and writes its file in the home
+// folder: a private one, asking for no local controller and no connection.
+inline bool usePrivateHome(QTemporaryDir const& home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    QFile settings(home.path() + QStringLiteral("/.zef.ini"));
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") >
+               0;
+}
+
+struct SceneWindow {
+    QQuickWindow* window = nullptr;
+    ZEFUI* ui = nullptr;
+};
+
+// Loads the scene into engine; its window and UI model, or no UI model
+// after a line on stderr that starts with bench.
+inline SceneWindow loadScene(QQmlApplicationEngine& engine, char const* bench)
+{
+    SceneWindow scene;
+    if (!startup::loadScene(engine, QUrl(QString::fromLatin1(startup::C_SceneUrl)),
+                            {QString::fromLatin1(startup::C_ApplicationName)})) {
+        std::fprintf(stderr, "%s: the scene did not load\n", bench);
+        return scene;
+    }
+    scene.window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    scene.ui = scene.window ? scene.window->findChild<ZEFUI*>(QStringLiteral("zefId")) : nullptr;
+    if (!scene.ui)
+        std::fprintf(stderr, "%s: no window with the UI model\n", bench);
+    return scene;
+}
+
+} // namespace zefbench
