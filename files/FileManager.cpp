@@ -1,6 +1,7 @@
 #include "FileManager.h"
 
 #include "AppConstants.h"
+#include "NativeFileName.h"
 #include "StringCodes.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <QStorageInfo>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -387,6 +391,12 @@ FileDataModel* FileManager::getFileDataModel()
         m_files.append(row);
         m_listModel->addFile(row);
     }
+    if (!m_testDataMode) {
+        for (const S_FILE& row : undecodableFiles()) {
+            m_files.append(row);
+            m_listModel->addFile(row);
+        }
+    }
     m_listModel->endModel();
     return m_listModel.get();
 }
@@ -410,6 +420,44 @@ S_FILE FileManager::populateFile(const QFileInfo& entry, bool clipHandling) cons
     row.fileSize = entry.size();
     row.fileSizeText = getFileSizeString(row.fileSize);
     return row;
+}
+
+QList<S_FILE> FileManager::undecodableFiles() const
+{
+    QList<S_FILE> rows;
+    const QString folder = m_currentDir.path();
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    DIR* dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return rows;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray native(entry->d_name);
+        if (filelib::isDecodableFileName(native))
+            continue;
+        const QString name = filelib::displayFileName(native);
+        struct stat info;
+        const QByteArray path = nativeFolder + '/' + native;
+        if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if ((name.startsWith(QLatin1Char('.')) && !m_showAllFiles) ||
+            (!m_nameFilters.isEmpty() && !QDir::match(m_nameFilters, name)))
+            continue;
+        const QFileInfo shown(name);
+        if (m_tsvTransferMode && shown.suffix() != QLatin1String("tsv"))
+            continue;
+        S_FILE row;
+        row.fileType = 1;
+        row.path = folder;
+        row.filePath = folder + QLatin1Char('/') + name;
+        row.fileName = name;
+        row.fileDisplayName = m_showFileExtensions ? name : shown.completeBaseName();
+        row.fileDate = QDateTime::fromSecsSinceEpoch(info.st_mtime).toString(m_dateFormat);
+        row.fileSize = info.st_size;
+        row.fileSizeText = getFileSizeString(row.fileSize);
+        rows.append(row);
+    }
+    ::closedir(dir);
+    return rows;
 }
 
 QString FileManager::getFileSizeString(qint64 bytes) const

@@ -278,6 +278,9 @@ private:
     // A row of an entry as listed or selected; test-data rows depend on
     // clipHandling.
     S_FILE populateFile(const QFileInfo& entry, bool clipHandling) const;
+    // Files of the current folder that Qt's listing skips (names that are not
+    // valid UTF-8), under their stand-in names, after the same filters.
+    QList<S_FILE> undecodableFiles() const;
 
     // Drive lookup: the one drive's root, "" for none, ">1" for several.
     QString getUSBPath() const;

@@ -2,10 +2,13 @@
 
 #include "FileManager.h"
 
+#include "NativeFileName.h"
 #include "StringCodes.h"
 
 #include <QDebug>
 #include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,7 +138,12 @@ bool FileManager::isValidEntryName(const QString& name)
 
 void FileManager::deleteFile(const QString& fileName)
 {
-    m_currentDir.remove(fileName);
+    const QString path = m_currentDir.filePath(fileName);
+    const QByteArray native = filelib::nativeFilePath(path);
+    if (native != QFile::encodeName(path))
+        ::unlink(native.constData());
+    else
+        m_currentDir.remove(fileName);
     emit sig_refresh();
 }
 

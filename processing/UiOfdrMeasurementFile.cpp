@@ -15,6 +15,7 @@
 #include "CheckedCast.h"
 #include "IppNfcCpp.h"
 #include "JsonFile.h"
+#include "NativeFileName.h"
 
 #include <QDebug>
 #include <QDir>
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -351,8 +354,15 @@ std::shared_ptr<UiOfdrMeasurement::LoadedFile> UiOfdrMeasurement::loadFile(QStri
 {
     auto loaded = std::make_shared<LoadedFile>();
     loaded->path = path;
+    // A stand-in name (not valid UTF-8) is read through a descriptor.
+    int fd = -1;
+    const QString readable = filelib::openableFilePath(path, fd);
+    const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* d) {
+        if (*d >= 0)
+            ::close(*d);
+    });
     try {
-        filelib::JsonFile file(path, false);
+        filelib::JsonFile file(readable, false);
         QByteArray bytes;
         if (!readBounded(file.file(), C_MaxFileBytes, bytes) || file.loadByteArray(bytes) != 0) {
             criticalUnableToRead(C_ReadSignature, path);

@@ -6,6 +6,7 @@
 
 #include "AppConstants.h"
 #include "AppTestSupport.h"
+#include "FileManager.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "PeakResident.h"
@@ -23,6 +24,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zeftest::RecordedSignal;
 using zeftest::SignalRecorder;
@@ -213,6 +215,8 @@ private slots:
     void saveNames();
     void openFailures_data();
     void openFailures();
+    void undecodableNames_data();
+    void undecodableNames();
     void filterInheritance_data();
     void filterInheritance();
     void systemTypeOnlyOnChange();
@@ -798,6 +802,56 @@ void tst_ZefuiFiles::openFailures()
         QCOMPARE(optionDifferences(ui.traceOptions()[slot], options[slot]), QStringList());
         QCOMPARE(ui.trace(slot)->hasData(), slot < filled);
     }
+}
+
+void tst_ZefuiFiles::undecodableNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("invalid bytes") << QByteArray("bad\xff\xfename.ofdr")
+                                   << QStringLiteral("bad%FF%FEname.ofdr");
+    QTest::newRow("percent beside an invalid byte")
+        << QByteArray("50%\xff.ofdr") << QStringLiteral("50%25%FF.ofdr");
+    QTest::newRow("cut sequence after a whole one")
+        << QByteArray("caf\xc3\xa9\xc3.ofdr") << QString::fromUtf8("caf\xc3\xa9%C3.ofdr");
+    QTest::newRow("valid name with percent") << QByteArray("50%FF.ofdr") << QStringLiteral("50%FF.ofdr");
+}
+
+// A name that is not valid UTF-8 is listed under a stand-in that opens and
+// deletes the file; a valid name is listed as it is.
+void tst_ZefuiFiles::undecodableNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QString home = path("home");
+    QVERIFY(QDir().mkpath(home));
+    writeMeasurementFile(path("m.ofdr"));
+    const QByteArray native = QFile::encodeName(home) + '/' + name;
+    QCOMPARE(::rename(QFile::encodeName(path("m.ofdr")).constData(), native.constData()), 0);
+
+    FileManager::Environment env = FileManager::Environment::fromSystem();
+    env.homePath = home;
+    env.mediaPath = path("media");
+    env.downloadsPath = path("downloads");
+    env.custPath = path("cust");
+    env.mountedVolumeRoots = [] { return QStringList(); };
+    FileManager fm(env);
+    fm.setFileNameFilter(QStringLiteral("*.ofdr"));
+    const FileDataModel* model = fm.getFileDataModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0), FileDataModel::FileNameRole).toString(), shown);
+    QCOMPARE(model->data(model->index(0), FileDataModel::PathRole).toString(), home);
+    const QString listed = home + QLatin1Char('/') + shown;
+
+    ZEFUI ui;
+    SignalRecorder recorder(&ui);
+    ui.readOFDRFile(listed, true);
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
+    QCOMPARE(ui.traceHasData(), (QVector<bool>{true, false, false, false}));
+
+    fm.deleteFilesAndDirectories({listed});
+    QCOMPARE(::access(native.constData(), F_OK), -1);
+    QCOMPARE(fm.getFileDataModel()->rowCount(), 0);
 }
 
 void tst_ZefuiFiles::filterInheritance_data()
