@@ -513,12 +513,15 @@ private:
 };
 
 // A replica of the source behind url, its frames handed to ui as the
-// program hands them over; none after "<prefix>the source never came".
-inline std::unique_ptr<ZEFInterfaceReplica> acquireDelivering(QRemoteObjectNode& node, QUrl const& url,
-                                                              QObject* ui, char const* prefix, int timeout_ms)
+// program hands them over; none after "<prefix>the source never came". The
+// node is the program's own (LinkNode): its connectToNode shadows the base's,
+// so every packet passes the program's relay and check.
+template <class Node>
+std::unique_ptr<ZEFInterfaceReplica> acquireDelivering(Node& node, QUrl const& url, QObject* ui,
+                                                       char const* prefix, int timeout_ms)
 {
     node.connectToNode(url);
-    std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    std::unique_ptr<ZEFInterfaceReplica> replica(node.template acquire<ZEFInterfaceReplica>());
     if (!replica->waitForSource(timeout_ms)) {
         std::fprintf(stderr, "%sthe source never came\n", prefix);
         return nullptr;

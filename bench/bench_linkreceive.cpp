@@ -9,13 +9,13 @@
 #include "BenchLinkFrames.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
+#include "LinkNode.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QRemoteObjectNode>
 #include <QTcpSocket>
 
 #include <cstdio>
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     zefbench::PacketRelay relay(quint16(source.url().port()));
 
     ZEFUI ui;
-    QRemoteObjectNode node;
+    LinkNode node;
     const std::unique_ptr<ZEFInterfaceReplica> replica =
         zefbench::acquireDelivering(node, relay.url(), &ui, "", C_Timeout_ms);
     if (!replica)

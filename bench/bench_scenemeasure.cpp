@@ -22,6 +22,7 @@
 #include "BenchScene.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
+#include "LinkNode.h"
 #include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "SyntheticFrame.h"
@@ -35,7 +36,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QRemoteObjectNode>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     }
 
     zefbench::PacketRelay relay(source.port());
-    QRemoteObjectNode node;
+    LinkNode node;
     const std::unique_ptr<ZEFInterfaceReplica> replica =
         zefbench::acquireDelivering(node, relay.url(), ui, "bench_scenemeasure: ", C_Timeout_ms);
     if (!replica)

@@ -11,6 +11,7 @@
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
 #include "CustomPlotItem.h"
+#include "LinkNode.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
@@ -19,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
-#include <QRemoteObjectNode>
 
 #include <cstdio>
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     ZEFUI& ui = plotted.ui;
     CustomPlotItem* delay = plotted.delay.get();
 
-    QRemoteObjectNode node;
+    LinkNode node;
     const std::unique_ptr<ZEFInterfaceReplica> replica =
         zefbench::acquireDelivering(node, relay.url(), &ui, "", C_Timeout_ms);
     if (!replica)
