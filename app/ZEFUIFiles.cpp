@@ -175,7 +175,7 @@ void ZEFUI::readOFDRFile(QString fileName, bool)
     setSystemReady(false);
     if (takeFreeSlot() < 0)
         return;
-    // A legal file can be a gigabyte: read and decode it on the pool while
+    // A legal file can be a gigabyte: read and decode it on a thread while
     // the scene goes on (and replots); the slot is taken only once it is
     // loaded, as frames may fill slots meanwhile.
     std::shared_ptr<UiOfdrMeasurement::LoadedFile> loaded;
