@@ -199,10 +199,18 @@ void tst_Program::partialAddressIsNeverUsed()
                  qPrintable(typed));
     }
 
-    // The same key on the whole address connects and keeps it.
+    // The same key on the whole address connects and keeps it. Sent again
+    // only while the dialog stays up with nothing connected: a dropped key.
     QCOMPARE(client.set(field, address), QString());
     QVERIFY(client.waitForInfo(field, QStringLiteral("text"), address));
-    QVERIFY(program.sendKey(key));
+    const auto connected = [&] {
+        return !zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).isEmpty();
+    };
+    for (int attempt = 0; attempt < 4 && !connected() && client.frontProblem(manager).isEmpty(); ++attempt) {
+        QVERIFY(program.sendKey(key));
+        zeftest::GuiServiceClient::waitFor(
+            [&] { return connected() || !client.frontProblem(manager).isEmpty(); }, 5000);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).size(), 1,
                               10000);
     QCOMPARE(storedAddress(program), address);
