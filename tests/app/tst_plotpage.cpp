@@ -76,6 +76,8 @@ private:
     void settle();
     void click(const QString& name);
     void measureOnce(uint32_t seed);
+    // One measurement, then copies of it into the three other slots.
+    void fillEverySlot();
     void sendFrame(uint32_t seed, bool cutShort = false);
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
     QString text(int code) const { return m_dictionary.getString(code); }
@@ -187,6 +189,15 @@ void tst_PlotPage::measureOnce(uint32_t seed)
     QVERIFY(!model()->property("systemReady").toBool());
     sendFrame(seed);
     QTRY_VERIFY_WITH_TIMEOUT(model()->property("systemReady").toBool(), 20000);
+}
+
+void tst_PlotPage::fillEverySlot()
+{
+    measureOnce(1);
+    for (int slot = 1; slot <= 3; ++slot) {
+        click(QStringLiteral("legendCopyButton0"));
+        QTRY_VERIFY(hasData(slot));
+    }
 }
 
 void tst_PlotPage::measureShowsTrace()
@@ -444,11 +455,9 @@ void tst_PlotPage::summaryPopups()
 {
     loadScene();
     connectController();
-    measureOnce(1);
-    for (int slot = 1; slot <= 3; ++slot) {
-        click(QStringLiteral("legendCopyButton0"));
-        QTRY_VERIFY(hasData(slot));
-    }
+    fillEverySlot();
+    if (QTest::currentTestFailed())
+        return;
     QObject* legend = find(QStringLiteral("plotLegend"));
     const auto hover = [this](const char* name) {
         settle();
@@ -643,11 +652,9 @@ void tst_PlotPage::legendsLeaveAxesAndControlsFree()
 {
     loadScene();
     connectController();
-    measureOnce(1);
-    for (int slot = 1; slot <= 3; ++slot) {
-        click(QStringLiteral("legendCopyButton0"));
-        QTRY_VERIFY(hasData(slot));
-    }
+    fillEverySlot();
+    if (QTest::currentTestFailed())
+        return;
     click(QStringLiteral("spectralPlotCheckBox"));
     QTRY_VERIFY(item("spectralPlotItem")->isVisible());
     QTRY_VERIFY(plotItem("spectralPlotItem")->isInitialized());
