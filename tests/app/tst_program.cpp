@@ -178,6 +178,8 @@ void tst_Program::partialAddressIsNeverUsed()
     for (const QString& typed : partial) {
         QCOMPARE(client.set(field, typed), QString());
         QVERIFY(client.waitForInfo(field, QStringLiteral("text"), typed));
+        // Keys go where the keyboard focus is: into the field, as a user clicks it.
+        QCOMPARE(client.click(field), QString());
         QVERIFY(program.sendKey(key));
         // A synthetic key is now and then dropped under load: Backspace
         // again until one arrives (each takes one character).
@@ -203,6 +205,7 @@ void tst_Program::partialAddressIsNeverUsed()
     // only while the dialog stays up with nothing connected: a dropped key.
     QCOMPARE(client.set(field, address), QString());
     QVERIFY(client.waitForInfo(field, QStringLiteral("text"), address));
+    QCOMPARE(client.click(field), QString());
     const auto connected = [&] {
         return !zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).isEmpty();
     };
