@@ -2,6 +2,7 @@
 
 #include "FileDataModel.h"
 #include "FileManager.h"
+#include "FileSelection.h"
 #include "LinkQmlTypes.h"
 #include "PlotQmlTypes.h"
 #include "ZEFUI.h"
@@ -27,5 +28,6 @@ void registerUserInterfaceQmlTypes()
     registerPlotQmlTypes();
     FileManager::registerQmlType();
     FileDataModel::registerQmlType();
+    FileSelection::registerQmlType();
     ZEFUI::registerQmlType();
 }

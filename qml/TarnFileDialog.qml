@@ -4,6 +4,7 @@ import QtQuick.Controls 1.4 as Controls1
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import FileManager 1.0
+import FileSelection 1.0
 import StringCodes 1.0
 
 // The scene's file browser over its own back-end: navigate, sort, create
@@ -62,7 +63,7 @@ Window {
     // Internal state
     property string listedPath: ""
     property string pathBoxText: ""
-    property int lastSelectedRow: -1
+    readonly property int lastSelectedRow: selection.lastRow
     property bool openActionEnabled: false
     property bool parentButtonEnabled: false
     property bool deleteDirectoryButtonEnabled: false
@@ -113,6 +114,18 @@ Window {
         onSig_fileActionDone: fileDialog.busy = false
     }
 
+    // The rows chosen. fileUrls, the copy handed to the owner, follows each
+    // change made here and also holds the typed name after a save.
+    FileSelection {
+        id: selection
+
+        folder: fileDialog.listedPath
+        multiSelect: fileDialog.allowMultiSelect
+        alwaysMultiSelect: fileDialog.allowAlwaysMultiSelect
+
+        onSig_extended: fileList.positionViewAtIndex(row, ListView.Contain)
+    }
+
     Component.onCompleted: {
         if (currentDirectory !== "")
             backEnd.pathName = currentDirectory
@@ -143,8 +156,10 @@ Window {
         if (!visible)
             return
         currentDirectory = backEnd.pathName
-        if (!allowMultipleDirectorySelect)
+        if (!allowMultipleDirectorySelect) {
+            selection.forgetPaths()
             fileUrls = []
+        }
         if (allowSelectFile)
             openActionEnabled = fileNameField.text !== ""
         if (remoteMode) {
@@ -180,7 +195,7 @@ Window {
         listedPath = backEnd.fullPathName
         directoryList.model = backEnd.getDirectoryNames()
         fileList.model = backEnd.getFileDataModel()
-        lastSelectedRow = -1
+        selection.model = fileList.model
     }
 
     function updateNavigationButtons() {
@@ -216,95 +231,27 @@ Window {
         return model ? model.data(model.index(row, 0), role) : undefined
     }
 
-    function rowPath(row) {
-        return listedPath + "/" + rowValue(row, roleFileName)
-    }
-
-    function isRowSelected(row) {
-        return fileUrls.indexOf(rowPath(row)) >= 0
-    }
-
-    function addRow(row) {
-        const path = rowPath(row)
-        if (fileUrls.indexOf(path) < 0)
-            fileUrls = fileUrls.concat([path])
-        backEnd.updateSelectedFiles(fileUrls)
-        openActionEnabled = true
-        if (fileNameField.visible)
-            fileNameField.text = rowValue(row, roleDisplayName)
-        lastSelectedRow = row
-    }
-
-    function removeRow(row) {
-        const path = rowPath(row)
-        fileUrls = fileUrls.filter(function (p) {
-            return p !== path
-        })
-        backEnd.updateSelectedFiles(fileUrls)
-        if (fileUrls.length > 0) {
-            lastSelectedRow = -1
-            for (let r = 0; r < fileList.count && lastSelectedRow < 0; ++r) {
-                if (isRowSelected(r))
-                    lastSelectedRow = r
-            }
-        } else {
-            lastSelectedRow = -1
-            openActionEnabled = false
-        }
-    }
-
     function removeAllSelections() {
         const top = fileList.contentY
+        selection.clear()
         fileUrls = []
         backEnd.updateSelectedFiles(fileUrls)
         openActionEnabled = false
-        lastSelectedRow = -1
         fileList.contentY = top
-    }
-
-    function extendTo(row) {
-        if (lastSelectedRow < 0) {
-            addRow(row)
-        } else {
-            const step = row > lastSelectedRow ? 1 : -1
-            let r = lastSelectedRow
-            let reached = r
-            while (r >= 0 && r < fileList.count) {
-                addRow(r)
-                reached = r
-                if (r === row)
-                    break
-                r += step
-            }
-            lastSelectedRow = reached
-        }
-        fileList.positionViewAtIndex(lastSelectedRow, ListView.Contain)
     }
 
     function rowClicked(row, modifiers) {
         if (!allowSelectFile)
             return
-        const shift = (modifiers & Qt.ShiftModifier) !== 0
-        const ctrl = (modifiers & Qt.ControlModifier) !== 0
-        if (allowAlwaysMultiSelect) {
-            if (shift)
-                extendTo(row)
-            else if (isRowSelected(row))
-                removeRow(row)
-            else
-                addRow(row)
-        } else if (allowMultiSelect && ctrl) {
-            if (isRowSelected(row))
-                removeRow(row)
-            else
-                addRow(row)
-        } else if (allowMultiSelect && shift) {
-            extendTo(row)
-        } else if (!allowMultiSelect && isRowSelected(row)) {
-            removeRow(row)
-        } else {
-            removeAllSelections()
-            addRow(row)
+        const added = selection.click(row, modifiers)
+        fileUrls = Array.from(selection.paths)
+        backEnd.updateSelectedFiles(fileUrls)
+        if (added >= 0) {
+            openActionEnabled = true
+            if (fileNameField.visible)
+                fileNameField.text = rowValue(added, roleDisplayName)
+        } else if (fileUrls.length === 0) {
+            openActionEnabled = false
         }
     }
 

@@ -98,6 +98,7 @@ import StringCodes 1.0
 import Dictionary 1.0
 import FileManager 1.0
 import FileDataModel 1.0
+import FileSelection 1.0
 import ZEFUI 1.0
 import CalibrationEnums 1.0
 import AcquisitionTypeEnums 1.0
@@ -107,7 +108,8 @@ import CustomPlot 1.0
 QtObject {
     property list<QtObject> made: [
         ZEFInterfaceReplica {}, ZEFConnectionInterfaceReplica {}, UIConfig {}, Dictionary {},
-        FileManager {}, FileDataModel {}, ZEFUI {}, ControllerDiscoveryClient {}, CustomPlotItem {}
+        FileManager {}, FileDataModel {}, FileSelection {}, ZEFUI {}, ControllerDiscoveryClient {},
+        CustomPlotItem {}
     ]
 }
 )",
@@ -116,11 +118,11 @@ QtObject {
     QVERIFY2(root, qPrintable(component.errorString()));
     QStringList classes;
     QQmlListReference made(root.get(), "made");
-    QCOMPARE(made.count(), 9);
+    QCOMPARE(made.count(), 10);
     for (int i = 0; i < made.count(); ++i)
         classes << QString::fromLatin1(made.at(i)->metaObject()->className());
     QCOMPARE(classes, (QStringList{"ZEFInterfaceReplica", "ConnectionInterfaceReplica", "UIConfig",
-                                   "Dictionary", "FileManager", "FileDataModel", "ZEFUI",
+                                   "Dictionary", "FileManager", "FileDataModel", "FileSelection", "ZEFUI",
                                    "ControllerDiscoveryClient", "CustomPlotItem"}));
 }
 
