@@ -226,7 +226,7 @@ void tst_StartUp::manuals()
 
 void tst_StartUp::sceneFiles()
 {
-    // The main window and the 31 components of the scene, nothing else.
+    // The main window and the 35 components of the scene, nothing else.
     const QStringList names =
         QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
     QCOMPARE(names, (QStringList{"About.qml",
@@ -249,6 +249,10 @@ void tst_StartUp::sceneFiles()
                                  "TarnComboBox.qml",
                                  "TarnDrawer.qml",
                                  "TarnFileDialog.qml",
+                                 "TarnFileDialogFileTable.qml",
+                                 "TarnFileDialogFolderPane.qml",
+                                 "TarnFileDialogPathBar.qml",
+                                 "TarnFileDialogSaveOptions.qml",
                                  "TarnMenuItem.qml",
                                  "TarnMessageDialog.qml",
                                  "TarnNumericTextField.qml",
