@@ -329,7 +329,8 @@ private:
     int m_lengthPrecision = 6;
     bool m_displaySpectralPlot = false;
     QString m_systemType;
-    CustomPlotItem* m_spectralPlotItem = nullptr;
+    // Owned by the scene's engine, which may destroy it first.
+    QPointer<CustomPlotItem> m_spectralPlotItem;
     bool m_showEvents = false;
     QVariantList m_eventList;
     int m_eventListSlot = -1;
