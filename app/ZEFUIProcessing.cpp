@@ -43,8 +43,8 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
     // The lean path only feeds a slot that already shows the instrument's
     // trace; anything else (an empty slot, a file, a copy) needs the full
     // bookkeeping so that the slot is flagged, named and optioned.
-    const bool continuous = m_measuringContinuous && validSlot(portIndex) &&
-                            m_traceHasData.value(portIndex) && m_traceOptions[portIndex].isFromInstrument;
+    const bool continuous = m_measuringContinuous && validSlot(portIndex) && m_slots[portIndex].hasData &&
+                            m_slots[portIndex].options.isFromInstrument;
     if (continuous) {
         newContinuousMeasurementData(portIndex, spData, settings, ofdrData);
         return;
@@ -70,10 +70,10 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
     timer.start();
     setSystemReady(false);
     updateGroupIndex(slot, double(settings.groupIndex()));
-    m_traces[slot].setMeasuredData(spData, ofdrData, settings, isFromInstrument);
+    m_slots[slot].trace.setMeasuredData(spData, ofdrData, settings, isFromInstrument);
     const qint64 s = timer.elapsed();
     takeTraceOptions(slot);
-    m_unitConversions[slot].setTraceIsReflection(settings.acquisitionType() == 0);
+    m_slots[slot].converter.setTraceIsReflection(settings.acquisitionType() == 0);
     processMeasurement(slot);
     setSystemReady(true);
     const qint64 t = timer.elapsed();
@@ -83,15 +83,15 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
 
 void ZEFUI::takeTraceOptions(int slot)
 {
-    TraceOptions o = m_traces[slot].getTraceOptions();
-    o.spectralShowLoss = m_traceOptions[slot].spectralShowLoss;
-    o.spectralShowGroupDelay = m_traceOptions[slot].spectralShowGroupDelay;
-    m_traceOptions[slot] = o;
+    TraceOptions o = m_slots[slot].trace.getTraceOptions();
+    o.spectralShowLoss = m_slots[slot].options.spectralShowLoss;
+    o.spectralShowGroupDelay = m_slots[slot].options.spectralShowGroupDelay;
+    m_slots[slot].options = o;
 }
 
 void ZEFUI::handWidthsToTrace(int slot)
 {
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     t.setDisplayUnit(StringCodes::E_STRING(m_displayUnits));
     t.setRlWidth(m_rlWidth);
     t.setIlWidth(m_ilWidth);
@@ -100,9 +100,9 @@ void ZEFUI::handWidthsToTrace(int slot)
 
 void ZEFUI::processMeasurement(int const& slot)
 {
-    if (!validSlot(slot) || !m_traces[slot].hasData())
+    if (!validSlot(slot) || !m_slots[slot].trace.hasData())
         return;
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     handWidthsToTrace(slot);
 
     QElapsedTimer timer;
@@ -150,7 +150,7 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
 
-    UnitConversion& converter = m_unitConversions[slot];
+    UnitConversion& converter = m_slots[slot].converter;
     converter.setTraceIsReflection(settings.acquisitionType() == 0);
     converter.setTraceGroupIndex(double(settings.groupIndex()));
 
@@ -162,15 +162,11 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
     newMeasurementSettings(slot, settings);
 
     QString name = timeStampName(settings.timestamp());
-    if (!m_traces[slot].getFileName().isEmpty())
-        name = QFileInfo(m_traces[slot].getFileName()).baseName();
+    if (!m_slots[slot].trace.getFileName().isEmpty())
+        name = QFileInfo(m_slots[slot].trace.getFileName()).baseName();
     nameSlot(slot, name);
 
-    QVector<bool> hasData = m_traceHasData;
-    if (hasData.size() <= slot)
-        hasData.resize(slot + 1);
-    hasData[slot] = true;
-    setTraceHasData(hasData);
+    flagSlot(slot, true);
 
     const double f = converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
@@ -200,7 +196,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
         return;
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);
@@ -229,7 +225,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     emitGroupDelayIfActive(slot);
     emit sig_newReturnLossInsertionLoss(rl, il, slot);
     const double f =
-        m_unitConversions[slot].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+        m_slots[slot].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
     m_eventListSlot = slot;
     emit sig_eventListChanged(m_eventList);
@@ -242,8 +238,8 @@ void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings co
 {
     if (!validSlot(slot))
         return;
-    TraceOptions& o = m_traceOptions[slot];
-    o.isFromInstrument = m_traces[slot].getTraceOptions().isFromInstrument;
+    TraceOptions& o = m_slots[slot].options;
+    o.isFromInstrument = m_slots[slot].trace.getTraceOptions().isFromInstrument;
     if (o.isFromInstrument && settings.acquisitionType() != o.acquisitionType) {
         o.acquisitionType = settings.acquisitionType();
         emit sig_traceOptionsChanged();
@@ -253,11 +249,20 @@ void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings co
 
 void ZEFUI::nameSlot(int slot, QString const& name)
 {
-    QStringList names = m_traceNameList;
+    QStringList names = traceNameList();
     while (names.size() <= slot)
         names.append(QString());
     names[slot] = name;
     setTraceNameList(names);
+}
+
+void ZEFUI::flagSlot(int slot, bool hasData)
+{
+    QVector<bool> flags = traceHasData();
+    if (flags.size() <= slot)
+        flags.resize(slot + 1);
+    flags[slot] = hasData;
+    setTraceHasData(flags);
 }
 
 void ZEFUI::rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
@@ -311,9 +316,9 @@ void ZEFUI::processSpectralMeasurement(int const& slot)
 {
     if (!validSlot(slot))
         return;
-    if (m_traces[slot].hasData()) {
+    if (m_slots[slot].trace.hasData()) {
         QVector<float> level, wavelength;
-        m_traces[slot].getSpectralData(level, wavelength);
+        m_slots[slot].trace.getSpectralData(level, wavelength);
         if (!level.isEmpty() && !wavelength.isEmpty())
             emitSpectralCaches(slot, level, wavelength);
     }
@@ -322,11 +327,10 @@ void ZEFUI::processSpectralMeasurement(int const& slot)
 
 void ZEFUI::emitGroupDelayIfActive(int slot)
 {
-    if (slot < 0 || slot >= m_traceOptions.size() || !validSlot(slot) || !m_displaySpectralPlot ||
-        !m_traceOptions[slot].spectralShowGroupDelay)
+    if (!validSlot(slot) || !m_displaySpectralPlot || !m_slots[slot].options.spectralShowGroupDelay)
         return;
     QVector<float> groupDelay, wavelength;
-    m_traces[slot].getSpectralGroupDelay(groupDelay, wavelength);
+    m_slots[slot].trace.getSpectralGroupDelay(groupDelay, wavelength);
     if (!groupDelay.isEmpty() && !wavelength.isEmpty())
         emit sig_newSpectralGroupDelayData(wavelength, groupDelay, slot + 4);
 }
@@ -361,16 +365,16 @@ void ZEFUI::refreshPlot()
 {
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        if (m_traces[slot].hasData())
+        if (m_slots[slot].trace.hasData())
             processMeasurement(slot);
     }
 }
 
 void ZEFUI::reemitTraceData(int traceIndex)
 {
-    if (!validSlot(traceIndex) || !m_traces[traceIndex].hasData())
+    if (!validSlot(traceIndex) || !m_slots[traceIndex].trace.hasData())
         return;
-    UiOfdrMeasurement& t = m_traces[traceIndex];
+    UiOfdrMeasurement& t = m_slots[traceIndex].trace;
     QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
     QVector<int> eventTypes;
     float xStart = 0.0f;
