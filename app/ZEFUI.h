@@ -309,6 +309,43 @@ private:
         QVector<T> pastSlots;
     };
 
+    // What a slot's trace reads out for the plots: getData's vectors and,
+    // while the spectral plot shows, the spectral level.
+    struct ReadOut {
+        QVector<float> amplitude;
+        QVector<float> rl;
+        QVector<float> il;
+        QVector<float> eventLocations;
+        QVector<int> eventTypes;
+        float xStart = 0.0f;
+        float xInc = 0.0f;
+        ITYPE_MeasurementSettings settings;
+        QVector<float> level;
+        QVector<float> wavelength;
+    };
+
+    // The steps that hand a result to the scene; each path has its order.
+    enum class ResultStep {
+        BuildEventList,
+        LossTraces,
+        EventList,
+        SpectralLevel,
+        GroupDelay,
+        DelayAmplitude
+    };
+    using ResultOrder = std::array<ResultStep, 6>;
+    static constexpr ResultOrder C_FullPathOrder{ResultStep::BuildEventList, ResultStep::LossTraces,
+                                                 ResultStep::EventList,      ResultStep::SpectralLevel,
+                                                 ResultStep::GroupDelay,     ResultStep::DelayAmplitude};
+    // Continuous measuring shows the spectral graphs first.
+    static constexpr ResultOrder C_ContinuousPathOrder{ResultStep::SpectralLevel, ResultStep::GroupDelay,
+                                                       ResultStep::LossTraces,    ResultStep::BuildEventList,
+                                                       ResultStep::EventList,     ResultStep::DelayAmplitude};
+
+    // The spectral plot keeps the slots' loss graphs first, then their
+    // group-delay graphs in slot order.
+    static int groupDelayGraph(int slot) { return C_MaxTraces + slot; }
+
     static bool validSlot(int slot) { return slot >= 0 && slot < C_MaxTraces; }
 
     // A per-slot list as the scene sees it, and its store.
@@ -334,6 +371,11 @@ private:
     void rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
                           float xStart, float xInc, QVector<float> const& rl, QVector<float> const& il,
                           int acquisitionType);
+    ReadOut readOut(int slot);
+    // The full path's hand-over of a read-out (newMeasurementData).
+    void deliverReadOut(int slot, ReadOut const& r);
+    // The event list's type rule follows acquisitionType.
+    void emitResult(int slot, ReadOut const& r, int acquisitionType, ResultOrder const& order);
     void emitSpectralCaches(int slot, QVector<float> const& level, QVector<float> const& wavelength);
     void emitTimeDomain(int slot, double xStart, double xInc, QVector<float> const& amplitude);
     void logMemory() const;

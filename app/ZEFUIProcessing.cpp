@@ -107,21 +107,16 @@ void ZEFUI::processMeasurement(int const& slot)
 
     QElapsedTimer timer;
     timer.start();
-    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings settings;
     t.computeAmplitude();
     const qint64 a = timer.elapsed();
     t.computeRLandIL();
     const qint64 r = timer.elapsed();
     t.findEvents();
     const qint64 e = timer.elapsed();
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    ReadOut out = readOut(slot);
     const qint64 g = timer.elapsed();
     if (m_displaySpectralPlot)
-        t.getSpectralData(level, wavelength);
+        t.getSpectralData(out.level, out.wavelength);
     const qint64 p = timer.elapsed();
     qInfo() << "[PROFILE UI] computeAmplitude=" << a << "ms computeRLandIL=" << (r - a)
             << "ms findEvents=" << (e - r) << "ms getData=" << (g - e) << "ms spectral=" << (p - g)
@@ -130,8 +125,7 @@ void ZEFUI::processMeasurement(int const& slot)
     takeTraceOptions(slot);
     emit sig_traceOptionsChanged();
 
-    newMeasurementData(slot, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart, xInc,
-                       settings);
+    deliverReadOut(slot, out);
     const qint64 all = timer.elapsed();
     qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
             << "ms";
@@ -168,16 +162,8 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
 
     flagSlot(slot, true);
 
-    const double f = converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
-    m_eventListSlot = slot;
-
-    emit sig_newReturnLossInsertionLoss(rl, il, slot);
-    emit sig_eventListChanged(m_eventList);
-    if (m_displaySpectralPlot)
-        emitSpectralCaches(slot, level, wavelength);
-    emitGroupDelayIfActive(slot);
-    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    const ReadOut r{amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings, level, wavelength};
+    emitResult(slot, r, settings.acquisitionType(), C_FullPathOrder);
     if (rescale)
         emit sig_rescalePlot();
     setSystemReady(true);
@@ -203,13 +189,8 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     t.computeAmplitude();
     t.computeRLandIL();
     t.findEvents();
-    QVector<float> amplitude, rl, il, eventLocations;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings traceSettings;
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, traceSettings);
-    if (amplitude.isEmpty()) {
+    ReadOut r = readOut(slot);
+    if (r.amplitude.isEmpty()) {
         logInvalidMeasurement(Q_FUNC_INFO);
         // Stop is offered only while ready: the operator must keep it.
         setSystemReady(true);
@@ -217,21 +198,57 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
 
     nameSlot(slot, timeStampName(settings.timestamp()));
-    if (m_displaySpectralPlot) {
-        QVector<float> level, wavelength;
-        t.getSpectralData(level, wavelength);
-        emitSpectralCaches(slot, level, wavelength);
-    }
-    emitGroupDelayIfActive(slot);
-    emit sig_newReturnLossInsertionLoss(rl, il, slot);
-    const double f =
-        m_slots[slot].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
-    m_eventListSlot = slot;
-    emit sig_eventListChanged(m_eventList);
-    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    if (m_displaySpectralPlot)
+        t.getSpectralData(r.level, r.wavelength);
+    // The frame's settings: the lean path leaves the trace's own as they were.
+    emitResult(slot, r, settings.acquisitionType(), C_ContinuousPathOrder);
     setSystemReady(true);
     logMemory();
+}
+
+ZEFUI::ReadOut ZEFUI::readOut(int slot)
+{
+    ReadOut r;
+    m_slots[slot].trace.getData(r.amplitude, r.rl, r.il, r.eventLocations, r.eventTypes, r.xStart, r.xInc,
+                                r.settings);
+    return r;
+}
+
+void ZEFUI::deliverReadOut(int slot, ReadOut const& r)
+{
+    newMeasurementData(slot, r.amplitude, r.level, r.wavelength, r.rl, r.il, r.eventLocations, r.eventTypes,
+                       r.xStart, r.xInc, r.settings);
+}
+
+void ZEFUI::emitResult(int slot, ReadOut const& r, int acquisitionType, ResultOrder const& order)
+{
+    const double f =
+        m_slots[slot].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    for (const ResultStep step : order) {
+        switch (step) {
+        case ResultStep::BuildEventList:
+            rebuildEventList(f, r.eventLocations, r.eventTypes, r.xStart, r.xInc, r.rl, r.il,
+                             acquisitionType);
+            m_eventListSlot = slot;
+            break;
+        case ResultStep::LossTraces:
+            emit sig_newReturnLossInsertionLoss(r.rl, r.il, slot);
+            break;
+        case ResultStep::EventList:
+            emit sig_eventListChanged(m_eventList);
+            break;
+        case ResultStep::SpectralLevel:
+            if (m_displaySpectralPlot)
+                emitSpectralCaches(slot, r.level, r.wavelength);
+            break;
+        case ResultStep::GroupDelay:
+            emitGroupDelayIfActive(slot);
+            break;
+        case ResultStep::DelayAmplitude:
+            emitTimeDomain(slot, double(r.xStart) * f, double(r.xInc) * f, r.amplitude);
+            break;
+        }
+    }
 }
 
 void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings const& settings)
@@ -332,7 +349,7 @@ void ZEFUI::emitGroupDelayIfActive(int slot)
     QVector<float> groupDelay, wavelength;
     m_slots[slot].trace.getSpectralGroupDelay(groupDelay, wavelength);
     if (!groupDelay.isEmpty() && !wavelength.isEmpty())
-        emit sig_newSpectralGroupDelayData(wavelength, groupDelay, slot + 4);
+        emit sig_newSpectralGroupDelayData(wavelength, groupDelay, groupDelayGraph(slot));
 }
 
 QString ZEFUI::vmRssField(QString const& statusPath)
@@ -374,15 +391,8 @@ void ZEFUI::reemitTraceData(int traceIndex)
 {
     if (!validSlot(traceIndex) || !m_slots[traceIndex].trace.hasData())
         return;
-    UiOfdrMeasurement& t = m_slots[traceIndex].trace;
-    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings settings;
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    ReadOut r = readOut(traceIndex);
     if (m_displaySpectralPlot)
-        t.getSpectralData(level, wavelength);
-    newMeasurementData(traceIndex, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart,
-                       xInc, settings);
+        m_slots[traceIndex].trace.getSpectralData(r.level, r.wavelength);
+    deliverReadOut(traceIndex, r);
 }
