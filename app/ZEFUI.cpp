@@ -23,13 +23,9 @@ ZEFUI::ZEFUI(QObject* parent) : QObject(parent)
     setSpectralCursorWidth(0.5);
 
     const double firstWidth_m = C_FilterWidths_m.value(0).toDouble();
-    for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        m_traceOptions.append(TraceOptions());
+    for (int slot = 0; slot < C_MaxTraces; ++slot)
         applyGaussianFilter(slot, true, firstWidth_m);
-    }
 
-    m_secondaryColorCustom = QVector<bool>(C_MaxTraces, false);
-    m_secondaryTraceColors = QStringList{QString(), QString(), QString(), QString()};
     setTraceColors({"blue", "red", "darkgreen", "darkorange", "goldenrod", "gray", "magenta", "black"});
 
     setTraceHasData(QVector<bool>(C_MaxTraces, false));
@@ -63,17 +59,73 @@ bool ZEFUI::fuzzyEqual(double a, double b)
 
 bool ZEFUI::hasLoadedTraces() const
 {
-    return m_traceHasData.contains(true);
+    return traceHasData().contains(true);
 }
 
 UiOfdrMeasurement* ZEFUI::trace(int slot)
 {
-    return validSlot(slot) ? &m_traces[slot] : nullptr;
+    return validSlot(slot) ? &m_slots[slot].trace : nullptr;
 }
 
 UnitConversion* ZEFUI::unitConverter(int slot)
 {
-    return validSlot(slot) ? &m_unitConversions[slot] : nullptr;
+    return validSlot(slot) ? &m_slots[slot].converter : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The per-slot lists
+
+template <typename List, typename T>
+List ZEFUI::slotList(SlotListShape<T> const& shape, T TraceSlot::*entry) const
+{
+    List list;
+    for (int i = 0; i < shape.size; ++i)
+        list.append(i < C_MaxTraces ? m_slots[i].*entry : shape.pastSlots[i - C_MaxTraces]);
+    return list;
+}
+
+template <typename List, typename T>
+void ZEFUI::storeSlotList(SlotListShape<T>& shape, T TraceSlot::*entry, List const& list)
+{
+    shape.size = int(list.size());
+    shape.pastSlots.clear();
+    for (int i = 0; i < shape.size; ++i) {
+        if (i < C_MaxTraces)
+            m_slots[i].*entry = list[i];
+        else
+            shape.pastSlots.append(list[i]);
+    }
+    // A slot the list does not reach reads as an empty entry.
+    for (int i = shape.size; i < C_MaxTraces; ++i)
+        m_slots[i].*entry = T();
+}
+
+QVector<bool> ZEFUI::traceHasData() const
+{
+    return slotList<QVector<bool>>(m_hasDataList, &TraceSlot::hasData);
+}
+
+QStringList ZEFUI::traceNameList() const
+{
+    return slotList<QStringList>(m_nameList, &TraceSlot::name);
+}
+
+QVector<TraceOptions> ZEFUI::traceOptions() const
+{
+    QVector<TraceOptions> options;
+    for (TraceSlot const& s : m_slots)
+        options.append(s.options);
+    return options;
+}
+
+ZEFUI::TraceColor& ZEFUI::colorEntry(int i)
+{
+    return i < C_MaxTraces ? m_slots[i].color : m_colorsPastSlots[i - C_MaxTraces];
+}
+
+ZEFUI::TraceColor const& ZEFUI::colorEntry(int i) const
+{
+    return i < C_MaxTraces ? m_slots[i].color : m_colorsPastSlots[i - C_MaxTraces];
 }
 
 void ZEFUI::setPlotWidgets(TarnCustomPlot* delayPlot, TarnCustomPlot* spectralPlot)
@@ -143,9 +195,9 @@ void ZEFUI::setMeasurementSettings(ITYPE_MeasurementSettings const& s)
 
 void ZEFUI::setTraceHasData(QVector<bool> const& hasData)
 {
-    if (m_traceHasData == hasData)
+    if (traceHasData() == hasData)
         return;
-    m_traceHasData = hasData;
+    storeSlotList(m_hasDataList, &TraceSlot::hasData, hasData);
     emit sig_traceHasDataChanged();
     emit sig_hasLoadedTracesChanged();
     refreshSpectralAssignments(false);
@@ -153,9 +205,9 @@ void ZEFUI::setTraceHasData(QVector<bool> const& hasData)
 
 void ZEFUI::setTraceNameList(QStringList const& names)
 {
-    if (m_traceNameList == names)
+    if (traceNameList() == names)
         return;
-    m_traceNameList = names;
+    storeSlotList(m_nameList, &TraceSlot::name, names);
     emit sig_traceNameListChanged();
 }
 
@@ -164,36 +216,37 @@ void ZEFUI::setTraceNameList(QStringList const& names)
 
 void ZEFUI::updateGroupIndex(int traceIndex, double groupIndex)
 {
-    if (!validSlot(traceIndex) || fuzzyEqual(m_traceOptions[traceIndex].groupIndex, groupIndex))
+    if (!validSlot(traceIndex) || fuzzyEqual(m_slots[traceIndex].options.groupIndex, groupIndex))
         return;
-    m_traceOptions[traceIndex].groupIndex = groupIndex;
-    m_traces[traceIndex].setGroupIndex(groupIndex);
-    m_unitConversions[traceIndex].setTraceGroupIndex(groupIndex);
+    TraceSlot& s = m_slots[traceIndex];
+    s.options.groupIndex = groupIndex;
+    s.trace.setGroupIndex(groupIndex);
+    s.converter.setTraceGroupIndex(groupIndex);
     emit sig_traceOptionsChanged();
 }
 
 void ZEFUI::applyGaussianFilter(ITYPE_GaussianFilter gausianFilter)
 {
     // Always the instrument's slot: the controller's setting is for it.
-    TraceOptions& o = m_traceOptions[0];
+    TraceOptions& o = m_slots[0].options;
     o.applyGaussianFilter = gausianFilter.applyGaussianFilter();
     o.gaussianFilterWidth_ns = double(gausianFilter.gaussianFilterWidth_ns());
-    m_traces[0].setGaussianFilter(o.applyGaussianFilter, o.gaussianFilterWidth_ns);
+    m_slots[0].trace.setGaussianFilter(o.applyGaussianFilter, o.gaussianFilterWidth_ns);
     emit sig_traceOptionsChanged();
 }
 
 void ZEFUI::applyGaussianFilter(int traceIndex, bool isApplied, double filterWidth_display)
 {
-    if (!validSlot(traceIndex) || traceIndex >= m_traceOptions.size())
+    if (!validSlot(traceIndex))
         return;
-    TraceOptions& o = m_traceOptions[traceIndex];
+    TraceSlot& s = m_slots[traceIndex];
+    TraceOptions& o = s.options;
     o.applyGaussianFilter = isApplied;
     // Metres times 10 give nanoseconds of filter width.
-    o.gaussianFilterWidth_ns = filterWidth_display *
-                               m_unitConversions[traceIndex].unitConversion(
-                                   StringCodes::E_STRING(m_displayUnits), StringCodes::Unit_m) *
-                               10.0;
-    m_traces[traceIndex].setGaussianFilter(isApplied, o.gaussianFilterWidth_ns);
+    o.gaussianFilterWidth_ns =
+        filterWidth_display *
+        s.converter.unitConversion(StringCodes::E_STRING(m_displayUnits), StringCodes::Unit_m) * 10.0;
+    s.trace.setGaussianFilter(isApplied, o.gaussianFilterWidth_ns);
     emit sig_traceOptionsChanged();
 }
 
@@ -208,13 +261,13 @@ void ZEFUI::setEventLocations(int traceIndex, double minEventLocation_ns, double
 {
     if (!validSlot(traceIndex))
         return;
-    TraceOptions& o = m_traceOptions[traceIndex];
+    TraceOptions& o = m_slots[traceIndex].options;
     if (fuzzyEqual(o.minEventLocation_ns, minEventLocation_ns) &&
         fuzzyEqual(o.maxEventLocation_ns, maxEventLocation_ns))
         return;
     o.minEventLocation_ns = minEventLocation_ns;
     o.maxEventLocation_ns = maxEventLocation_ns;
-    m_traces[traceIndex].setEventLocations(minEventLocation_ns, maxEventLocation_ns);
+    m_slots[traceIndex].trace.setEventLocations(minEventLocation_ns, maxEventLocation_ns);
     emit sig_traceOptionsChanged();
 }
 
@@ -222,12 +275,12 @@ void ZEFUI::setRlIlThreshold(int traceIndex, double rlThreshold, double ilThresh
 {
     if (!validSlot(traceIndex))
         return;
-    TraceOptions& o = m_traceOptions[traceIndex];
+    TraceOptions& o = m_slots[traceIndex].options;
     if (fuzzyEqual(o.rlThreshold_db, rlThreshold) && fuzzyEqual(o.ilThreshold_db, ilThreshold))
         return;
     o.rlThreshold_db = rlThreshold;
     o.ilThreshold_db = ilThreshold;
-    m_traces[traceIndex].setRlIlThreshold(rlThreshold, ilThreshold);
+    m_slots[traceIndex].trace.setRlIlThreshold(rlThreshold, ilThreshold);
     emit sig_traceOptionsChanged();
 }
 
@@ -293,10 +346,10 @@ void ZEFUI::refreshSpectralAssignments(bool forceRescale)
     bool anyLoss = false;
     bool anyGroupDelay = false;
     for (int i = 0; i < C_MaxTraces; ++i) {
-        const bool has = i < m_traceHasData.size() && m_traceHasData[i];
-        const bool loss = i < m_traceOptions.size() && m_traceOptions[i].spectralShowLoss;
-        const bool gd = i < m_traceOptions.size() && m_traceOptions[i].spectralShowGroupDelay;
-        active[i] = has && (loss || gd);
+        TraceSlot const& s = m_slots[i];
+        const bool loss = s.options.spectralShowLoss;
+        const bool gd = s.options.spectralShowGroupDelay;
+        active[i] = s.hasData && (loss || gd);
         lossAssigned[i] = active[i] && loss;
         gdAssigned[i] = active[i] && gd;
         anyActive = anyActive || active[i];
@@ -317,13 +370,12 @@ void ZEFUI::refreshSpectralAssignments(bool forceRescale)
 
     if (m_displaySpectralPlot && anyActive && m_spectralPlotItem) {
         const bool all = forceRescale || y1Changed || y2Changed;
-        const auto newlyOn = [](QVector<bool> const& last, int i) { return i >= last.size() || !last[i]; };
         const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
         for (int i = 0; i < C_MaxTraces; ++i) {
             if (!active[i])
                 continue;
-            if (all || (lossAssigned[i] && newlyOn(m_lastLossAssignment, i)) ||
-                (gdAssigned[i] && newlyOn(m_lastGroupDelayAssignment, i)))
+            if (all || (lossAssigned[i] && !m_slots[i].lossAssigned) ||
+                (gdAssigned[i] && !m_slots[i].groupDelayAssigned))
                 processSpectralMeasurement(i);
         }
         if (m_spectralActive && !forceRescale)
@@ -333,8 +385,10 @@ void ZEFUI::refreshSpectralAssignments(bool forceRescale)
     }
 
     m_spectralActive = anyActive;
-    m_lastLossAssignment = lossAssigned;
-    m_lastGroupDelayAssignment = gdAssigned;
+    for (int i = 0; i < C_MaxTraces; ++i) {
+        m_slots[i].lossAssigned = lossAssigned[i];
+        m_slots[i].groupDelayAssigned = gdAssigned[i];
+    }
 
     if (y1Changed)
         emit sig_spectralY1TraceChanged(m_spectralY1Trace);
@@ -353,9 +407,9 @@ void ZEFUI::setDisplaySpectralPlot(bool on)
 
 void ZEFUI::setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on)
 {
-    if (traceIndex < 0 || traceIndex >= m_traceOptions.size() || m_traceOptions[traceIndex].*flag == on)
+    if (!validSlot(traceIndex) || m_slots[traceIndex].options.*flag == on)
         return;
-    m_traceOptions[traceIndex].*flag = on;
+    m_slots[traceIndex].options.*flag = on;
     emit sig_traceOptionsChanged();
     refreshSpectralAssignments(false);
 }

@@ -22,6 +22,7 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <array>
 #include <atomic>
 #include <optional>
 
@@ -109,12 +110,12 @@ public:
     QVariantList eventList() const { return m_eventList; }
     int eventListSlot() const { return m_eventListSlot; }
     QStringList gaussianFilterWidths_display() const { return m_gaussianFilterWidths_display; }
-    QVector<TraceOptions> traceOptions() const { return m_traceOptions; }
-    QStringList traceColors() const { return m_traceColors; }
-    QStringList secondaryTraceColors() const { return m_secondaryTraceColors; }
+    QVector<TraceOptions> traceOptions() const;
+    QStringList traceColors() const;
+    QStringList secondaryTraceColors() const;
     ITYPE_MeasurementSettings measurementSettings() const { return m_measurementSettings; }
-    QVector<bool> traceHasData() const { return m_traceHasData; }
-    QStringList traceNameList() const { return m_traceNameList; }
+    QVector<bool> traceHasData() const;
+    QStringList traceNameList() const;
     int displayUnits() const { return m_displayUnits; }
     double rlWidth() const { return m_rlWidth; }
     double ilWidth() const { return m_ilWidth; }
@@ -277,7 +278,86 @@ private slots:
     void processPendingMeasurement();
 
 private:
+    // One entry of the colour lists.
+    struct TraceColor {
+        QString primary;
+        // The group-delay graph's colour; a custom one stays through primary changes.
+        QString secondary;
+        bool secondaryCustom = false;
+    };
+
+    // One trace slot: its trace and converter and its entries of the
+    // scene's per-slot lists.
+    struct TraceSlot {
+        UiOfdrMeasurement trace;
+        UnitConversion converter;
+        TraceOptions options;
+        // The scene's flag: a cleared trace still holds its last samples.
+        bool hasData = false;
+        // Empty while the slot holds no trace.
+        QString name;
+        TraceColor color;
+        // The spectral graphs assigned at the last refresh.
+        bool lossAssigned = false;
+        bool groupDelayAssigned = false;
+    };
+
+    // The scene may write a per-slot list at any length: besides the slots'
+    // own entries such a list keeps its length and its entries past the slots.
+    template <typename T> struct SlotListShape {
+        int size = 0;
+        QVector<T> pastSlots;
+    };
+
+    // What a slot's trace reads out for the plots: getData's vectors and,
+    // while the spectral plot shows, the spectral level.
+    struct ReadOut {
+        QVector<float> amplitude;
+        QVector<float> rl;
+        QVector<float> il;
+        QVector<float> eventLocations;
+        QVector<int> eventTypes;
+        float xStart = 0.0f;
+        float xInc = 0.0f;
+        ITYPE_MeasurementSettings settings;
+        QVector<float> level;
+        QVector<float> wavelength;
+    };
+
+    // The steps that hand a result to the scene; each path has its order.
+    enum class ResultStep {
+        BuildEventList,
+        LossTraces,
+        EventList,
+        SpectralLevel,
+        GroupDelay,
+        DelayAmplitude
+    };
+    using ResultOrder = std::array<ResultStep, 6>;
+    static constexpr ResultOrder C_FullPathOrder{ResultStep::BuildEventList, ResultStep::LossTraces,
+                                                 ResultStep::EventList,      ResultStep::SpectralLevel,
+                                                 ResultStep::GroupDelay,     ResultStep::DelayAmplitude};
+    // Continuous measuring shows the spectral graphs first.
+    static constexpr ResultOrder C_ContinuousPathOrder{ResultStep::SpectralLevel, ResultStep::GroupDelay,
+                                                       ResultStep::LossTraces,    ResultStep::BuildEventList,
+                                                       ResultStep::EventList,     ResultStep::DelayAmplitude};
+
+    // The spectral plot keeps the slots' loss graphs first, then their
+    // group-delay graphs in slot order.
+    static int groupDelayGraph(int slot) { return C_MaxTraces + slot; }
+
     static bool validSlot(int slot) { return slot >= 0 && slot < C_MaxTraces; }
+
+    // A per-slot list as the scene sees it, and its store.
+    template <typename List, typename T>
+    List slotList(SlotListShape<T> const& shape, T TraceSlot::*entry) const;
+    template <typename List, typename T>
+    void storeSlotList(SlotListShape<T>& shape, T TraceSlot::*entry, List const& list);
+    // Colour i of the lists, a slot's own below C_MaxTraces.
+    TraceColor& colorEntry(int i);
+    TraceColor const& colorEntry(int i) const;
+    // The secondary list is never shorter than the slots or the primary list.
+    int secondaryColorCount() const { return C_MaxTraces + int(m_colorsPastSlots.size()); }
 
     // Stores a cursor width (> 0, not fuzzy-equal to the stored one) and hands
     // it to the four traces; false when nothing changed.
@@ -287,9 +367,15 @@ private:
     void takeTraceOptions(int slot);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
+    void flagSlot(int slot, bool hasData);
     void rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
                           float xStart, float xInc, QVector<float> const& rl, QVector<float> const& il,
                           int acquisitionType);
+    ReadOut readOut(int slot);
+    // The full path's hand-over of a read-out (newMeasurementData).
+    void deliverReadOut(int slot, ReadOut const& r);
+    // The event list's type rule follows acquisitionType.
+    void emitResult(int slot, ReadOut const& r, int acquisitionType, ResultOrder const& order);
     void emitSpectralCaches(int slot, QVector<float> const& level, QVector<float> const& wavelength);
     void emitTimeDomain(int slot, double xStart, double xInc, QVector<float> const& amplitude);
     void logMemory() const;
@@ -307,7 +393,7 @@ private:
     void onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState);
     void dropPull();
 
-    UnitConversion m_unitConversions[C_MaxTraces];
+    std::array<TraceSlot, C_MaxTraces> m_slots;
     Dictionary m_dictionary;
     QElapsedTimer m_measurementTimer;
     qint64 m_lastCycleTime_ms = 0;
@@ -321,7 +407,6 @@ private:
     int m_lastPulledSequence = -1;
     int m_latestAnnouncedSequence = -1;
     bool m_pulling = false;
-    UiOfdrMeasurement m_traces[C_MaxTraces];
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;
@@ -329,7 +414,8 @@ private:
     int m_lengthPrecision = 6;
     bool m_displaySpectralPlot = false;
     QString m_systemType;
-    CustomPlotItem* m_spectralPlotItem = nullptr;
+    // Owned by the scene's engine, which may destroy it first.
+    QPointer<CustomPlotItem> m_spectralPlotItem;
     bool m_showEvents = false;
     QVariantList m_eventList;
     int m_eventListSlot = -1;
@@ -342,18 +428,16 @@ private:
     SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY1Trace = SpectralTraceTypeEnums::AmplitudeLoss;
     SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY2Trace = SpectralTraceTypeEnums::None;
     bool m_spectralActive = false;
-    QVector<bool> m_lastLossAssignment;
-    QVector<bool> m_lastGroupDelayAssignment;
-    QStringList m_secondaryTraceColors;
-    QVector<bool> m_secondaryColorCustom;
     QVector<double> m_spectralXCache;
     QVector<double> m_spectralYCache;
     QElapsedTimer m_replotTimer;
-    QVector<TraceOptions> m_traceOptions;
-    QStringList m_traceColors;
+    // The colour lists past the slots' entries (the scene's list has eight),
+    // and the primary list's length.
+    QVector<TraceColor> m_colorsPastSlots;
+    int m_colorCount = 0;
     ITYPE_MeasurementSettings m_measurementSettings;
-    QVector<bool> m_traceHasData;
-    QStringList m_traceNameList;
+    SlotListShape<bool> m_hasDataList;
+    SlotListShape<QString> m_nameList;
 
     // Shared by all slots: a change asks the plots to rescale.
     int m_lastAcquisitionMode = 0;

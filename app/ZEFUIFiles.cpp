@@ -88,7 +88,7 @@ void runOnThreadHandlingEvents(std::function<void()> const& work)
 int ZEFUI::takeFreeSlot()
 {
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        if (!m_traces[slot].hasData())
+        if (!m_slots[slot].trace.hasData())
             return slot;
     }
     setSystemReady(true);
@@ -101,7 +101,8 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
                      double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
 {
     // A cleared slot still holds its last samples: they are no trace to keep.
-    if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) && !m_traces[traceIndex].hasData()) {
+    if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) &&
+        !m_slots[traceIndex].trace.hasData()) {
         emit sig_error(StringCodes::NoTraceInSlot, QString::number(traceIndex + 1));
         return;
     }
@@ -135,7 +136,7 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     // with the slot's trace until either side changes them.
     std::unique_ptr<UiOfdrMeasurement> copy;
     if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex))
-        copy = m_traces[traceIndex].detachedCopy();
+        copy = m_slots[traceIndex].trace.detachedCopy();
     else if (saveMeasurementFile || saveTsvFile)
         qWarning() << Q_FUNC_INFO << ": ERROR no such trace slot:"
                    << "traceIndex=" << traceIndex;
@@ -184,7 +185,7 @@ void ZEFUI::readOFDRFile(QString fileName, bool)
     const int slot = takeFreeSlot();
     if (slot < 0)
         return;
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     if (t.takeFile(*loaded) < 0) {
         setSystemReady(true);
         emit sig_error(StringCodes::ErrorReadingOFDRFile, fileName);
@@ -198,8 +199,8 @@ void ZEFUI::readOFDRFile(QString fileName, bool)
     }
 
     // A slot whose own filter is off takes the instrument slot's filter.
-    TraceOptions const& own = m_traceOptions[slot];
-    TraceOptions const& instrument = m_traceOptions[0];
+    TraceOptions const& own = m_slots[slot].options;
+    TraceOptions const& instrument = m_slots[0].options;
     if (own.applyGaussianFilter)
         t.setGaussianFilter(true, own.gaussianFilterWidth_ns);
     else if (instrument.applyGaussianFilter)
@@ -207,7 +208,7 @@ void ZEFUI::readOFDRFile(QString fileName, bool)
     else
         t.setGaussianFilter(false, own.gaussianFilterWidth_ns);
 
-    UnitConversion& converter = m_unitConversions[slot];
+    UnitConversion& converter = m_slots[slot].converter;
     converter.setTraceIsReflection(t.getTraceOptions().acquisitionType == 0);
     converter.setTraceGroupIndex(t.getTraceOptions().groupIndex);
     t.setSpectralCursorLocation(displayLocationToNs(slot, m_spectralCursorLocation));
@@ -221,23 +222,23 @@ void ZEFUI::copyOFDR(int fromIndex)
 {
     // A free slot keeps the buffers of its last trace: copying it would
     // bring a cleared trace back.
-    if (!validSlot(fromIndex) || !m_traces[fromIndex].hasData())
+    if (!validSlot(fromIndex) || !m_slots[fromIndex].trace.hasData())
         return;
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     const int slot = takeFreeSlot();
     if (slot < 0)
         return;
-    UiOfdrMeasurement& source = m_traces[fromIndex];
-    UiOfdrMeasurement& target = m_traces[slot];
+    UiOfdrMeasurement& source = m_slots[fromIndex].trace;
+    UiOfdrMeasurement& target = m_slots[slot].trace;
     target.setFileName(source.getFileName());
     target.setTimeStamp(source.getTimeStamp());
 
     TraceOptions o = source.getTraceOptions();
     o.isCopied = true;
     o.isFromInstrument = false;
-    o.spectralShowLoss = m_traceOptions[fromIndex].spectralShowLoss;
-    o.spectralShowGroupDelay = m_traceOptions[fromIndex].spectralShowGroupDelay;
-    m_traceOptions[slot] = o;
+    o.spectralShowLoss = m_slots[fromIndex].options.spectralShowLoss;
+    o.spectralShowGroupDelay = m_slots[fromIndex].options.spectralShowGroupDelay;
+    m_slots[slot].options = o;
     target.setTraceOptions(o);
     target.setSpectralCursorLocation(displayLocationToNs(fromIndex, m_spectralCursorLocation));
 
@@ -251,24 +252,20 @@ void ZEFUI::clearOfdrData(int traceIndex)
 {
     if (!validSlot(traceIndex))
         return;
-    m_traces[traceIndex].removeOfdrData();
+    m_slots[traceIndex].trace.removeOfdrData();
 
-    QVector<bool> hasData = m_traceHasData;
-    if (hasData.size() <= traceIndex)
-        hasData.resize(traceIndex + 1);
-    hasData[traceIndex] = false;
-    setTraceHasData(hasData);
+    flagSlot(traceIndex, false);
     nameSlot(traceIndex, QString());
 
-    m_traceOptions[traceIndex] = TraceOptions();
+    m_slots[traceIndex].options = TraceOptions();
     emit sig_traceOptionsChanged();
     refreshSpectralAssignments(false);
 }
 
 void ZEFUI::setSystemInfo(ITYPE_SystemInfo systemInfo)
 {
-    for (UiOfdrMeasurement& t : m_traces)
-        t.setSystemInfo(systemInfo);
+    for (TraceSlot& s : m_slots)
+        s.trace.setSystemInfo(systemInfo);
     if (systemInfo.filterWidths() != m_filterWidths_m) {
         m_filterWidths_m = systemInfo.filterWidths();
         setGaussianFilterWidths_display(m_filterWidths_m);

@@ -43,8 +43,8 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
     // The lean path only feeds a slot that already shows the instrument's
     // trace; anything else (an empty slot, a file, a copy) needs the full
     // bookkeeping so that the slot is flagged, named and optioned.
-    const bool continuous = m_measuringContinuous && validSlot(portIndex) &&
-                            m_traceHasData.value(portIndex) && m_traceOptions[portIndex].isFromInstrument;
+    const bool continuous = m_measuringContinuous && validSlot(portIndex) && m_slots[portIndex].hasData &&
+                            m_slots[portIndex].options.isFromInstrument;
     if (continuous) {
         newContinuousMeasurementData(portIndex, spData, settings, ofdrData);
         return;
@@ -70,10 +70,10 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
     timer.start();
     setSystemReady(false);
     updateGroupIndex(slot, double(settings.groupIndex()));
-    m_traces[slot].setMeasuredData(spData, ofdrData, settings, isFromInstrument);
+    m_slots[slot].trace.setMeasuredData(spData, ofdrData, settings, isFromInstrument);
     const qint64 s = timer.elapsed();
     takeTraceOptions(slot);
-    m_unitConversions[slot].setTraceIsReflection(settings.acquisitionType() == 0);
+    m_slots[slot].converter.setTraceIsReflection(settings.acquisitionType() == 0);
     processMeasurement(slot);
     setSystemReady(true);
     const qint64 t = timer.elapsed();
@@ -83,15 +83,15 @@ void ZEFUI::processData(int const& slot, ITYPE_spData const& spData,
 
 void ZEFUI::takeTraceOptions(int slot)
 {
-    TraceOptions o = m_traces[slot].getTraceOptions();
-    o.spectralShowLoss = m_traceOptions[slot].spectralShowLoss;
-    o.spectralShowGroupDelay = m_traceOptions[slot].spectralShowGroupDelay;
-    m_traceOptions[slot] = o;
+    TraceOptions o = m_slots[slot].trace.getTraceOptions();
+    o.spectralShowLoss = m_slots[slot].options.spectralShowLoss;
+    o.spectralShowGroupDelay = m_slots[slot].options.spectralShowGroupDelay;
+    m_slots[slot].options = o;
 }
 
 void ZEFUI::handWidthsToTrace(int slot)
 {
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     t.setDisplayUnit(StringCodes::E_STRING(m_displayUnits));
     t.setRlWidth(m_rlWidth);
     t.setIlWidth(m_ilWidth);
@@ -100,28 +100,23 @@ void ZEFUI::handWidthsToTrace(int slot)
 
 void ZEFUI::processMeasurement(int const& slot)
 {
-    if (!validSlot(slot) || !m_traces[slot].hasData())
+    if (!validSlot(slot) || !m_slots[slot].trace.hasData())
         return;
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     handWidthsToTrace(slot);
 
     QElapsedTimer timer;
     timer.start();
-    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings settings;
     t.computeAmplitude();
     const qint64 a = timer.elapsed();
     t.computeRLandIL();
     const qint64 r = timer.elapsed();
     t.findEvents();
     const qint64 e = timer.elapsed();
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    ReadOut out = readOut(slot);
     const qint64 g = timer.elapsed();
     if (m_displaySpectralPlot)
-        t.getSpectralData(level, wavelength);
+        t.getSpectralData(out.level, out.wavelength);
     const qint64 p = timer.elapsed();
     qInfo() << "[PROFILE UI] computeAmplitude=" << a << "ms computeRLandIL=" << (r - a)
             << "ms findEvents=" << (e - r) << "ms getData=" << (g - e) << "ms spectral=" << (p - g)
@@ -130,8 +125,7 @@ void ZEFUI::processMeasurement(int const& slot)
     takeTraceOptions(slot);
     emit sig_traceOptionsChanged();
 
-    newMeasurementData(slot, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart, xInc,
-                       settings);
+    deliverReadOut(slot, out);
     const qint64 all = timer.elapsed();
     qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
             << "ms";
@@ -150,7 +144,7 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
 
-    UnitConversion& converter = m_unitConversions[slot];
+    UnitConversion& converter = m_slots[slot].converter;
     converter.setTraceIsReflection(settings.acquisitionType() == 0);
     converter.setTraceGroupIndex(double(settings.groupIndex()));
 
@@ -162,26 +156,14 @@ void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude,
     newMeasurementSettings(slot, settings);
 
     QString name = timeStampName(settings.timestamp());
-    if (!m_traces[slot].getFileName().isEmpty())
-        name = QFileInfo(m_traces[slot].getFileName()).baseName();
+    if (!m_slots[slot].trace.getFileName().isEmpty())
+        name = QFileInfo(m_slots[slot].trace.getFileName()).baseName();
     nameSlot(slot, name);
 
-    QVector<bool> hasData = m_traceHasData;
-    if (hasData.size() <= slot)
-        hasData.resize(slot + 1);
-    hasData[slot] = true;
-    setTraceHasData(hasData);
+    flagSlot(slot, true);
 
-    const double f = converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
-    m_eventListSlot = slot;
-
-    emit sig_newReturnLossInsertionLoss(rl, il, slot);
-    emit sig_eventListChanged(m_eventList);
-    if (m_displaySpectralPlot)
-        emitSpectralCaches(slot, level, wavelength);
-    emitGroupDelayIfActive(slot);
-    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    const ReadOut r{amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings, level, wavelength};
+    emitResult(slot, r, settings.acquisitionType(), C_FullPathOrder);
     if (rescale)
         emit sig_rescalePlot();
     setSystemReady(true);
@@ -200,20 +182,15 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
         return;
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
-    UiOfdrMeasurement& t = m_traces[slot];
+    UiOfdrMeasurement& t = m_slots[slot].trace;
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);
     t.computeAmplitude();
     t.computeRLandIL();
     t.findEvents();
-    QVector<float> amplitude, rl, il, eventLocations;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings traceSettings;
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, traceSettings);
-    if (amplitude.isEmpty()) {
+    ReadOut r = readOut(slot);
+    if (r.amplitude.isEmpty()) {
         logInvalidMeasurement(Q_FUNC_INFO);
         // Stop is offered only while ready: the operator must keep it.
         setSystemReady(true);
@@ -221,29 +198,65 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
 
     nameSlot(slot, timeStampName(settings.timestamp()));
-    if (m_displaySpectralPlot) {
-        QVector<float> level, wavelength;
-        t.getSpectralData(level, wavelength);
-        emitSpectralCaches(slot, level, wavelength);
-    }
-    emitGroupDelayIfActive(slot);
-    emit sig_newReturnLossInsertionLoss(rl, il, slot);
-    const double f =
-        m_unitConversions[slot].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    rebuildEventList(f, eventLocations, eventTypes, xStart, xInc, rl, il, settings.acquisitionType());
-    m_eventListSlot = slot;
-    emit sig_eventListChanged(m_eventList);
-    emitTimeDomain(slot, double(xStart) * f, double(xInc) * f, amplitude);
+    if (m_displaySpectralPlot)
+        t.getSpectralData(r.level, r.wavelength);
+    // The frame's settings: the lean path leaves the trace's own as they were.
+    emitResult(slot, r, settings.acquisitionType(), C_ContinuousPathOrder);
     setSystemReady(true);
     logMemory();
+}
+
+ZEFUI::ReadOut ZEFUI::readOut(int slot)
+{
+    ReadOut r;
+    m_slots[slot].trace.getData(r.amplitude, r.rl, r.il, r.eventLocations, r.eventTypes, r.xStart, r.xInc,
+                                r.settings);
+    return r;
+}
+
+void ZEFUI::deliverReadOut(int slot, ReadOut const& r)
+{
+    newMeasurementData(slot, r.amplitude, r.level, r.wavelength, r.rl, r.il, r.eventLocations, r.eventTypes,
+                       r.xStart, r.xInc, r.settings);
+}
+
+void ZEFUI::emitResult(int slot, ReadOut const& r, int acquisitionType, ResultOrder const& order)
+{
+    const double f =
+        m_slots[slot].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+    for (const ResultStep step : order) {
+        switch (step) {
+        case ResultStep::BuildEventList:
+            rebuildEventList(f, r.eventLocations, r.eventTypes, r.xStart, r.xInc, r.rl, r.il,
+                             acquisitionType);
+            m_eventListSlot = slot;
+            break;
+        case ResultStep::LossTraces:
+            emit sig_newReturnLossInsertionLoss(r.rl, r.il, slot);
+            break;
+        case ResultStep::EventList:
+            emit sig_eventListChanged(m_eventList);
+            break;
+        case ResultStep::SpectralLevel:
+            if (m_displaySpectralPlot)
+                emitSpectralCaches(slot, r.level, r.wavelength);
+            break;
+        case ResultStep::GroupDelay:
+            emitGroupDelayIfActive(slot);
+            break;
+        case ResultStep::DelayAmplitude:
+            emitTimeDomain(slot, double(r.xStart) * f, double(r.xInc) * f, r.amplitude);
+            break;
+        }
+    }
 }
 
 void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings const& settings)
 {
     if (!validSlot(slot))
         return;
-    TraceOptions& o = m_traceOptions[slot];
-    o.isFromInstrument = m_traces[slot].getTraceOptions().isFromInstrument;
+    TraceOptions& o = m_slots[slot].options;
+    o.isFromInstrument = m_slots[slot].trace.getTraceOptions().isFromInstrument;
     if (o.isFromInstrument && settings.acquisitionType() != o.acquisitionType) {
         o.acquisitionType = settings.acquisitionType();
         emit sig_traceOptionsChanged();
@@ -253,11 +266,20 @@ void ZEFUI::newMeasurementSettings(int const& slot, ITYPE_MeasurementSettings co
 
 void ZEFUI::nameSlot(int slot, QString const& name)
 {
-    QStringList names = m_traceNameList;
+    QStringList names = traceNameList();
     while (names.size() <= slot)
         names.append(QString());
     names[slot] = name;
     setTraceNameList(names);
+}
+
+void ZEFUI::flagSlot(int slot, bool hasData)
+{
+    QVector<bool> flags = traceHasData();
+    if (flags.size() <= slot)
+        flags.resize(slot + 1);
+    flags[slot] = hasData;
+    setTraceHasData(flags);
 }
 
 void ZEFUI::rebuildEventList(double f, QVector<float> const& eventLocations, QVector<int> const& eventTypes,
@@ -311,9 +333,9 @@ void ZEFUI::processSpectralMeasurement(int const& slot)
 {
     if (!validSlot(slot))
         return;
-    if (m_traces[slot].hasData()) {
+    if (m_slots[slot].trace.hasData()) {
         QVector<float> level, wavelength;
-        m_traces[slot].getSpectralData(level, wavelength);
+        m_slots[slot].trace.getSpectralData(level, wavelength);
         if (!level.isEmpty() && !wavelength.isEmpty())
             emitSpectralCaches(slot, level, wavelength);
     }
@@ -322,13 +344,12 @@ void ZEFUI::processSpectralMeasurement(int const& slot)
 
 void ZEFUI::emitGroupDelayIfActive(int slot)
 {
-    if (slot < 0 || slot >= m_traceOptions.size() || !validSlot(slot) || !m_displaySpectralPlot ||
-        !m_traceOptions[slot].spectralShowGroupDelay)
+    if (!validSlot(slot) || !m_displaySpectralPlot || !m_slots[slot].options.spectralShowGroupDelay)
         return;
     QVector<float> groupDelay, wavelength;
-    m_traces[slot].getSpectralGroupDelay(groupDelay, wavelength);
+    m_slots[slot].trace.getSpectralGroupDelay(groupDelay, wavelength);
     if (!groupDelay.isEmpty() && !wavelength.isEmpty())
-        emit sig_newSpectralGroupDelayData(wavelength, groupDelay, slot + 4);
+        emit sig_newSpectralGroupDelayData(wavelength, groupDelay, groupDelayGraph(slot));
 }
 
 QString ZEFUI::vmRssField(QString const& statusPath)
@@ -361,24 +382,17 @@ void ZEFUI::refreshPlot()
 {
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        if (m_traces[slot].hasData())
+        if (m_slots[slot].trace.hasData())
             processMeasurement(slot);
     }
 }
 
 void ZEFUI::reemitTraceData(int traceIndex)
 {
-    if (!validSlot(traceIndex) || !m_traces[traceIndex].hasData())
+    if (!validSlot(traceIndex) || !m_slots[traceIndex].trace.hasData())
         return;
-    UiOfdrMeasurement& t = m_traces[traceIndex];
-    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
-    QVector<int> eventTypes;
-    float xStart = 0.0f;
-    float xInc = 0.0f;
-    ITYPE_MeasurementSettings settings;
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    ReadOut r = readOut(traceIndex);
     if (m_displaySpectralPlot)
-        t.getSpectralData(level, wavelength);
-    newMeasurementData(traceIndex, amplitude, level, wavelength, rl, il, eventLocations, eventTypes, xStart,
-                       xInc, settings);
+        m_slots[traceIndex].trace.getSpectralData(r.level, r.wavelength);
+    deliverReadOut(traceIndex, r);
 }

@@ -29,11 +29,11 @@ void ZEFUI::setDisplayUnits(int const& units)
     if (units == m_displayUnits || !isDisplayUnit(units))
         return;
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
-    const double f = m_unitConversions[0].convertDisplayUnits(StringCodes::E_STRING(m_displayUnits),
+    const double f = m_slots[0].converter.convertDisplayUnits(StringCodes::E_STRING(m_displayUnits),
                                                               StringCodes::E_STRING(units));
     m_displayUnits = units;
-    for (UiOfdrMeasurement& t : m_traces)
-        t.setDisplayUnit(StringCodes::E_STRING(units));
+    for (TraceSlot& s : m_slots)
+        s.trace.setDisplayUnit(StringCodes::E_STRING(units));
     setRlWidth(f * m_rlWidth);
     setIlWidth(f * m_ilWidth);
     setSpectralCursorWidth(f * m_spectralCursorWidth);
@@ -44,7 +44,7 @@ void ZEFUI::setDisplayUnits(int const& units)
 
     bool reprocessed = false;
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        if (m_traces[slot].hasData()) {
+        if (m_slots[slot].trace.hasData()) {
             processMeasurement(slot);
             reprocessed = true;
         }
@@ -58,8 +58,8 @@ bool ZEFUI::storeWidth(double& stored, double width, void (UiOfdrMeasurement::*h
     if (fuzzyEqual(width, stored) || !(width > 0.0))
         return false;
     stored = width;
-    for (UiOfdrMeasurement& t : m_traces)
-        (t.*handToTrace)(width);
+    for (TraceSlot& s : m_slots)
+        (s.trace.*handToTrace)(width);
     return true;
 }
 
@@ -84,7 +84,7 @@ void ZEFUI::setSpectralCursorWidth(double const& width)
 void ZEFUI::setGaussianFilterWidths_display(QStringList widths_m)
 {
     const double f =
-        m_unitConversions[0].unitConversion(StringCodes::Unit_m, StringCodes::E_STRING(m_displayUnits));
+        m_slots[0].converter.unitConversion(StringCodes::Unit_m, StringCodes::E_STRING(m_displayUnits));
     QStringList display;
     for (QString const& w : widths_m)
         display.append(QString::number(w.toDouble() * f, 'g', 6));
@@ -96,8 +96,8 @@ int ZEFUI::getMatchingFilterWidthIndex(int traceIndex)
 {
     if (!validSlot(traceIndex))
         return -1;
-    const double target = m_traceOptions[traceIndex].gaussianFilterWidth_ns;
-    const double toMetres = m_unitConversions[traceIndex].unitConversion(
+    const double target = m_slots[traceIndex].options.gaussianFilterWidth_ns;
+    const double toMetres = m_slots[traceIndex].converter.unitConversion(
         StringCodes::E_STRING(m_displayUnits), StringCodes::Unit_m);
     int best = -1;
     double bestDifference = 0.0;
@@ -118,7 +118,7 @@ void ZEFUI::setIsReflection(int traceIndex, bool isReflection)
 {
     if (!validSlot(traceIndex))
         return;
-    m_unitConversions[traceIndex].setTraceIsReflection(isReflection);
+    m_slots[traceIndex].converter.setTraceIsReflection(isReflection);
     emit sig_setIsReflection(isReflection);
 }
 
@@ -126,7 +126,7 @@ double ZEFUI::convertUnits(int traceIndex, double value, int fromUnits, int toUn
 {
     if (!validSlot(traceIndex))
         return value;
-    return value * m_unitConversions[traceIndex].convertDisplayUnits(StringCodes::E_STRING(fromUnits),
+    return value * m_slots[traceIndex].converter.convertDisplayUnits(StringCodes::E_STRING(fromUnits),
                                                                      StringCodes::E_STRING(toUnits));
 }
 
@@ -139,7 +139,7 @@ double ZEFUI::displayToInternalNs(int traceIndex, double value, int fromDisplayU
 {
     if (!validSlot(traceIndex))
         return value;
-    return value / m_unitConversions[traceIndex].unitConversion(StringCodes::Unit_ns,
+    return value / m_slots[traceIndex].converter.unitConversion(StringCodes::Unit_ns,
                                                                 StringCodes::E_STRING(fromDisplayUnits));
 }
 
@@ -147,7 +147,7 @@ double ZEFUI::internalNsToDisplay(int traceIndex, double value_ns, int toDisplay
 {
     if (!validSlot(traceIndex))
         return value_ns;
-    return value_ns * m_unitConversions[traceIndex].unitConversion(StringCodes::Unit_ns,
+    return value_ns * m_slots[traceIndex].converter.unitConversion(StringCodes::Unit_ns,
                                                                    StringCodes::E_STRING(toDisplayUnits));
 }
 
@@ -157,7 +157,7 @@ void ZEFUI::setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measureme
     setDisplayUnits(UnitConversion::getUnitStringCode(measurementCursorOptions.displayUnits()));
     // The controller's widths are internal ns: a reflection halves them.
     const double f =
-        m_unitConversions[0].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+        m_slots[0].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     setRlWidth(double(measurementCursorOptions.rlWidth_ns()) * f);
     setIlWidth(double(measurementCursorOptions.ilWidth_ns()) * f);
     setSpectralCursorWidth(double(measurementCursorOptions.spectralCursorWidth_ns()) * f);
@@ -171,7 +171,7 @@ void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, do
     setDisplayUnits(UnitConversion::getUnitStringCode(displayUnits));
     // Undoes the scene's own conversion to ns, which had no round trip.
     const double f =
-        m_unitConversions[0].convertDisplayUnits(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+        m_slots[0].converter.convertDisplayUnits(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     setRlWidth(rlWidth_ns * f);
     setIlWidth(ilWidth_ns * f);
     setSpectralCursorWidth(spectralCursorWidth_ns * f);
@@ -180,22 +180,22 @@ void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, do
 
 double ZEFUI::displayLocationToNs(int slot, double location) const
 {
-    return divideByFactor(location, m_unitConversions[slot].unitConversion(
+    return divideByFactor(location, m_slots[slot].converter.unitConversion(
                                         StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits)));
 }
 
 void ZEFUI::slot_setSpectralCursorLocation(double location)
 {
     const double c =
-        m_unitConversions[0].unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
+        m_slots[0].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
     if (fuzzyEqual(divideByFactor(location, c), divideByFactor(m_spectralCursorLocation, c)))
         return;
     m_spectralCursorLocation = location;
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     for (int slot = 0; slot < C_MaxTraces; ++slot) {
-        if (!m_traces[slot].hasData())
+        if (!m_slots[slot].trace.hasData())
             continue;
-        m_traces[slot].setSpectralCursorLocation(displayLocationToNs(slot, location));
+        m_slots[slot].trace.setSpectralCursorLocation(displayLocationToNs(slot, location));
         processSpectralMeasurement(slot);
     }
     emit sig_setNewSpectralCursorLocation(location);
@@ -206,22 +206,38 @@ void ZEFUI::slot_setSpectralCursorLocation(double location)
 // ---------------------------------------------------------------------------
 // Colours
 
+QStringList ZEFUI::traceColors() const
+{
+    QStringList colors;
+    for (int i = 0; i < m_colorCount; ++i)
+        colors.append(colorEntry(i).primary);
+    return colors;
+}
+
+QStringList ZEFUI::secondaryTraceColors() const
+{
+    QStringList colors;
+    for (int i = 0; i < secondaryColorCount(); ++i)
+        colors.append(colorEntry(i).secondary);
+    return colors;
+}
+
 void ZEFUI::setTraceColors(QStringList const& colors)
 {
-    if (colors == m_traceColors)
+    if (colors == traceColors())
         return;
-    m_traceColors = colors;
-    while (m_secondaryTraceColors.size() < colors.size())
-        m_secondaryTraceColors.append(QString());
-    while (m_secondaryColorCustom.size() < colors.size())
-        m_secondaryColorCustom.append(false);
+    while (secondaryColorCount() < colors.size())
+        m_colorsPastSlots.append(TraceColor());
+    m_colorCount = colors.size();
     bool secondaryChanged = false;
-    for (int i = 0; i < colors.size(); ++i) {
-        if (m_secondaryColorCustom[i])
+    for (int i = 0; i < secondaryColorCount(); ++i) {
+        TraceColor& c = colorEntry(i);
+        c.primary = colors.value(i);
+        if (i >= colors.size() || c.secondaryCustom)
             continue;
         const QString d = defaultSecondaryColor(colors[i]);
-        if (m_secondaryTraceColors[i] != d) {
-            m_secondaryTraceColors[i] = d;
+        if (c.secondary != d) {
+            c.secondary = d;
             secondaryChanged = true;
         }
     }
@@ -234,14 +250,15 @@ void ZEFUI::setTraceColors(QStringList const& colors)
 
 void ZEFUI::setTraceColor(int traceIndex, QString color)
 {
-    if (traceIndex < 0 || traceIndex >= m_traceColors.size() || m_traceColors[traceIndex] == color)
+    if (traceIndex < 0 || traceIndex >= m_colorCount || colorEntry(traceIndex).primary == color)
         return;
-    m_traceColors[traceIndex] = color;
+    TraceColor& c = colorEntry(traceIndex);
+    c.primary = color;
     bool secondaryChanged = false;
-    if (!m_secondaryColorCustom.value(traceIndex) && traceIndex < m_secondaryTraceColors.size()) {
+    if (!c.secondaryCustom) {
         const QString d = defaultSecondaryColor(color);
-        secondaryChanged = m_secondaryTraceColors[traceIndex] != d;
-        m_secondaryTraceColors[traceIndex] = d;
+        secondaryChanged = c.secondary != d;
+        c.secondary = d;
     }
     if (m_spectralPlotItem)
         m_spectralPlotItem->applyAxisColors();
@@ -252,14 +269,13 @@ void ZEFUI::setTraceColor(int traceIndex, QString color)
 
 void ZEFUI::setSecondaryTraceColor(int traceIndex, QString color, bool isCustom)
 {
-    if (traceIndex < 0 || traceIndex >= m_secondaryTraceColors.size())
+    if (traceIndex < 0 || traceIndex >= secondaryColorCount())
         return;
-    while (m_secondaryColorCustom.size() <= traceIndex)
-        m_secondaryColorCustom.append(false);
-    if (m_secondaryTraceColors[traceIndex] == color && m_secondaryColorCustom[traceIndex] == isCustom)
+    TraceColor& c = colorEntry(traceIndex);
+    if (c.secondary == color && c.secondaryCustom == isCustom)
         return;
-    m_secondaryTraceColors[traceIndex] = color;
-    m_secondaryColorCustom[traceIndex] = isCustom;
+    c.secondary = color;
+    c.secondaryCustom = isCustom;
     if (m_spectralPlotItem)
         m_spectralPlotItem->applyAxisColors();
     emit sig_secondaryTraceColorsChanged();

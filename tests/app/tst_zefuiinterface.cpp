@@ -149,7 +149,6 @@ void tst_ZefuiInterface::signalsInOrder()
         "sig_rescalePlot()",
         "sig_setIsReflection(bool isReflection)",
     };
-    QCOMPARE(want.size(), 33);
     QCOMPARE(methodsOfType(ZEFUI::staticMetaObject, QMetaMethod::Signal), want);
 }
 

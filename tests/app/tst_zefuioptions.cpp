@@ -26,6 +26,8 @@ private slots:
     void gaussianFilterOfASlot();
     void eventLocationsAndThresholds();
     void plainSetters();
+    void perSlotListsKeepWhatTheSceneWrites_data();
+    void perSlotListsKeepWhatTheSceneWrites();
 
 private:
     // An unexpected log line fails the test function that wrote it.
@@ -227,6 +229,49 @@ void tst_ZefuiOptions::plainSetters()
     QCOMPARE(recorder.names(), (QList<QByteArray>{"sig_measurementStoppingChanged", "sig_showEventsChanged",
                                                   "sig_lengthPrecisionChanged"}));
     QCOMPARE(recorder.all()[2].arguments, QVariantList{3});
+}
+
+void tst_ZefuiOptions::perSlotListsKeepWhatTheSceneWrites_data()
+{
+    QTest::addColumn<QVector<bool>>("hasData");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("empty") << QVector<bool>() << QStringList() << false;
+    QTest::newRow("shorter than the slots") << QVector<bool>{false, true} << QStringList{"a"} << true;
+    QTest::newRow("one per slot") << QVector<bool>{true, false, false, true} << QStringList{"a", "", "c", "d"}
+                                  << true;
+    QTest::newRow("past the slots") << QVector<bool>{false, false, false, false, false, true}
+                                    << QStringList{"", "b", "", "", "e", "f"} << true;
+}
+
+void tst_ZefuiOptions::perSlotListsKeepWhatTheSceneWrites()
+{
+    QFETCH(QVector<bool>, hasData);
+    QFETCH(QStringList, names);
+    QFETCH(bool, loaded);
+    ZEFUI ui;
+    zeftest::SignalRecorder recorder(&ui);
+    ui.setTraceHasData(hasData);
+    ui.setTraceNameList(names);
+    QCOMPARE(ui.traceHasData(), hasData);
+    QCOMPARE(ui.traceNameList(), names);
+    QCOMPARE(ui.hasLoadedTraces(), loaded);
+    const int emitted = recorder.all().size();
+    ui.setTraceHasData(hasData);
+    ui.setTraceNameList(names);
+    QCOMPARE(recorder.all().size(), emitted);
+
+    // A slot's own entry changes the list in its place.
+    ui.clearOfdrData(1);
+    QVector<bool> wantFlags = hasData;
+    QStringList wantNames = names;
+    wantFlags.resize(std::max(int(wantFlags.size()), 2));
+    wantFlags[1] = false;
+    while (wantNames.size() < 2)
+        wantNames.append(QString());
+    wantNames[1] = QString();
+    QCOMPARE(ui.traceHasData(), wantFlags);
+    QCOMPARE(ui.traceNameList(), wantNames);
 }
 
 QTEST_GUILESS_MAIN(tst_ZefuiOptions)

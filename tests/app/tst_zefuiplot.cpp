@@ -84,6 +84,7 @@ private slots:
     void spectralCursorAtItsLocationChangesNothing();
     void openAndCopyLeaveTheCursors_data();
     void openAndCopyLeaveTheCursors();
+    void spectralItemGoneFirst();
 
 private:
     zeftest::SuiteLogCapture m_log;
@@ -318,6 +319,33 @@ void tst_ZefuiPlot::openAndCopyLeaveTheCursors()
         plot->getCursor(cursor, cursors[i]);
         QCOMPARE(cursor.position, before[i]);
     }
+}
+
+void tst_ZefuiPlot::spectralItemGoneFirst()
+{
+    // The engine may destroy the spectral item before the UI model: every
+    // call that reaches the item then works without it.
+    Scene scene;
+    scene.connect();
+    const zeftest::SyntheticFrame a = zeftest::smallFrame(QStringLiteral("a.000"), 2048);
+    scene.ui.processFrame(0, a.spData, a.settings, a.ofdrData);
+    scene.ui.setDisplaySpectralPlot(true);
+    scene.spectral.reset();
+
+    QSignalSpy colors(&scene.ui, &ZEFUI::sig_traceColorsChanged);
+    QSignalSpy secondary(&scene.ui, &ZEFUI::sig_secondaryTraceColorsChanged);
+    QSignalSpy moved(&scene.ui, &ZEFUI::sig_setNewSpectralCursorLocation);
+    QSignalSpy y2(&scene.ui, &ZEFUI::sig_spectralY2TraceChanged);
+    scene.ui.setTraceColors({"red", "blue"});
+    scene.ui.setTraceColor(0, "green");
+    scene.ui.setSecondaryTraceColor(0, "#123456", true);
+    scene.ui.slot_setSpectralCursorLocation(2.0);
+    scene.ui.setSpectralShowGroupDelay(0, true);
+    QCOMPARE(colors.count(), 2);
+    QCOMPARE(secondary.count(), 3);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(y2.count(), 1);
+    QCOMPARE(scene.ui.spectralY2Trace(), SpectralTraceTypeEnums::GroupDelay);
 }
 
 QTEST_MAIN(tst_ZefuiPlot)
