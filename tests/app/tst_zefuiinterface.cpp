@@ -201,7 +201,6 @@ void tst_ZefuiInterface::slotsAndInvokables()
         "QString defaultSecondaryColor(QString primary)",
         "QString dimmedColor(QString hex)",
     };
-    QCOMPARE(wantInvokables.size(), 32);
     QCOMPARE(methodsOfType(ZEFUI::staticMetaObject, QMetaMethod::Method), wantInvokables);
 }
 
