@@ -4,13 +4,16 @@
 // 2. full-view replots of realistic delay traces (synthetic noise-like frames
 //    with spikes, loss steps and a noise floor, processed as the UI model
 //    does), 1 and 4 traces at 1M and 4M points; 4 x 4M against 4 x 16k
-//    points drawing the same pixels, and 4 x 4M zoomed to 1 % of the keys;
+//    points drawing the same pixels, and 4 x 4M zoomed to 1 % of the keys
+//    (the graphs alone on bare plots, and the delay plot's widget against the
+//    library's plot showing the same);
 //    a replot zoomed to 1 % of a 4M trace against the same of a 1M trace;
 // 3. the adaptive line sampling alone, against the library's loop.
 
 #include "BenchTiming.h"
 #include "QCPBackendGraph.h"
 #include "SyntheticFrame.h"
+#include "TarnCustomPlot.h"
 #include "UiOfdrMeasurement.h"
 
 #include <QApplication>
@@ -171,8 +174,9 @@ void replotAgainstFewPoints(QCustomPlot& storePlot, const Trace& t, const std::v
     zefbench::reportOnMinima("plot_replot_4x4M_vs_4x16k", c, 1.1, 1.5);
 }
 
-// Both 4 x 4M plots zoomed to 1 % of the keys; the plots keep their ranges.
-void zoomedAgainstStock(QCustomPlot& storePlot, QCustomPlot& stockPlot, int reps)
+// The graphs alone, both 4 x 4M plots zoomed to 1 % of the keys, on bare
+// plots of one buffer each; the plots keep their ranges.
+void zoomedGraphsAgainstStock(QCustomPlot& storePlot, QCustomPlot& stockPlot, int reps)
 {
     const QCPRange all = storePlot.xAxis->range();
     for (QCustomPlot* p : {&storePlot, &stockPlot}) {
@@ -181,10 +185,106 @@ void zoomedAgainstStock(QCustomPlot& storePlot, QCustomPlot& stockPlot, int reps
             p->replot();
     }
     const zefbench::Comparison c = zefbench::compare(
-        "replot 4 x 4M zoomed to 1 %", [&] { stockPlot.replot(); }, [&] { storePlot.replot(); }, reps);
-    zefbench::report("plot_replot_zoomed_4M_vs_stock", c.ratio(), 0.45, 0.6);
+        "replot 4 x 4M zoomed to 1 %, bare plots", [&] { stockPlot.replot(); }, [&] { storePlot.replot(); },
+        reps);
+    zefbench::report("plot_replot_zoomed_graphs_4M_vs_stock", c.ratio());
     for (QCustomPlot* p : {&storePlot, &stockPlot})
         p->xAxis->setRange(all);
+}
+
+// The library's plot with its paint buffers open, so that its image can be
+// composed as the widget's own composition does.
+class StockPlot : public QCustomPlot {
+public:
+    QImage composed()
+    {
+        QImage image(viewport().size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        for (QSharedPointer<QCPAbstractPaintBuffer> const& b : mPaintBuffers)
+            b->draw(&painter);
+        return image;
+    }
+};
+
+// What the delay plot item shows, on the library's own plot and graphs: the
+// title row, the axis labels, the legend of five check-marked traces, the
+// widget's trace colours.
+void setUpAsTheDelayPlot(StockPlot& plot, QStringList const& names, QString const& xLabel,
+                         QString const& yLabel, QCustomPlot const& model)
+{
+    plot.plotLayout()->insertRow(0);
+    auto* title = new QCPTextElement(&plot, QString());
+    title->setFont(qobject_cast<QCPTextElement*>(model.plotLayout()->element(0, 0))->font());
+    plot.plotLayout()->addElement(0, 0, title);
+    plot.xAxis->setLabel(xLabel);
+    plot.yAxis->setLabel(yLabel);
+    for (int i = 0; i < names.size(); ++i) {
+        QCPGraph* g = plot.addGraph();
+        g->setPen(model.graph(i)->pen());
+        g->setName(model.graph(i)->name());
+    }
+    plot.legend->setVisible(true);
+}
+
+// A replot zoomed to 1 % of the keys as the program makes it: 4 traces of 4M
+// points in the delay plot's widget (five traces set up as its item does,
+// four with data, its layers and buffers) against the library's plot and
+// graphs showing the same. Both sides with the graphs hidden give the cost
+// they share whatever the points.
+void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>& traces, int reps)
+{
+    QStringList names;
+    for (QChar letter : QStringLiteral("ABCDE"))
+        names << QStringLiteral("Trace ") + letter;
+    const QString xLabel = QStringLiteral("Distance (m)");
+    const QString yLabel = QStringLiteral("Amplitude (dB)");
+    TarnCustomPlot widget;
+    widget.setupGraph(names, QString(), xLabel, yLabel, TarnCustomPlot::Backend32);
+    StockPlot stock;
+    setUpAsTheDelayPlot(stock, names, xLabel, yLabel, widget);
+    for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
+        sizePlot(*p);
+    for (int k = 0; k < int(traces.size()); ++k) {
+        widget.setData(k, t.start, t.step, traces[size_t(k)], false);
+        widget.backendGraph(k)->waitForMinMaxSummary();
+        stock.graph(k)->data()->set(libraryPoints(t, traces[size_t(k)]), true);
+    }
+    widget.rescaleAxes();
+    stock.rescaleAxes();
+    const QCPRange all = widget.xAxis->range();
+    for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
+        p->xAxis->setRange(all.center(), all.center() + all.size() * 0.01);
+    for (int w = 0; w < 3; ++w) {
+        widget.replot();
+        stock.replot();
+    }
+    auto printDiffering = [&](char const* when) {
+        QImage ours;
+        widget.composeBuffers(ours);
+        const QImage theirs = stock.composed();
+        long differing = 0;
+        for (int y = 0; y < std::min(ours.height(), theirs.height()); ++y)
+            for (int x = 0; x < std::min(ours.width(), theirs.width()); ++x)
+                differing += long(ours.pixel(x, y) != theirs.pixel(x, y));
+        std::printf("  delay plot widget against the library's plot %s: %ld of %d pixels differ\n", when,
+                    differing, ours.width() * ours.height());
+    };
+    printDiffering("before");
+    const zefbench::Comparison c = zefbench::compare(
+        "replot 4 x 4M zoomed to 1 %, delay plot", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
+    printDiffering("after");
+    zefbench::report("plot_replot_zoomed_4M_vs_stock", c.ratio(), 0.45, 0.6);
+
+    for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
+        for (int k = 0; k < p->graphCount(); ++k)
+            p->graph(k)->setVisible(false);
+    const zefbench::Comparison fixed = zefbench::compare(
+        "  the same with the graphs hidden", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
+    printDiffering("with the graphs hidden");
+    std::printf("  graphs' share: %.3f ms here against %.3f ms (library), of minima\n",
+                c.subject.minimum - fixed.subject.minimum, c.baseline.minimum - fixed.baseline.minimum);
+    zefbench::report("plot_replot_zoomed_hidden_vs_stock", fixed.ratio());
 }
 
 // 2. Replots.
@@ -235,9 +335,12 @@ void replots()
                 zefbench::report(name, c.ratio(), s == 1 ? 0.8 : zefbench::C_None, 1.1);
             if (s == 1 && count == 4) {
                 replotAgainstFewPoints(storePlot, t, traces, reps);
-                zoomedAgainstStock(storePlot, stockPlot, reps);
+                zoomedGraphsAgainstStock(storePlot, stockPlot, reps);
             }
         }
+        // With the plots above gone, as the program holds one set of traces.
+        if (s == 1)
+            zoomedWidgetAgainstStock(t, traces, reps);
         traces1.push_back(t);
     }
     // Zoomed to 1 % of the keys: a 4M trace against the 1M one, interleaved.

@@ -2,6 +2,7 @@
 
 #include "CheckedCast.h"
 #include "QCPBackendGraph.h"
+#include "TarnPaintBuffer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,6 +24,17 @@ const QCPAxis::SelectableParts C_AllAxisParts =
 int pixelOf(QCPAxis* axis, double coord)
 {
     return mathlib::checkedToInt(axis->coordToPixel(coord));
+}
+
+// Whether a visible layerable leaves pixels: the axis rectangle, on the
+// bands' layer, only draws a background brush or pixmap.
+bool drawsSomething(QCPLayerable const* layerable)
+{
+    if (!layerable->realVisibility())
+        return false;
+    if (auto const* rect = qobject_cast<QCPAxisRect const*>(layerable))
+        return rect->backgroundBrush().style() != Qt::NoBrush || !rect->background().isNull();
+    return true;
 }
 
 bool axisLineSelected(QCPAxis const* axis)
@@ -60,6 +72,43 @@ void TarnCustomPlot::setUpMovingLayers()
         layer(C_CursorLayerName)->setMode(QCPLayer::lmBuffered);
     // New items still land on "main".
     setCurrentLayer(main);
+    adoptPaintBuffers();
+}
+
+void TarnCustomPlot::adoptPaintBuffers()
+{
+    // The library's replot keeps the buffers it finds and only adds missing
+    // ones (setupPaintBuffers): a buffered layer gets one, the logical
+    // layers after it share the next.
+    int count = 1;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        if (mLayers.at(i)->mode() != QCPLayer::lmBuffered)
+            continue;
+        ++count;
+        if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
+            ++count;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (i < mPaintBuffers.size() && dynamic_cast<TarnPaintBuffer*>(mPaintBuffers.at(i).data()))
+            continue;
+        QSharedPointer<QCPAbstractPaintBuffer> buffer(
+            new TarnPaintBuffer(viewport().size(), mBufferDevicePixelRatio,
+                                [this](QCPAbstractPaintBuffer const* b) { return paintBufferShown(b); }));
+        if (i < mPaintBuffers.size())
+            mPaintBuffers[i] = buffer;
+        else
+            mPaintBuffers.append(buffer);
+    }
+}
+
+bool TarnCustomPlot::paintBufferShown(QCPAbstractPaintBuffer const* buffer) const
+{
+    const QVector<bool> shown = buffersShown();
+    for (int i = 0; i < shown.size(); ++i) {
+        if (mPaintBuffers.at(i).data() == buffer)
+            return shown.at(i);
+    }
+    return true;
 }
 
 QCPLayer* TarnCustomPlot::cursorLayer() const
@@ -119,8 +168,7 @@ QVector<bool> TarnCustomPlot::buffersShown() const
             return QVector<bool>(); // not as the last replot left them
         const QList<QCPLayerable*> children = l->children();
         if (!shown.at(index) && l->visible())
-            shown[index] = std::any_of(children.cbegin(), children.cend(),
-                                       [](QCPLayerable const* c) { return c->realVisibility(); });
+            shown[index] = std::any_of(children.cbegin(), children.cend(), drawsSomething);
         if (buffered && i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
             ++index;
     }
@@ -408,6 +456,7 @@ datalib::Error TarnCustomPlot::_replot_locked(QCustomPlot::RefreshPriority refre
         qWarning() << Q_FUNC_INFO << "ERROR May only be called from the GUI thread.";
         return datalib::C_ErrInvalidArgument;
     }
+    adoptPaintBuffers();
     QCustomPlot::replot(refreshPriority);
     m_replotPending = false;
     emit sig_replotComplete();

@@ -14,7 +14,9 @@
 //
 // Layers: the highlight bands ("background") and the cursors with the
 // location highlight ("cursors", the topmost) have paint buffers of their
-// own, so a cursor move redraws those two alone (replotCursorLayers).
+// own, so a cursor move redraws those two alone (replotCursorLayers). A
+// buffer that shows nothing keeps its last clear instead of a new fill
+// (TarnPaintBuffer).
 //
 // m_mutex is not recursive: nothing connected directly to beforeReplot,
 // afterReplot or sig_replotComplete may call an entry point of the same plot.
@@ -251,6 +253,11 @@ protected:
 private:
     // Gives the cursor layer and the band layer their own paint buffers.
     void setUpMovingLayers();
+    // Puts TarnPaintBuffers (no fill while still clear) in place of the
+    // library's buffers, as many as the layers need.
+    void adoptPaintBuffers();
+    // Whether a layer on buffer has anything visible; true when unsure.
+    bool paintBufferShown(QCPAbstractPaintBuffer const* buffer) const;
     // Per paint buffer whether a layer on it has anything visible; empty
     // when the layers no longer match the buffers.
     QVector<bool> buffersShown() const;

@@ -2,6 +2,7 @@
 #include "MetaMethods.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlot.h"
+#include "TarnPaintBuffer.h"
 
 #include <QApplication>
 #include <QMetaMethod>
@@ -28,6 +29,16 @@ public:
     bool replotPending() const { return m_replotPending; }
     bool legendMaximized() const { return m_legendMaximized; }
     QCPTextElement* title() const { return m_title; }
+    // The fills each paint buffer made so far (-1: a buffer of the library's).
+    QVector<long> bufferFills() const
+    {
+        QVector<long> fills;
+        for (QSharedPointer<QCPAbstractPaintBuffer> const& b : mPaintBuffers) {
+            auto const* own = dynamic_cast<TarnPaintBuffer const*>(b.data());
+            fills.append(own ? own->fills() : -1);
+        }
+        return fills;
+    }
 };
 
 // Counts the library's replots and the widget's completion signals.
@@ -123,6 +134,8 @@ private slots:
     void composedBuffersAreWhatThePaintEventShows();
     void cursorLayersRedrawAlone_data();
     void cursorLayersRedrawAlone();
+    void blankBuffersKeepTheirFill_data();
+    void blankBuffersKeepTheirFill();
     void setUpAndThreadGuards();
     void legendNames_data();
     void legendNames();
@@ -588,6 +601,88 @@ void TstTarnCustomPlot::cursorLayersRedrawAlone()
     plot.composeBuffers(replotted);
     QCOMPARE(probe->draws, full ? 2 : 1);
     QVERIFY(moved == replotted);
+}
+
+void TstTarnCustomPlot::blankBuffersKeepTheirFill_data()
+{
+    // How the band and the cursor leave the picture before the replots.
+    QTest::addColumn<int>("how"); // 0 hidden, 1 full replot after hiding, 2 moved by a cursor redraw
+    QTest::newRow("hidden") << 0;
+    QTest::newRow("hidden, then a resize") << 1;
+    QTest::newRow("shown again by a cursor redraw") << 2;
+}
+
+// Buffers: 0 before the bands (never drawn), 1 bands, 2 graphs and axes, 3 cursors.
+void TstTarnCustomPlot::blankBuffersKeepTheirFill()
+{
+    QFETCH(int, how);
+    auto setUp = [](TestPlot& plot) {
+        plot.setupGraph(names(1), "t", "x", "y", TarnCustomPlot::Backend32);
+        layOut(plot);
+        plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60, 20}, false);
+        plot.xAxis->setRange(0, 4);
+        TarnCustomPlot::CustomPlotDescription d;
+        d.position = 1;
+        d.pen = QPen(Qt::red, 3);
+        plot.addCursor(d);
+    };
+    auto addBand = [](TestPlot& plot) {
+        auto* band = new QCPItemRect(&plot);
+        band->setLayer(QStringLiteral("background"));
+        band->setPen(Qt::NoPen);
+        band->setBrush(QColor(0, 180, 0, 40));
+        band->topLeft->setCoords(0.5, 1e4);
+        band->bottomRight->setCoords(1.5, -1e4);
+        return band;
+    };
+    auto composed = [](TestPlot& plot) {
+        QImage image;
+        plot.composeBuffers(image);
+        return image;
+    };
+    TestPlot plot;
+    setUp(plot);
+    QCPItemRect* band = addBand(plot);
+    plot.replot();
+    QCOMPARE(plot.bufferFills().size(), 4);
+    QVERIFY(!plot.bufferFills().contains(-1));
+
+    // A reference that never showed them.
+    TestPlot bare;
+    setUp(bare);
+    bare.enableCursor(false, 0);
+    if (how == 1) {
+        plot.setFixedSize(500, 300);
+        bare.setFixedSize(500, 300);
+        QCoreApplication::processEvents();
+        bare.replot();
+    }
+    band->setVisible(false);
+    plot.enableCursor(false, 0); // replots
+    QVector<long> fills = plot.bufferFills();
+    QVERIFY(composed(plot) == composed(bare));
+
+    // Nothing shown on 0, 1 and 3: their last fill stands; 2 is drawn again.
+    plot.replot();
+    const QVector<long> again = plot.bufferFills();
+    QCOMPARE(again.at(0), fills.at(0));
+    QCOMPARE(again.at(1), fills.at(1));
+    QCOMPARE(again.at(2), fills.at(2) + 1);
+    QCOMPARE(again.at(3), fills.at(3));
+    QVERIFY(composed(plot) == composed(bare));
+
+    if (how == 2) {
+        // Shown again: a cursor redraw draws on the kept fill, as a full replot would.
+        band->setVisible(true);
+        plot.enableCursor(true, 0);
+        band->topLeft->setCoords(2.5, 1e4);
+        band->bottomRight->setCoords(3.5, -1e4);
+        plot.setCursorPosition(3, 0, true);
+        const QImage moved = composed(plot);
+        plot.replot();
+        QVERIFY(moved == composed(plot));
+        QVERIFY(moved != composed(bare));
+    }
 }
 
 void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
