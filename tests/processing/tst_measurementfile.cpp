@@ -241,9 +241,9 @@ private slots:
     {
         Trace t;
         load(t, spikeFibre());
-        t.m_gain = {11, 12, 13, 14, false, true};
-        t.m_gainUsedForScatterCorrection = {21, 22, 23, 24, false, false};
-        t.m_gainUsedForTransmissionCorrection = {31, 32, 33, 34, false, false};
+        t.m_acquisition.gain = {11, 12, 13, 14, false, true};
+        t.m_acquisition.gainUsedForScatterCorrection = {21, 22, 23, 24, false, false};
+        t.m_acquisition.gainUsedForTransmissionCorrection = {31, 32, 33, 34, false, false};
         const QString file = path("keys.ofdr");
         zeftest::LogCapture cap;
         QCOMPARE(t.writeToFile(file), 0);
@@ -326,9 +326,9 @@ private slots:
         QCOMPARE(o["processing start index"].toDouble(), 0.0);
         QCOMPARE(o["SP size"].toDouble(), 16384.0);
         QCOMPARE(o["number of points to process"].toDouble(), 16384.0);
-        QCOMPARE(o["front panel index"].toDouble(), double(t.m_frontPanelIndex));
-        QCOMPARE(o["start index"].toDouble(), double(t.m_displayStartIndex));
-        QCOMPARE(o["end index"].toDouble(), double(t.m_displayEndIndex));
+        QCOMPARE(o["front panel index"].toDouble(), double(t.m_acquisition.frontPanelIndex));
+        QCOMPARE(o["start index"].toDouble(), double(t.m_acquisition.displayStartIndex));
+        QCOMPARE(o["end index"].toDouble(), double(t.m_acquisition.displayEndIndex));
         QCOMPARE(o["up scan"].toBool(), true);
         QCOMPARE(o["Gen7 gains"].toBool(), true);
         QCOMPARE(o["gain s1"].toDouble(), 11.0);
@@ -401,14 +401,14 @@ private slots:
         QCOMPARE(b.getTraceOptions().acquisitionType, type);
         QCOMPARE(b.getTraceOptions().acquisitionLength_ns, 200);
         QCOMPARE(b.getTimeStamp(), a.getTimeStamp());
-        QCOMPARE(b.m_hammingWindowApplied, windowed);
-        QCOMPARE(b.m_focusLength_ns, a.m_focusLength_ns);
-        QCOMPARE(b.m_xInc_ns, a.m_xInc_ns);
-        QCOMPARE(b.m_xStart_ns, a.m_xStart_ns);
-        QCOMPARE(b.m_beforeFrontPanel_pts, a.m_beforeFrontPanel_pts);
-        QCOMPARE(b.m_frontPanelIndex, a.m_frontPanelIndex);
-        QCOMPARE(b.m_displayStartIndex, 40);
-        QCOMPARE(b.m_displayEndIndex, 16000);
+        QCOMPARE(b.m_acquisition.hammingWindowApplied, windowed);
+        QCOMPARE(b.m_acquisition.focusLength_ns, a.m_acquisition.focusLength_ns);
+        QCOMPARE(b.m_acquisition.xInc_ns, a.m_acquisition.xInc_ns);
+        QCOMPARE(b.m_acquisition.xStart_ns, a.m_acquisition.xStart_ns);
+        QCOMPARE(b.m_acquisition.beforeFrontPanel_pts, a.m_acquisition.beforeFrontPanel_pts);
+        QCOMPARE(b.m_acquisition.frontPanelIndex, a.m_acquisition.frontPanelIndex);
+        QCOMPARE(b.m_acquisition.displayStartIndex, 40);
+        QCOMPARE(b.m_acquisition.displayEndIndex, 16000);
 
         const ITYPE_spData sa = a.getSPData();
         const ITYPE_spData sb = b.getSPData();
@@ -437,7 +437,7 @@ private slots:
         a.setSystemInfo(
             ITYPE_SystemInfo({"200"}, 1.5f, "OFDR-X", "SN7", "3.4", "F2", "E3", "cfg", "ctl", {}));
         process(a);
-        a.m_upScan = false;
+        a.m_acquisition.upScan = false;
         QCOMPARE(a.writeToFile(path("direct.ofdr")), 0);
         const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
         // A new frame for the slot while the copy is being written.
@@ -532,8 +532,8 @@ private slots:
         writeFixture(file, h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
         QCOMPARE(t.readFromFile(file, false), 0);
-        QCOMPARE(t.m_beforeFrontPanel_pts, expected);
-        QCOMPARE(t.m_xStart_ns, 2 * xStartFile_ns);
+        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, expected);
+        QCOMPARE(t.m_acquisition.xStart_ns, 2 * xStartFile_ns);
     }
 
     void savedFrontPanelCountReloads()
@@ -542,11 +542,11 @@ private slots:
         fibre.beforeFrontPanel_pts = 49;
         Trace a;
         load(a, fibre);
-        QCOMPARE(a.m_beforeFrontPanel_pts, 49);
+        QCOMPARE(a.m_acquisition.beforeFrontPanel_pts, 49);
         QCOMPARE(a.writeToFile(path("fp49.ofdr")), 0);
         Trace b;
         QCOMPARE(b.readFromFile(path("fp49.ofdr"), false), 0);
-        QCOMPARE(b.m_beforeFrontPanel_pts, 49);
+        QCOMPARE(b.m_acquisition.beforeFrontPanel_pts, 49);
     }
 
     void olderLayouts_data()
@@ -625,9 +625,9 @@ private slots:
         EXPECT_OWN_LOG(cap, want);
         QVERIFY(t.hasData());
         QCOMPARE(t.m_spSize, length);
-        QCOMPARE(t.m_numPtsToProcess, length);
-        QCOMPARE(t.m_beforeFrontPanel_pts, 50);
-        QCOMPARE(t.m_xInc_ns, 0.0002);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, length);
+        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, 50);
+        QCOMPARE(t.m_acquisition.xInc_ns, 0.0002);
         const ITYPE_spData sp = t.getSPData();
         QCOMPARE(sp.numPtsToProcess(), length);
         QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), length)));
@@ -678,7 +678,7 @@ private slots:
                   {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
         QVERIFY(!t.hasData());
         QCOMPARE(t.m_spSize, 0);
-        QCOMPARE(t.m_numPtsToProcess, 0);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, 0);
         QCOMPARE(t.getSPData().numPtsToProcess(), 0);
         QVERIFY(process(t).amplitude.isEmpty());
     }
@@ -753,7 +753,7 @@ private slots:
         }
         QCOMPARE(t.hasData(), code == 0);
         QCOMPARE(t.m_spSize, stored);
-        QCOMPARE(t.m_numPtsToProcess, stored);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, stored);
         if (code == 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), stored);
             const Results r = process(t);
@@ -855,43 +855,43 @@ private slots:
         writeFixture(file, h, Layout::Arrays, channel(64, true), channel(64, false));
 
         Trace t;
-        t.m_frontPanelIndex = 17; // kept: no key
+        t.m_acquisition.frontPanelIndex = 17; // kept: no key
         t.m_traceOptions.acquisitionType = 1;
         t.m_traceOptions.isCopied = true;
-        t.m_systemType = "kept type";
-        t.m_timeStamp = "kept date";
+        t.m_system.systemType = "kept type";
+        t.m_settings.timeStamp = "kept date";
         QCOMPARE(t.readFromFile(file, false), 1);
-        QCOMPARE(t.m_groupIndex, 1.4808f);
+        QCOMPARE(t.m_acquisition.groupIndex, 1.4808f);
         QCOMPARE(t.getTraceOptions().groupIndex, double(1.4808f));
         QCOMPARE(t.getTraceOptions().acquisitionType, 1); // kept
         QCOMPARE(t.getTraceOptions().isCopied, false);
         QCOMPARE(t.getTraceOptions().acquisitionLength_ns, 200);
-        QCOMPARE(t.m_frontPanelIndex, 17);
-        QCOMPARE(t.m_systemType, QString("kept type"));
-        QCOMPARE(t.m_timeStamp, QString("kept date"));
-        QCOMPARE(t.m_scanRange_GHz, 5000.0f);
-        QCOMPARE(t.m_centerFrequency_GHz, 193828.0f);
-        QCOMPARE(t.m_gain.s1, uint16_t(7)); // old name, new one absent
-        QCOMPARE(t.m_gain.p1, uint16_t(8)); // new name wins
-        QCOMPARE(t.m_gain.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_internalScatterCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_linearTransmissionCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_transmissionCorrectionReflIL, 1.0f);
-        QCOMPARE(t.m_transmissionCorrectionTransIL, 1.0f);
-        QCOMPARE(t.m_upScan, true);
-        QCOMPARE(t.m_hammingWindowApplied, false);
-        QCOMPARE(t.m_hammingA0, 0.54);
-        QCOMPARE(t.m_hammingCorrection, 0.54);
-        QCOMPARE(t.m_focusLength_ns, 0.0f);
+        QCOMPARE(t.m_acquisition.frontPanelIndex, 17);
+        QCOMPARE(t.m_system.systemType, QString("kept type"));
+        QCOMPARE(t.m_settings.timeStamp, QString("kept date"));
+        QCOMPARE(t.m_acquisition.scanRange_GHz, 5000.0f);
+        QCOMPARE(t.m_acquisition.centerFrequency_GHz, 193828.0f);
+        QCOMPARE(t.m_acquisition.gain.s1, uint16_t(7)); // old name, new one absent
+        QCOMPARE(t.m_acquisition.gain.p1, uint16_t(8)); // new name wins
+        QCOMPARE(t.m_acquisition.gain.s2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_acquisition.internalScatterCorrectionFactor, 1.5f);
+        QCOMPARE(t.m_acquisition.linearTransmissionCorrectionFactor, 1.5f);
+        QCOMPARE(t.m_acquisition.transmissionCorrectionReflIL, 1.0f);
+        QCOMPARE(t.m_acquisition.transmissionCorrectionTransIL, 1.0f);
+        QCOMPARE(t.m_acquisition.upScan, true);
+        QCOMPARE(t.m_acquisition.hammingWindowApplied, false);
+        QCOMPARE(t.m_acquisition.hammingA0, 0.54);
+        QCOMPARE(t.m_acquisition.hammingCorrection, 0.54);
+        QCOMPARE(t.m_acquisition.focusLength_ns, 0.0f);
         // Transmission: g = group index / 0.299792458 ns per metre; the step
         // comes from the scan range anyway, the start from the metres.
         const double g = 1.0 / (299792458.0 * 1e-9 / double(1.4808f));
-        QCOMPARE(t.m_xInc_ns, 0.0002);
-        QCOMPARE(t.m_xStart_ns, 2.0 * g * -1e-3);
+        QCOMPARE(t.m_acquisition.xInc_ns, 0.0002);
+        QCOMPARE(t.m_acquisition.xStart_ns, 2.0 * g * -1e-3);
     }
 
     void absentKeysKeepTheirValues()
@@ -902,27 +902,27 @@ private slots:
         h["transmission calibration gain p2"] = 9;
         writeFixture(path("keep.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
-        t.m_gain = {3, 33, 4, 44, false, false};
-        t.m_gainUsedForScatterCorrection = {5, 55, 6, 66, false, false};
-        t.m_gainUsedForTransmissionCorrection = {7, 77, 8, 88, false, false};
-        t.m_internalScatterCorrectionFactor = 2.5f;
-        t.m_linearTransmissionCorrectionFactor = 7.0f;
+        t.m_acquisition.gain = {3, 33, 4, 44, false, false};
+        t.m_acquisition.gainUsedForScatterCorrection = {5, 55, 6, 66, false, false};
+        t.m_acquisition.gainUsedForTransmissionCorrection = {7, 77, 8, 88, false, false};
+        t.m_acquisition.internalScatterCorrectionFactor = 2.5f;
+        t.m_acquisition.linearTransmissionCorrectionFactor = 7.0f;
         QCOMPARE(t.readFromFile(path("keep.ofdr"), false), 0);
-        QCOMPARE(t.m_gain.s1, uint16_t(3));
-        QCOMPARE(t.m_gain.p1, uint16_t(4));
-        QCOMPARE(t.m_gain.s2, uint16_t(0));
-        QCOMPARE(t.m_gain.p2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gain.s1, uint16_t(3));
+        QCOMPARE(t.m_acquisition.gain.p1, uint16_t(4));
+        QCOMPARE(t.m_acquisition.gain.s2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gain.p2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p2, uint16_t(0));
         // Each transmission gain defaults to the scatter gain just read.
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p2, uint16_t(9));
-        QCOMPARE(t.m_internalScatterCorrectionFactor, 2.5f);
-        QCOMPARE(t.m_linearTransmissionCorrectionFactor, 2.5f);
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s1, uint16_t(5));
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p1, uint16_t(6));
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s2, uint16_t(0));
+        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p2, uint16_t(9));
+        QCOMPARE(t.m_acquisition.internalScatterCorrectionFactor, 2.5f);
+        QCOMPARE(t.m_acquisition.linearTransmissionCorrectionFactor, 2.5f);
     }
 
     void stepAndStartWithoutKeys()
@@ -936,8 +936,8 @@ private slots:
         writeFixture(path("nostart.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
         QCOMPARE(t.readFromFile(path("nostart.ofdr"), false), 0);
-        QCOMPARE(t.m_xStart_ns, -20 * 0.0002);
-        QCOMPARE(t.m_beforeFrontPanel_pts, 20);
+        QCOMPARE(t.m_acquisition.xStart_ns, -20 * 0.0002);
+        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, 20);
     }
 
     void hostileHeaders_data()
@@ -1070,28 +1070,28 @@ private slots:
 
         QCOMPARE(t.hasData(), code >= 0);
         QCOMPARE(t.m_spSize, spSize);
-        QCOMPARE(t.m_numPtsToProcess, points);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, points);
         if (code < 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), 0);
             const Results r = process(t);
             QVERIFY(r.amplitude.isEmpty());
             return;
         }
-        QCOMPARE(t.m_procStartIndex, 0);
-        QCOMPARE(t.m_displayStartIndex, displayStart);
-        QCOMPARE(t.m_displayEndIndex, displayEnd);
-        QCOMPARE(t.m_frontPanelIndex, frontPanel);
+        QCOMPARE(t.m_acquisition.procStartIndex, 0);
+        QCOMPARE(t.m_acquisition.displayStartIndex, displayStart);
+        QCOMPARE(t.m_acquisition.displayEndIndex, displayEnd);
+        QCOMPARE(t.m_acquisition.frontPanelIndex, frontPanel);
         QCOMPARE(QVector<float>(t.getSPData().sData()), interleaved(tail(s, firstSample)));
         QCOMPARE(QVector<float>(t.getSPData().pData()), interleaved(tail(p, firstSample)));
 
         // The start is the delay of the display start sample, moved with it.
-        const double xInc = t.m_xInc_ns;
+        const double xInc = t.m_acquisition.xInc_ns;
         const double fileStart = 2 * h["x start (ns)"].toDouble(std::nan(""));
         const int fileDisplayStart = h["start index"].toInt() - h["processing start index"].toInt();
         if (std::isfinite(fileStart))
-            QCOMPARE(t.m_xStart_ns, fileStart + (displayStart - fileDisplayStart) * xInc);
+            QCOMPARE(t.m_acquisition.xStart_ns, fileStart + (displayStart - fileDisplayStart) * xInc);
         else
-            QCOMPARE(t.m_xStart_ns, (displayStart - frontPanel) * xInc);
+            QCOMPARE(t.m_acquisition.xStart_ns, (displayStart - frontPanel) * xInc);
 
         const Results r = process(t); // sanitizers watch the whole pass
         QCOMPARE(r.amplitude.size(), displayEnd - displayStart);
