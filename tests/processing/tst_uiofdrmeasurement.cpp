@@ -6,6 +6,9 @@
 #include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -127,6 +130,34 @@ void load(UiOfdrMeasurement& t, SyntheticFrame const& f, bool fromInstrument = t
     t.setMeasuredData(f.spData, f.ofdrData, f.settings, fromInstrument);
 }
 
+QByteArray fileBytes(QString const& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a trace writes: its measurement file, without the clock time its
+// channel records carry, and its TSV export with every section.
+QByteArray measurementFile(UiOfdrMeasurement& t, QString const& folder)
+{
+    const QString path = folder + QStringLiteral("/trace.ofdr");
+    if (t.writeToFile(path) != 0)
+        return QByteArray();
+    const QByteArray bytes = fileBytes(path);
+    const int text = bytes.indexOf('\0');
+    QString header = QString::fromUtf8(bytes.left(text));
+    header.replace(QRegularExpression(QStringLiteral(R"("date": "\d\d/\d\d/\d{4}")")),
+                   QStringLiteral("date"));
+    header.replace(QRegularExpression(QStringLiteral(R"("time": "\d\d:\d\d:\d\d")")), QStringLiteral("time"));
+    return header.toUtf8() + bytes.mid(text);
+}
+
+QByteArray tsvExport(UiOfdrMeasurement& t, QString const& folder)
+{
+    const QString path = folder + QStringLiteral("/trace.tsv");
+    return t.saveTsvFile(path, true, true, true, false, 0.0, 0.0) == 0 ? fileBytes(path) : QByteArray();
+}
+
 } // namespace
 
 class TestUiOfdrMeasurement : public QObject {
@@ -158,6 +189,8 @@ private slots:
     void detachedCopy_data();
     void detachedCopy();
     void detachedCopyOfEmptyTrace();
+    void detachedCopyReadsAndWritesAsSource_data();
+    void detachedCopyReadsAndWritesAsSource();
     void spectralQueries();
 };
 
@@ -937,6 +970,99 @@ void TestUiOfdrMeasurement::detachedCopyOfEmptyTrace()
     QCOMPARE(c->getSpectralData(a, b), -5);
     QCOMPARE(c->getIType_OfdrData().procStartIndex(), 40);
     QCOMPARE(c->getIType_OfdrData(), t.getIType_OfdrData());
+}
+
+void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<int>("type");
+    QTest::newRow("windowed transmission") << true << 1;
+    QTest::newRow("unwindowed reflection") << false << 0;
+}
+
+void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource()
+{
+    QFETCH(bool, windowed);
+    QFETCH(int, type);
+    // Everything the trace's interface can set differs from a fresh
+    // trace's, so that a part of the state the copy drops shows in what the
+    // copy reads out or writes.
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.windowApplied = windowed;
+    f.acquisitionType = type;
+    UiOfdrMeasurement t;
+    t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
+                                     {"0.01024"}));
+    load(t, makeSyntheticFrame(f), true);
+    pass(t);
+    TraceOptions o = t.getTraceOptions();
+    o.minEventLocation_ns = -5.0;
+    o.maxEventLocation_ns = 150.0;
+    o.rlThreshold_db = 3.5;
+    o.ilThreshold_db = -1.5;
+    o.applyGaussianFilter = false;
+    o.gaussianFilterWidth_ns = 0.2048;
+    o.acquisitionLength_ns = 310;
+    o.isCopied = true;
+    t.setTraceOptions(o);
+    t.setFileName(QStringLiteral("/tmp/trace.ofdr"));
+    t.setTimeStamp(QStringLiteral("05/06/2025 07:08:09.100"));
+    t.setDisplayUnit(StringCodes::Unit_ft);
+    t.setRlWidth(0.07);
+    t.setIlWidth(0.3);
+    t.setSpectralCursorWidth(0.6);
+    t.setSpectralCursorLocation(2.0);
+    QVERIFY(t.getTraceOptions().groupIndex != TraceOptions().groupIndex);
+    QVERIFY(t.getTraceOptions().focusLength_ns != TraceOptions().focusLength_ns);
+    QVERIFY(t.getTraceOptions().isFromInstrument);
+
+    std::unique_ptr<UiOfdrMeasurement> copy = t.detachedCopy();
+    UiOfdrMeasurement& c = *copy;
+    QCOMPARE(c.hasData(), t.hasData());
+    QCOMPARE(c.getFileName(), t.getFileName());
+    QCOMPARE(c.getTimeStamp(), t.getTimeStamp());
+    QCOMPARE(c.getSystemType(), t.getSystemType());
+    QCOMPARE(c.getDisplayUnit(), t.getDisplayUnit());
+    QCOMPARE(c.getRlWidth(), t.getRlWidth());
+    QCOMPARE(c.getIlWidth(), t.getIlWidth());
+    QCOMPARE(c.getSpectralCursorWidth(), t.getSpectralCursorWidth());
+    QCOMPARE(c.getSpectralCursorLocation(), t.getSpectralCursorLocation());
+    QVERIFY(sameOptions(c.getTraceOptions(), t.getTraceOptions()));
+    QCOMPARE(c.getIType_OfdrData(), t.getIType_OfdrData());
+    QCOMPARE(c.getMeasurementSettings(), t.getMeasurementSettings());
+    QCOMPARE(c.getSPData(), t.getSPData());
+
+    QVector<float> p0, w0, p1, w1, g0, gw0, g1, gw1;
+    QCOMPARE(c.getSpectralData(p1, w1), t.getSpectralData(p0, w0));
+    QVERIFY(!p0.isEmpty());
+    QVERIFY(sameFloats(p1, p0));
+    QVERIFY(sameFloats(w1, w0));
+    QCOMPARE(c.getSpectralGroupDelay(g1, gw1), t.getSpectralGroupDelay(g0, gw0));
+    QVERIFY(sameFloats(g1, g0));
+
+    const Results want = readOut(t);
+    const Results got = readOut(c);
+    QVERIFY(!want.amplitude.isEmpty());
+    QVERIFY(!want.locations.isEmpty());
+    QVERIFY(sameFloats(got.amplitude, want.amplitude));
+    QVERIFY(sameFloats(got.rl, want.rl));
+    QVERIFY(sameFloats(got.il, want.il));
+    QCOMPARE(got.locations, want.locations);
+    QCOMPARE(got.types, want.types);
+    QCOMPARE(got.xStart, want.xStart);
+    QCOMPARE(got.xInc, want.xInc);
+    QCOMPARE(got.ms, want.ms);
+
+    QTemporaryDir source;
+    QTemporaryDir copied;
+    QVERIFY(source.isValid() && copied.isValid());
+    const QByteArray file = measurementFile(t, source.path());
+    QVERIFY(file.contains("SN1"));
+    QVERIFY(!file.contains("\"time\":"));
+    QCOMPARE(measurementFile(c, copied.path()), file);
+    const QByteArray tsv = tsvExport(t, source.path());
+    QVERIFY(tsv.contains("SN1"));
+    QCOMPARE(tsvExport(c, copied.path()), tsv);
 }
 
 void TestUiOfdrMeasurement::spectralQueries()
