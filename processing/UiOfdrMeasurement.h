@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class QTextStream;
+
 namespace datalib {
 class Json;
 }
@@ -158,6 +160,17 @@ protected:
     // checks before any channel is read (0, -2), and the hand-over of the
     // loaded channels, clipped to what they hold (the read's code, or -2).
     int readFileHeader(datalib::Json const& root, measurementfile::Header& header);
+    // Parts of saveTsvFile after the unit conversion is synchronised: the
+    // settings block and the sections; unit is the display unit's text.
+    void writeTsvSettings(QTextStream& out, QString const& unit) const;
+    void writeTsvDelayPlot(QTextStream& out, QString const& unit, bool saveOfdrSegment,
+                           double ofdrSegmentStart_m, double ofdrSegmentEnd_m) const;
+    void writeTsvSpectralPlot(QTextStream& out);
+    void writeTsvEvents(QTextStream& out, QString const& unit) const;
+
+    // Part of readFileHeader: the measurement and focus lengths, the delay
+    // step and start, the instrument window; g turns metres into ns.
+    void readFileAxis(datalib::Json const& root, double g);
     int checkFileHeader(measurementfile::Header& header);
     int takeFileChannels(measurementfile::Header const& header, measurementfile::Channels& channels);
 

@@ -339,6 +339,63 @@ bool readBounded(QFile& file, qint64 maxBytes, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// "SP size" within what a file may hold and a known file type (0, -2, -3),
+// and the version.
+int readFileIdentity(datalib::Json const& root, Header& h)
+{
+    char const* const reader = C_ReadSignature;
+    h.spSize = root.toValueWithDefault<int>(key::SpSize, 0, nullptr);
+    if (h.spSize <= 0) {
+        criticalHeader(reader);
+        return -2;
+    }
+    if (h.spSize > UiOfdrMeasurement::C_MaxFileSpSize) {
+        qWarning() << reader << ": ERROR \"SP size\" above the largest trace a file may hold:"
+                   << "spSize=" << h.spSize << "max=" << UiOfdrMeasurement::C_MaxFileSpSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    if (!acceptedFileTypes().contains(root.toValue<QString>(key::FileType, nullptr))) {
+        qWarning().noquote() << QString::fromLatin1(reader) +
+                                    QStringLiteral(
+                                        " - File is not a Tarn Photonic Analyzer measurement file");
+        return -3;
+    }
+
+    h.version = root.toValueWithDefault<int>(key::FileVersion, 0, nullptr);
+    return 0;
+}
+
+// The gains of the measurement and of the scatter and transmission
+// calibrations.
+void readGainSets(datalib::Json const& root, GainSettings& gain, GainSettings& scatter,
+                  GainSettings& transmission)
+{
+    const bool gen7 = root.toValueWithDefault<bool>(key::Gen7Gains, false, nullptr);
+    gain.interpretAsGen7Gains = gen7;
+    scatter.interpretAsGen7Gains = gen7;
+
+    // Older files name the first gains without the digit; that name counts
+    // only when the new one is absent.
+    const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
+        const auto keepFirst = [&root](QString const& name, QString const& oldName, uint16_t& out) {
+            root.toValue<unsigned short>(root.contains(name) ? name : oldName, out);
+        };
+        keepFirst(key::gain(prefix, "s1"), key::gain(prefix, "s"), gains.s1);
+        keepFirst(key::gain(prefix, "p1"), key::gain(prefix, "p"), gains.p1);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "s2"), 0, gains.s2);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "p2"), 0, gains.p2);
+    };
+    readGains(key::Gains, gain);
+    readGains(key::ScatterGains, scatter);
+    GainSettings const& sc = scatter;
+    GainSettings& tc = transmission;
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s1"), sc.s1, tc.s1);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p1"), sc.p1, tc.p1);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s2"), sc.s2, tc.s2);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p2"), sc.p2, tc.p2);
+}
+
 } // namespace
 
 struct UiOfdrMeasurement::LoadedFile {
@@ -483,27 +540,11 @@ int UiOfdrMeasurement::takeFile(LoadedFile& loaded)
 int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
 {
     char const* const reader = C_ReadSignature;
-    h.spSize = root.toValueWithDefault<int>(key::SpSize, 0, nullptr);
-    if (h.spSize <= 0) {
-        criticalHeader(reader);
-        return -2;
-    }
-    if (h.spSize > C_MaxFileSpSize) {
-        qWarning() << reader << ": ERROR \"SP size\" above the largest trace a file may hold:"
-                   << "spSize=" << h.spSize << "max=" << C_MaxFileSpSize;
-        criticalHeader(reader);
-        return -2;
-    }
-    if (!acceptedFileTypes().contains(root.toValue<QString>(key::FileType, nullptr))) {
-        qWarning().noquote() << QString::fromLatin1(reader) +
-                                    QStringLiteral(
-                                        " - File is not a Tarn Photonic Analyzer measurement file");
-        return -3;
-    }
+    const int identity = readFileIdentity(root, h);
+    if (identity != 0)
+        return identity;
 
     // Scalar keys; a member without its key keeps its value where noted.
-    h.version = root.toValueWithDefault<int>(key::FileVersion, 0, nullptr);
-
     if (root.contains(key::MeasurementType))
         m_traceOptions.acquisitionType =
             root.toValue<QString>(key::MeasurementType, nullptr) == QLatin1String("reflection") ? 0 : 1;
@@ -530,31 +571,8 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
     root.toValueWithDefault<float>(key::ScanRange_GHz, 5000.0f, m_acquisition.scanRange_GHz);
     root.toValueWithDefault<float>(key::CenterFrequency_GHz, 193828.0f, m_acquisition.centerFrequency_GHz);
 
-    const bool gen7 = root.toValueWithDefault<bool>(key::Gen7Gains, false, nullptr);
-    m_acquisition.gain.interpretAsGen7Gains = gen7;
-    m_acquisition.gainUsedForScatterCorrection.interpretAsGen7Gains = gen7;
-
-    // Older files name the first gains without the digit; that name counts
-    // only when the new one is absent.
-    const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
-        const auto keepFirst = [&root](QString const& name, QString const& oldName, uint16_t& out) {
-            root.toValue<unsigned short>(root.contains(name) ? name : oldName, out);
-        };
-        keepFirst(key::gain(prefix, "s1"), key::gain(prefix, "s"), gains.s1);
-        keepFirst(key::gain(prefix, "p1"), key::gain(prefix, "p"), gains.p1);
-        root.toValueWithDefault<unsigned short>(key::gain(prefix, "s2"), 0, gains.s2);
-        root.toValueWithDefault<unsigned short>(key::gain(prefix, "p2"), 0, gains.p2);
-    };
-    readGains(key::Gains, m_acquisition.gain);
-    readGains(key::ScatterGains, m_acquisition.gainUsedForScatterCorrection);
-    {
-        GainSettings const& sc = m_acquisition.gainUsedForScatterCorrection;
-        GainSettings& tc = m_acquisition.gainUsedForTransmissionCorrection;
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s1"), sc.s1, tc.s1);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p1"), sc.p1, tc.p1);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s2"), sc.s2, tc.s2);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p2"), sc.p2, tc.p2);
-    }
+    readGainSets(root, m_acquisition.gain, m_acquisition.gainUsedForScatterCorrection,
+                 m_acquisition.gainUsedForTransmissionCorrection);
 
     root.toValue<float>(key::ScatterCorrection, m_acquisition.internalScatterCorrectionFactor);
     root.toValueWithDefault<float>(key::TransmissionCorrection, m_acquisition.internalScatterCorrectionFactor,
@@ -565,6 +583,15 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
     root.toValue<QString>(key::Date, m_settings.timeStamp);
     root.toValue<QString>(key::SystemType, m_system.systemType);
 
+    readFileAxis(root, g);
+
+    h.procStart = root.toValueWithDefault<int>(key::ProcessingStart, 0, nullptr);
+    h.points = root.toValueWithDefault<int>(key::PointsToProcess, h.spSize, nullptr);
+    return 0;
+}
+
+void UiOfdrMeasurement::readFileAxis(datalib::Json const& root, double g)
+{
     const double length_m = root.toValueWithDefault<double>(key::MeasurementLength_m, 20.0, nullptr);
     m_traceOptions.acquisitionLength_ns = mathlib::checkedToInt(10.0 * length_m);
     const double focus_m = root.toValueWithDefault<double>(key::FocusLength_m, 0.0, nullptr);
@@ -586,10 +613,6 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
     root.toValueWithDefault<bool>(key::HammingApplied, false, m_acquisition.hammingWindowApplied);
     root.toValueWithDefault<double>(key::HammingA0, 0.54, m_acquisition.hammingA0);
     root.toValueWithDefault<double>(key::HammingCorrection, 0.54, m_acquisition.hammingCorrection);
-
-    h.procStart = root.toValueWithDefault<int>(key::ProcessingStart, 0, nullptr);
-    h.points = root.toValueWithDefault<int>(key::PointsToProcess, h.spSize, nullptr);
-    return 0;
 }
 
 int UiOfdrMeasurement::checkFileHeader(Header& h)
