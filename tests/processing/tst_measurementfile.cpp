@@ -326,9 +326,9 @@ private slots:
         QCOMPARE(o["processing start index"].toDouble(), 0.0);
         QCOMPARE(o["SP size"].toDouble(), 16384.0);
         QCOMPARE(o["number of points to process"].toDouble(), 16384.0);
-        QCOMPARE(o["front panel index"].toDouble(), double(t.m_acquisition.frontPanelIndex));
-        QCOMPARE(o["start index"].toDouble(), double(t.m_acquisition.displayStartIndex));
-        QCOMPARE(o["end index"].toDouble(), double(t.m_acquisition.displayEndIndex));
+        QCOMPARE(o["front panel index"].toDouble(), double(t.getIType_OfdrData().frontPanelIndex()));
+        QCOMPARE(o["start index"].toDouble(), double(t.getIType_OfdrData().displayStartIndex()));
+        QCOMPARE(o["end index"].toDouble(), double(t.getIType_OfdrData().displayEndIndex()));
         QCOMPARE(o["up scan"].toBool(), true);
         QCOMPARE(o["Gen7 gains"].toBool(), true);
         QCOMPARE(o["gain s1"].toDouble(), 11.0);
@@ -401,14 +401,14 @@ private slots:
         QCOMPARE(b.getTraceOptions().acquisitionType, type);
         QCOMPARE(b.getTraceOptions().acquisitionLength_ns, 200);
         QCOMPARE(b.getTimeStamp(), a.getTimeStamp());
-        QCOMPARE(b.m_acquisition.hammingWindowApplied, windowed);
-        QCOMPARE(b.m_acquisition.focusLength_ns, a.m_acquisition.focusLength_ns);
+        QCOMPARE(b.getIType_OfdrData().hammingWindowApplied(), windowed);
+        QCOMPARE(b.getMeasurementSettings().focusLength_ns(), a.getMeasurementSettings().focusLength_ns());
         QCOMPARE(b.m_acquisition.xInc_ns, a.m_acquisition.xInc_ns);
         QCOMPARE(b.m_acquisition.xStart_ns, a.m_acquisition.xStart_ns);
-        QCOMPARE(b.m_acquisition.beforeFrontPanel_pts, a.m_acquisition.beforeFrontPanel_pts);
-        QCOMPARE(b.m_acquisition.frontPanelIndex, a.m_acquisition.frontPanelIndex);
-        QCOMPARE(b.m_acquisition.displayStartIndex, 40);
-        QCOMPARE(b.m_acquisition.displayEndIndex, 16000);
+        QCOMPARE(b.getIType_OfdrData().beforeFrontPanel_pts(), a.getIType_OfdrData().beforeFrontPanel_pts());
+        QCOMPARE(b.getIType_OfdrData().frontPanelIndex(), a.getIType_OfdrData().frontPanelIndex());
+        QCOMPARE(b.getIType_OfdrData().displayStartIndex(), 40);
+        QCOMPARE(b.getIType_OfdrData().displayEndIndex(), 16000);
 
         const ITYPE_spData sa = a.getSPData();
         const ITYPE_spData sb = b.getSPData();
@@ -532,7 +532,7 @@ private slots:
         writeFixture(file, h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
         QCOMPARE(t.readFromFile(file, false), 0);
-        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, expected);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), expected);
         QCOMPARE(t.m_acquisition.xStart_ns, 2 * xStartFile_ns);
     }
 
@@ -542,11 +542,11 @@ private slots:
         fibre.beforeFrontPanel_pts = 49;
         Trace a;
         load(a, fibre);
-        QCOMPARE(a.m_acquisition.beforeFrontPanel_pts, 49);
+        QCOMPARE(a.getIType_OfdrData().beforeFrontPanel_pts(), 49);
         QCOMPARE(a.writeToFile(path("fp49.ofdr")), 0);
         Trace b;
         QCOMPARE(b.readFromFile(path("fp49.ofdr"), false), 0);
-        QCOMPARE(b.m_acquisition.beforeFrontPanel_pts, 49);
+        QCOMPARE(b.getIType_OfdrData().beforeFrontPanel_pts(), 49);
     }
 
     void olderLayouts_data()
@@ -624,9 +624,9 @@ private slots:
             want.append({QtWarningMsg, w});
         EXPECT_OWN_LOG(cap, want);
         QVERIFY(t.hasData());
-        QCOMPARE(t.m_spSize, length);
+        QCOMPARE(t.getSPData().numPtsToProcess(), length);
         QCOMPARE(t.m_acquisition.numPtsToProcess, length);
-        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, 50);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), 50);
         QCOMPARE(t.m_acquisition.xInc_ns, 0.0002);
         const ITYPE_spData sp = t.getSPData();
         QCOMPARE(sp.numPtsToProcess(), length);
@@ -677,7 +677,7 @@ private slots:
             cap, {{QtWarningMsg, C_Read + " : ERROR no channel data in the file: version= 14 spSize= 64"},
                   {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
         QVERIFY(!t.hasData());
-        QCOMPARE(t.m_spSize, 0);
+        QCOMPARE(t.getSPData().numPtsToProcess(), 0);
         QCOMPARE(t.m_acquisition.numPtsToProcess, 0);
         QCOMPARE(t.getSPData().numPtsToProcess(), 0);
         QVERIFY(process(t).amplitude.isEmpty());
@@ -752,7 +752,7 @@ private slots:
                             {QtWarningMsg, shortLine.arg("p")}});
         }
         QCOMPARE(t.hasData(), code == 0);
-        QCOMPARE(t.m_spSize, stored);
+        QCOMPARE(t.getSPData().numPtsToProcess(), stored);
         QCOMPARE(t.m_acquisition.numPtsToProcess, stored);
         if (code == 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), stored);
@@ -854,44 +854,50 @@ private slots:
         const QString file = path("defaults.ofdr");
         writeFixture(file, h, Layout::Arrays, channel(64, true), channel(64, false));
 
-        Trace t;
-        t.m_acquisition.frontPanelIndex = 17; // kept: no key
-        t.m_traceOptions.acquisitionType = 1;
-        t.m_traceOptions.isCopied = true;
-        t.m_system.systemType = "kept type";
-        t.m_settings.timeStamp = "kept date";
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre before;
+        before.n = 64;
+        before.beforeFrontPanel_pts = 17; // the front panel index, kept: no key
+        t.setOfdrData(zeftest::makeSyntheticFrame(before).ofdrData, false);
+        TraceOptions o;
+        o.acquisitionType = 1;
+        o.isCopied = true;
+        t.setTraceOptions(o);
+        t.setSystemInfo(ITYPE_SystemInfo({}, 0.0f, "kept type", "", "", "", "", "", "", {}));
+        t.setTimeStamp("kept date");
         QCOMPARE(t.readFromFile(file, false), 1);
-        QCOMPARE(t.m_acquisition.groupIndex, 1.4808f);
+        const ITYPE_OfdrData d = t.getIType_OfdrData();
+        QCOMPARE(d.groupIndex(), 1.4808f);
         QCOMPARE(t.getTraceOptions().groupIndex, double(1.4808f));
         QCOMPARE(t.getTraceOptions().acquisitionType, 1); // kept
         QCOMPARE(t.getTraceOptions().isCopied, false);
         QCOMPARE(t.getTraceOptions().acquisitionLength_ns, 200);
-        QCOMPARE(t.m_acquisition.frontPanelIndex, 17);
-        QCOMPARE(t.m_system.systemType, QString("kept type"));
-        QCOMPARE(t.m_settings.timeStamp, QString("kept date"));
-        QCOMPARE(t.m_acquisition.scanRange_GHz, 5000.0f);
-        QCOMPARE(t.m_acquisition.centerFrequency_GHz, 193828.0f);
-        QCOMPARE(t.m_acquisition.gain.s1, uint16_t(7)); // old name, new one absent
-        QCOMPARE(t.m_acquisition.gain.p1, uint16_t(8)); // new name wins
-        QCOMPARE(t.m_acquisition.gain.s2, uint16_t(0));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_acquisition.internalScatterCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_acquisition.linearTransmissionCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_acquisition.transmissionCorrectionReflIL, 1.0f);
-        QCOMPARE(t.m_acquisition.transmissionCorrectionTransIL, 1.0f);
-        QCOMPARE(t.m_acquisition.upScan, true);
-        QCOMPARE(t.m_acquisition.hammingWindowApplied, false);
-        QCOMPARE(t.m_acquisition.hammingA0, 0.54);
-        QCOMPARE(t.m_acquisition.hammingCorrection, 0.54);
-        QCOMPARE(t.m_acquisition.focusLength_ns, 0.0f);
+        QCOMPARE(d.frontPanelIndex(), 17);
+        QCOMPARE(t.getSystemType(), QString("kept type"));
+        QCOMPARE(t.getTimeStamp(), QString("kept date"));
+        QCOMPARE(d.scanRange_GHz(), 5000.0f);
+        QCOMPARE(d.centerFrequency_GHz(), 193828.0f);
+        QCOMPARE(d.gain().s1(), 7); // old name, new one absent
+        QCOMPARE(d.gain().p1(), 8); // new name wins
+        QCOMPARE(d.gain().s2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForScatterCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p1(), 6);
+        QCOMPARE(d.internalScatterCorrectionFactor(), 1.5f);
+        QCOMPARE(d.linearTransmissionCorrectionFactor(), 1.5f);
+        QCOMPARE(d.transmissionCorrectionReflIL(), 1.0f);
+        QCOMPARE(d.transmissionCorrectionTransIL(), 1.0f);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).upScan, true);
+        QCOMPARE(d.hammingWindowApplied(), false);
+        QCOMPARE(d.hammingA0(), 0.54);
+        QCOMPARE(d.hammingCorrection(), 0.54);
+        QCOMPARE(t.getMeasurementSettings().focusLength_ns(), 0.0f);
         // Transmission: g = group index / 0.299792458 ns per metre; the step
         // comes from the scan range anyway, the start from the metres.
         const double g = 1.0 / (299792458.0 * 1e-9 / double(1.4808f));
-        QCOMPARE(t.m_acquisition.xInc_ns, 0.0002);
-        QCOMPARE(t.m_acquisition.xStart_ns, 2.0 * g * -1e-3);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).xInc_ns, 0.0002);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).xStart_ns, 2.0 * g * -1e-3);
     }
 
     void absentKeysKeepTheirValues()
@@ -901,28 +907,32 @@ private slots:
         QJsonObject h = baseHeader(64, 14);
         h["transmission calibration gain p2"] = 9;
         writeFixture(path("keep.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
-        Trace t;
-        t.m_acquisition.gain = {3, 33, 4, 44, false, false};
-        t.m_acquisition.gainUsedForScatterCorrection = {5, 55, 6, 66, false, false};
-        t.m_acquisition.gainUsedForTransmissionCorrection = {7, 77, 8, 88, false, false};
-        t.m_acquisition.internalScatterCorrectionFactor = 2.5f;
-        t.m_acquisition.linearTransmissionCorrectionFactor = 7.0f;
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre before;
+        before.n = 64;
+        before.gain = ITYPE_GainSettings(3, 33, 4, 44, false, false);
+        before.gainUsedForScatterCorrection = ITYPE_GainSettings(5, 55, 6, 66, false, false);
+        before.gainUsedForTransmissionCorrection = ITYPE_GainSettings(7, 77, 8, 88, false, false);
+        before.internalScatterCorrectionFactor = 2.5f;
+        before.linearTransmissionCorrectionFactor = 7.0f;
+        t.setOfdrData(zeftest::makeSyntheticFrame(before).ofdrData, false);
         QCOMPARE(t.readFromFile(path("keep.ofdr"), false), 0);
-        QCOMPARE(t.m_acquisition.gain.s1, uint16_t(3));
-        QCOMPARE(t.m_acquisition.gain.p1, uint16_t(4));
-        QCOMPARE(t.m_acquisition.gain.s2, uint16_t(0));
-        QCOMPARE(t.m_acquisition.gain.p2, uint16_t(0));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_acquisition.gainUsedForScatterCorrection.p2, uint16_t(0));
+        const ITYPE_OfdrData d = t.getIType_OfdrData();
+        QCOMPARE(d.gain().s1(), 3);
+        QCOMPARE(d.gain().p1(), 4);
+        QCOMPARE(d.gain().s2(), 0);
+        QCOMPARE(d.gain().p2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForScatterCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForScatterCorrection().s2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().p2(), 0);
         // Each transmission gain defaults to the scatter gain just read.
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_acquisition.gainUsedForTransmissionCorrection.p2, uint16_t(9));
-        QCOMPARE(t.m_acquisition.internalScatterCorrectionFactor, 2.5f);
-        QCOMPARE(t.m_acquisition.linearTransmissionCorrectionFactor, 2.5f);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s2(), 0);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p2(), 9);
+        QCOMPARE(d.internalScatterCorrectionFactor(), 2.5f);
+        QCOMPARE(d.linearTransmissionCorrectionFactor(), 2.5f);
     }
 
     void stepAndStartWithoutKeys()
@@ -937,7 +947,7 @@ private slots:
         Trace t;
         QCOMPARE(t.readFromFile(path("nostart.ofdr"), false), 0);
         QCOMPARE(t.m_acquisition.xStart_ns, -20 * 0.0002);
-        QCOMPARE(t.m_acquisition.beforeFrontPanel_pts, 20);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), 20);
     }
 
     void hostileHeaders_data()
@@ -1069,7 +1079,7 @@ private slots:
         EXPECT_OWN_LOG(cap, want);
 
         QCOMPARE(t.hasData(), code >= 0);
-        QCOMPARE(t.m_spSize, spSize);
+        QCOMPARE(t.getSPData().numPtsToProcess(), spSize);
         QCOMPARE(t.m_acquisition.numPtsToProcess, points);
         if (code < 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), 0);
@@ -1077,10 +1087,10 @@ private slots:
             QVERIFY(r.amplitude.isEmpty());
             return;
         }
-        QCOMPARE(t.m_acquisition.procStartIndex, 0);
-        QCOMPARE(t.m_acquisition.displayStartIndex, displayStart);
-        QCOMPARE(t.m_acquisition.displayEndIndex, displayEnd);
-        QCOMPARE(t.m_acquisition.frontPanelIndex, frontPanel);
+        QCOMPARE(t.getIType_OfdrData().procStartIndex(), 0);
+        QCOMPARE(t.getIType_OfdrData().displayStartIndex(), displayStart);
+        QCOMPARE(t.getIType_OfdrData().displayEndIndex(), displayEnd);
+        QCOMPARE(t.getIType_OfdrData().frontPanelIndex(), frontPanel);
         QCOMPARE(QVector<float>(t.getSPData().sData()), interleaved(tail(s, firstSample)));
         QCOMPARE(QVector<float>(t.getSPData().pData()), interleaved(tail(p, firstSample)));
 

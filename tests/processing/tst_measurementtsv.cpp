@@ -28,14 +28,21 @@ using Trace = zeftest::TraceInternals;
 // Ten samples at 0.25 ns, display range [2, 8) starting at -0.5 ns, an
 // amplitude three samples short of the data (the filter delay), and one
 // loss event at 0.5 ns (sample 6).
+ITYPE_SystemInfo systemInfo(QString const& type)
+{
+    return ITYPE_SystemInfo({}, 0.0f, type, "SN42", "3.2.2", "", "", "", "", {});
+}
+
+// The axis and the results are set directly: they are the exact values the
+// export must write.
 void arrangeSmall(Trace& t, int type, StringCodes::E_STRING unit)
 {
-    t.m_settings.timeStamp = "01/02/2024 03:04:05";
-    t.m_system.systemType = "OFDR-1";
-    t.m_system.serialNumber = "SN42";
-    t.m_system.softwareVersion = "3.2.2";
-    t.m_traceOptions.acquisitionType = type;
-    t.m_traceOptions.acquisitionLength_ns = 2000;
+    t.setTimeStamp("01/02/2024 03:04:05");
+    t.setSystemInfo(systemInfo("OFDR-1"));
+    TraceOptions o;
+    o.acquisitionType = type;
+    o.acquisitionLength_ns = 2000;
+    t.setTraceOptions(o);
     t.m_acquisition.groupIndex = 1.4682f;
     t.setDisplayUnit(unit);
     t.setSpectralCursorLocation(1.23456);
@@ -244,8 +251,10 @@ private slots:
     {
         Trace t;
         arrangeSmall(t, 1, StringCodes::Unit_ns);
-        t.m_traceOptions.isCopied = true;
-        t.m_traceOptions.isFromInstrument = true;
+        TraceOptions o = t.getTraceOptions();
+        o.isCopied = true;
+        o.isFromInstrument = true;
+        t.setTraceOptions(o);
         const QString file = path("copied.tsv");
         QCOMPARE(t.saveTsvFile(file, true, false, false, false, 0.0, 0.0), 0);
         QCOMPARE(section(lines(file), "Delay Plot").value(2),
@@ -357,7 +366,7 @@ private slots:
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
         Trace t;
         arrangeSmall(t, 1, StringCodes::Unit_ns);
-        t.m_system.systemType = QString::fromUtf8("Prüfgerät µ");
+        t.setSystemInfo(systemInfo(QString::fromUtf8("Prüfgerät µ")));
         const QString file = path("locale.tsv");
         const int code = t.saveTsvFile(file, true, false, false, false, 0.0, 0.0);
         QLocale::setDefault(oldLocale);

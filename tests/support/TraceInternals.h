@@ -14,22 +14,16 @@ public:
     // Channels.
     using OfdrCalculation::m_amplitudeFromUnwindowed;
     using OfdrCalculation::m_linearAmplitude;
-    using OfdrCalculation::m_pUnwindowed;
-    using OfdrCalculation::m_pWindowed;
     using OfdrCalculation::m_spSize;
     using OfdrCalculation::m_sUnwindowed;
     using OfdrCalculation::m_sWindowed;
     using OfdrCalculation::m_unitConversion;
-    using OfdrCalculation::m_unwindowedValid;
-    using OfdrCalculation::m_windowedValid;
 
-    // The records: acquisition parameters, results, the system description,
-    // the trace's settings and options.
+    // Records: acquisition parameters (the axis in double precision, the
+    // sweep direction), results and the system description.
     using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_results;
-    using UiOfdrMeasurement::m_settings;
     using UiOfdrMeasurement::m_system;
-    using UiOfdrMeasurement::m_traceOptions;
 
     // Member m of trace t, which need not be a TraceInternals.
     template <typename M, typename C> static M const& of(UiOfdrMeasurement const& t, M C::*m) { return t.*m; }
