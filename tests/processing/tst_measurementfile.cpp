@@ -239,11 +239,12 @@ private slots:
 
     void writtenFileHoldsEveryKey()
     {
-        Trace t;
-        load(t, spikeFibre());
-        t.m_acquisition.gain = {11, 12, 13, 14, false, true};
-        t.m_acquisition.gainUsedForScatterCorrection = {21, 22, 23, 24, false, false};
-        t.m_acquisition.gainUsedForTransmissionCorrection = {31, 32, 33, 34, false, false};
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre fibre = spikeFibre();
+        fibre.gain = ITYPE_GainSettings(11, 12, 13, 14, false, true);
+        fibre.gainUsedForScatterCorrection = ITYPE_GainSettings(21, 22, 23, 24, false, false);
+        fibre.gainUsedForTransmissionCorrection = ITYPE_GainSettings(31, 32, 33, 34, false, false);
+        load(t, fibre);
         const QString file = path("keys.ofdr");
         zeftest::LogCapture cap;
         QCOMPARE(t.writeToFile(file), 0);
@@ -354,7 +355,7 @@ private slots:
         // A transmission trace: twice the metres per ns, scale factor 2.
         zeftest::SyntheticFibre tf = spikeFibre();
         tf.acquisitionType = 1;
-        Trace tt;
+        UiOfdrMeasurement tt;
         load(tt, tf);
         QCOMPARE(tt.writeToFile(file), 0);
         const QByteArray tb = readAll(file);
@@ -458,7 +459,7 @@ private slots:
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()
     {
-        Trace a;
+        UiOfdrMeasurement a;
         zeftest::SyntheticFibre fibre = spikeFibre();
         fibre.windowApplied = true;
         load(a, fibre);
@@ -540,11 +541,11 @@ private slots:
     {
         zeftest::SyntheticFibre fibre = spikeFibre();
         fibre.beforeFrontPanel_pts = 49;
-        Trace a;
+        UiOfdrMeasurement a;
         load(a, fibre);
         QCOMPARE(a.getIType_OfdrData().beforeFrontPanel_pts(), 49);
         QCOMPARE(a.writeToFile(path("fp49.ofdr")), 0);
-        Trace b;
+        UiOfdrMeasurement b;
         QCOMPARE(b.readFromFile(path("fp49.ofdr"), false), 0);
         QCOMPARE(b.getIType_OfdrData().beforeFrontPanel_pts(), 49);
     }
@@ -803,7 +804,7 @@ private slots:
         if (!content.isEmpty())
             writeAll(file, content);
 
-        Trace t;
+        UiOfdrMeasurement t;
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, true), code);
         EXPECT_OWN_LOG(cap, {{QtMsgType(logType), message.contains("%1") ? message.arg(file) : message}});
@@ -814,7 +815,7 @@ private slots:
 
     void unreadableFileLeavesTraceUnchanged()
     {
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre());
         t.setFileName("kept.ofdr");
         const ITYPE_spData before = t.getSPData();
@@ -829,7 +830,7 @@ private slots:
         const QString file = path("side.ofdr");
         writeFixture(file, baseHeader(64, 9), Layout::SideFile, channel(64, true), channel(64, false));
         QVERIFY(QFile::remove(path("side.bin")));
-        Trace t;
+        UiOfdrMeasurement t;
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, false), -1);
         EXPECT_OWN_LOG(cap, {{QtWarningMsg, "Unable to open file for reading: " + path("side.bin")}});
@@ -1124,7 +1125,7 @@ private slots:
         // Keys are written in sorted order: the first record is "p". Its
         // reader refuses the record; beside a good "s" that refuses the file
         // (zeros in its place would pass for a measurement).
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre()); // an earlier trace in the slot
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, false), -2);
@@ -1136,7 +1137,7 @@ private slots:
 
     void failedWriteKeepsEarlierFile()
     {
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre());
         const QString file = path("keep.ofdr");
         QCOMPARE(t.writeToFile(file), 0);

@@ -210,7 +210,7 @@ void TestUiOfdrMeasurement::defaults()
     QCOMPARE(o.groupIndex, d.groupIndex);
     QCOMPARE(o.gaussianFilterWidth_ns, d.gaussianFilterWidth_ns);
     QCOMPARE(o.spectralShowLoss, true);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).groupIndex, 1.4682f);
+    QCOMPARE(t.getIType_OfdrData().groupIndex(), 1.4682f);
     QVERIFY(TraceInternals::of(t, &TraceInternals::m_acquisition).upScan);
     QVERIFY(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceIsReflection());
 
@@ -366,7 +366,7 @@ void TestUiOfdrMeasurement::frameCheck()
     load(t, bad);
     ZEF_EXPECT_LOG(log, {{QtWarningMsg, QString(C_SetMeasuredData) + " : ERROR frame rejected: " + fault}});
     QVERIFY(!t.hasData());
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_spSize), 0);
+    QCOMPARE(t.getSPData().numPtsToProcess(), 0);
     QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).numPtsToProcess, 0);
     QCOMPARE(t.getIType_OfdrData().scanRange_GHz(), 5000.0f); // untouched
     const Results r = pass(t);
@@ -388,7 +388,7 @@ void TestUiOfdrMeasurement::frameCheck()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].text, QString(C_SetSPData) + " : ERROR frame rejected: " + fault);
     QVERIFY(!c.hasData());
-    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_spSize), 0);
+    QCOMPARE(c.getSPData().numPtsToProcess(), 0);
     QVERIFY(pass(c).amplitude.isEmpty());
 }
 
@@ -784,8 +784,7 @@ void TestUiOfdrMeasurement::groupIndex()
     t.setGroupIndex(value);
     ZEF_EXPECT_NO_LOG(log);
     QCOMPARE(t.getTraceOptions().groupIndex, taken ? value : double(1.4682f));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).groupIndex,
-             taken ? float(value) : 1.4682f);
+    QCOMPARE(t.getIType_OfdrData().groupIndex(), taken ? float(value) : 1.4682f);
     QCOMPARE(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceGroupIndex(),
              taken ? double(float(value)) : double(1.4682f));
     QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).xInc_ns, 0.0008);

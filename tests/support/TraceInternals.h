@@ -2,7 +2,7 @@
 // The state of a trace that its interface hides, for tests that arrange or
 // inspect it. Make a TraceInternals and use its members directly, or reach a
 // member of any trace (a detached copy too) through
-// TraceInternals::of(trace, &TraceInternals::m_spSize). Header only: a test
+// TraceInternals::of(trace, &TraceInternals::m_acquisition). Header only: a test
 // that includes it links zefprocessing.
 
 #include "UiOfdrMeasurement.h"
@@ -14,7 +14,6 @@ public:
     // Channels.
     using OfdrCalculation::m_amplitudeFromUnwindowed;
     using OfdrCalculation::m_linearAmplitude;
-    using OfdrCalculation::m_spSize;
     using OfdrCalculation::m_sUnwindowed;
     using OfdrCalculation::m_sWindowed;
     using OfdrCalculation::m_unitConversion;
