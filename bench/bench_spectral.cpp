@@ -30,17 +30,17 @@ class Trace : public OfdrCalculation {
 public:
     Trace()
     {
-        m_hammingWindowApplied = true;
-        m_scanRange_GHz = 5000.0f;
+        m_acquisition.hammingWindowApplied = true;
+        m_acquisition.scanRange_GHz = 5000.0f;
         calculateXinc_ns();
     }
     void display(int n)
     {
-        m_displayStartIndex = 0;
-        m_displayEndIndex = n;
-        m_frontPanelIndex = 1000;
+        m_acquisition.displayStartIndex = 0;
+        m_acquisition.displayEndIndex = n;
+        m_acquisition.frontPanelIndex = 1000;
     }
-    double xInc() const { return m_xInc_ns; }
+    double xInc() const { return m_acquisition.xInc_ns; }
     // As after a new frame: the transforms held are no longer of it.
     void forgetTransforms() { m_spectralKeyValid = false; }
     int fftSize() const { return m_spectralFftSize; }

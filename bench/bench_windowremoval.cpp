@@ -38,7 +38,7 @@ const int C_Reps = 9;
 
 class Frame : public OfdrCalculation {
 public:
-    Frame() { m_hammingWindowApplied = true; }
+    Frame() { m_acquisition.hammingWindowApplied = true; }
     bool windowPlansTuned() const { return m_windowFft && m_windowFft->tuned(); }
 };
 

@@ -15,10 +15,10 @@ OfdrCalculation::~OfdrCalculation()
 
 bool OfdrCalculation::processingRange(int& start, int& len) const
 {
-    start = std::min(std::max(m_procStartIndex, 0), std::max(m_spSize, 0));
+    start = std::min(std::max(m_acquisition.procStartIndex, 0), std::max(m_spSize, 0));
     const int avail = m_spSize - start;
-    len = std::min(avail, m_numPtsToProcess);
-    if (m_numPtsToProcess < 0 || len <= 0) {
+    len = std::min(avail, m_acquisition.numPtsToProcess);
+    if (m_acquisition.numPtsToProcess < 0 || len <= 0) {
         len = 0;
         return false;
     }
@@ -109,33 +109,65 @@ void OfdrCalculation::setSPData(int n, QVector<float> const& s, QVector<float> c
         allocateMemory();
     }
     m_spSize = n;
-    m_numPtsToProcess = n;
+    m_acquisition.numPtsToProcess = n;
 
-    Ipp32fc* sDst = m_hammingWindowApplied ? m_sWindowed.get() : m_sUnwindowed.get();
-    Ipp32fc* pDst = m_hammingWindowApplied ? m_pWindowed.get() : m_pUnwindowed.get();
+    Ipp32fc* sDst = m_acquisition.hammingWindowApplied ? m_sWindowed.get() : m_sUnwindowed.get();
+    Ipp32fc* pDst = m_acquisition.hammingWindowApplied ? m_pWindowed.get() : m_pUnwindowed.get();
     std::memcpy(static_cast<void*>(sDst), s.constData(), size_t(n) * sizeof(Ipp32fc));
     std::memcpy(static_cast<void*>(pDst), p.constData(), size_t(n) * sizeof(Ipp32fc));
 
-    m_windowedValid = m_hammingWindowApplied;
-    m_unwindowedValid = !m_hammingWindowApplied;
+    m_windowedValid = m_acquisition.hammingWindowApplied;
+    m_unwindowedValid = !m_acquisition.hammingWindowApplied;
     m_hasData = true;
     ++m_spDataGeneration;
+}
+
+void OfdrCalculation::copyStoredChannelsTo(OfdrCalculation& target) const
+{
+    // The stored pair (the one the file holds), or the other one when only
+    // that is valid.
+    const bool windowed = m_windowedValid && (m_acquisition.hammingWindowApplied || !m_unwindowedValid);
+    const bool unwindowed = !windowed && m_unwindowedValid;
+    Ipp32fc const* s = windowed ? m_sWindowed.get() : m_sUnwindowed.get();
+    Ipp32fc const* p = windowed ? m_pWindowed.get() : m_pUnwindowed.get();
+    const int n = (windowed || unwindowed) && s && p ? m_spSize : 0;
+    if (n > 0) {
+        // Both pairs exist so that the copy can remove the window for its
+        // spectral data. No result buffers: the copy's m_allocatedPoints
+        // stays 0, so a new measurement allocates the full set.
+        // Each channel has the spare point that window removal writes.
+        const int64_t points = int64_t(n) + 1;
+        target.m_sWindowed = make_unique_ipp<Ipp32fc>(points);
+        target.m_pWindowed = make_unique_ipp<Ipp32fc>(points);
+        target.m_sUnwindowed = make_unique_ipp<Ipp32fc>(points);
+        target.m_pUnwindowed = make_unique_ipp<Ipp32fc>(points);
+        Ipp32fc* cs = windowed ? target.m_sWindowed.get() : target.m_sUnwindowed.get();
+        Ipp32fc* cp = windowed ? target.m_pWindowed.get() : target.m_pUnwindowed.get();
+        ippsCopy_32fc(s, cs, n);
+        ippsCopy_32fc(p, cp, n);
+        target.m_windowedValid = windowed;
+        target.m_unwindowedValid = unwindowed;
+    }
+    target.m_hasData = m_hasData && n > 0;
+    target.m_spSize = n;
+    target.m_spDataGeneration = 1;
+    target.m_amplitudeFromUnwindowed = m_amplitudeFromUnwindowed;
 }
 
 void OfdrCalculation::calculateXinc_ns()
 {
     // Also reached by group-index changes and copies: a scan range that gives
     // no usable step keeps the axis as it is.
-    const double scan = m_scanRange_GHz;
+    const double scan = m_acquisition.scanRange_GHz;
     if (!(std::isfinite(scan) && scan > 0.0))
         return;
-    m_xInc_ns = std::round(1.0 / scan * 1e8) / 1e8;
+    m_acquisition.xInc_ns = std::round(1.0 / scan * 1e8) / 1e8;
     adjustForNew_xInc();
 }
 
 void OfdrCalculation::adjustForNew_xInc()
 {
-    m_xStart_ns = -(m_beforeFrontPanel_pts * m_xInc_ns);
+    m_acquisition.xStart_ns = -(m_acquisition.beforeFrontPanel_pts * m_acquisition.xInc_ns);
 }
 
 void OfdrCalculation::ensureUnwindowed()
@@ -166,8 +198,8 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
     if (n <= 0 || !sIn || !pIn || !sOut || !pOut)
         return;
     const int N = 2 * n; // n comes from a vector of 2n floats, so this fits
-    const double a0 = m_hammingA0;
-    const double corr = m_hammingCorrection;
+    const double a0 = m_acquisition.hammingA0;
+    const double corr = m_acquisition.hammingCorrection;
 
     bool rebuildTable = a0 != m_windowA0 || corr != m_windowCorrection;
     if (N != m_windowLength || !m_windowFft) {

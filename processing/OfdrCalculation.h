@@ -25,7 +25,7 @@ public:
     OfdrCalculation& operator=(OfdrCalculation const&) = delete;
 
     // Stores n complex points per channel from interleaved (re, im) vectors,
-    // into the windowed pair when m_hammingWindowApplied is set, else into
+    // into the windowed pair when hammingWindowApplied is set, else into
     // the unwindowed pair: set the parameters first. n <= 0, or a vector
     // holding fewer than 2n values, changes nothing.
     void setSPData(int n, QVector<float> const& s, QVector<float> const& p);
@@ -40,8 +40,8 @@ public:
     void ensureUnwindowed();
     void ensureWindowed();
 
-    // Divides the instrument's Hamming window (a0 = m_hammingA0, rescaled by
-    // m_hammingCorrection) out of the m_spSize points of each channel.
+    // Divides the instrument's Hamming window (a0 = hammingA0, rescaled by
+    // hammingCorrection) out of the m_spSize points of each channel.
     void removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn, Ipp32fc* sOut, Ipp32fc* pOut);
 
     // Amplitude, gain correction and Gaussian smoothing.
@@ -94,11 +94,11 @@ public:
 
 protected:
     // The processing range [start, start + len) clipped to [0, m_spSize);
-    // false when it is empty or m_numPtsToProcess is negative.
+    // false when it is empty or numPtsToProcess is negative.
     bool processingRange(int& start, int& len) const;
 
     // Width in points for the return-loss and insertion-loss integrations,
-    // clamped to [2, m_numPtsToProcess] with a warning naming the label.
+    // clamped to [2, numPtsToProcess] with a warning naming the label.
     int clampWidth_pts(char const* label, double width_ns) const;
     // The processing range and the channel pair the amplitude comes from,
     // made valid; false when the range is empty or a buffer is missing.
@@ -108,10 +108,15 @@ protected:
     void linearAmplitude(bool corrected);
     // The factors the linear amplitude is multiplied by, in order (one on a
     // reflection trace, two on a transmission trace, whose second it stores
-    // as m_transmissionCorrection); returns their count.
+    // as transmissionCorrection); returns their count.
     int linearScales(float scales[2]);
     // The insertion-loss half of computeRLandIL (runs on the thread pool).
     void computeInsertionLoss(double rlWidth_ns, double ilWidth_ns);
+
+    // The stored channel pair (or the other one when only that is valid)
+    // into a new object that never held data, with both pairs allocated and
+    // no result buffer; its data generation restarts.
+    void copyStoredChannelsTo(OfdrCalculation& target) const;
 
     // Every per-point buffer with capacity m_allocatedPoints; clears both
     // valid flags.
@@ -162,15 +167,10 @@ protected:
     // Result buffers of m_allocatedPoints floats each.
     ipp_unique_ptr<Ipp32f> m_linearAmplitude;
     ipp_unique_ptr<Ipp32f> m_filteredAmplitude;
-    uint64_t m_rlSampleCount = 0;
     ipp_unique_ptr<Ipp32f> m_returnLoss;
     ipp_unique_ptr<Ipp32f> m_ilReturnLoss;
     ipp_unique_ptr<Ipp32f> m_smoothedReturnLoss;
     ipp_unique_ptr<Ipp32f> m_insertionLoss;
-
-    // Other results.
-    int m_filterDelay = 0;
-    bool m_upScan = true;
 
     // Spectral cache: transforms of the S and P windows, the S power and the
     // total power, L points each, two complex descriptors of length L, and
@@ -202,34 +202,53 @@ protected:
     // The transforms of that window, reused when they are already held.
     bool ensureSpectralTransforms(int start, int length);
 
-    // Events: location in ns and type (0 reflective, 1 loss).
-    QVector<float> m_eventLocations;
-    QVector<int> m_eventTypes;
-
+protected:
     // Acquisition parameters, named after the ITYPE_OfdrData fields.
-    QString m_lastMeasurementTimeStamp;
-    int m_acquisitionType = 0; // 1 = transmission
-    float m_focusLength_ns = 0.0f;
-    float m_internalScatterCorrectionFactor = 1.0f;
-    float m_linearTransmissionCorrectionFactor = 1.0f;
-    float m_transmissionCorrection = 1.0f;
-    float m_transmissionCorrectionReflIL = 1.0f;
-    float m_transmissionCorrectionTransIL = 1.0f;
-    float m_groupIndex = 1.4682f;
-    int m_frontPanelIndex = 0;
-    double m_xStart_ns = 0.0;
-    double m_xInc_ns = 1.0;
-    float m_scanRange_GHz = 5000.0f;
-    float m_centerFrequency_GHz = 193828.0f;
-    int m_displayStartIndex = 0;
-    int m_displayEndIndex = 0;
-    int m_beforeFrontPanel_pts = 0;
-    int m_procStartIndex = 0;
-    int m_numPtsToProcess = 0;
-    GainSettings m_gain;
-    GainSettings m_gainUsedForScatterCorrection;
-    GainSettings m_gainUsedForTransmissionCorrection;
-    bool m_hammingWindowApplied = false;
-    double m_hammingA0 = 0.54;
-    double m_hammingCorrection = 0.54;
+    struct Acquisition {
+        QString lastMeasurementTimeStamp;
+        int acquisitionType = 0; // 1 = transmission
+        float focusLength_ns = 0.0f;
+        float internalScatterCorrectionFactor = 1.0f;
+        float linearTransmissionCorrectionFactor = 1.0f;
+        float transmissionCorrection = 1.0f;
+        float transmissionCorrectionReflIL = 1.0f;
+        float transmissionCorrectionTransIL = 1.0f;
+        float groupIndex = 1.4682f;
+        int frontPanelIndex = 0;
+        double xStart_ns = 0.0;
+        double xInc_ns = 1.0;
+        float scanRange_GHz = 5000.0f;
+        float centerFrequency_GHz = 193828.0f;
+        int displayStartIndex = 0;
+        int displayEndIndex = 0;
+        int beforeFrontPanel_pts = 0;
+        int procStartIndex = 0;
+        int numPtsToProcess = 0;
+        GainSettings gain;
+        GainSettings gainUsedForScatterCorrection;
+        GainSettings gainUsedForTransmissionCorrection;
+        bool hammingWindowApplied = false;
+        double hammingA0 = 0.54;
+        double hammingCorrection = 0.54;
+        bool upScan = true;
+    };
+
+    // What the last pass computed, as the read-out and the file forms take it.
+    struct Results {
+        uint64_t rlSampleCount = 0;
+        int filterDelay = 0;
+        // Events: location in ns and type (0 reflective, 1 loss).
+        QVector<float> eventLocations;
+        QVector<int> eventTypes;
+        // In dB: the amplitude from sample filterDelay on, RL at sample
+        // indices, IL from the processing start.
+        QVector<float> amplitude;
+        QVector<float> rl;
+        QVector<float> il;
+        // The read-out warned of a display range beyond the processed range.
+        bool displayRangeWarned = false;
+    };
+
+    Acquisition m_acquisition;
+    Results m_results;
 };

@@ -76,29 +76,32 @@ void OfdrCalculation::linearAmplitude(bool corrected)
 
 float OfdrCalculation::calculateGainCorrection(bool transmission)
 {
-    GainSettings const& cal =
-        transmission ? m_gainUsedForTransmissionCorrection : m_gainUsedForScatterCorrection;
-    if (m_gain.interpretAsGen7Gains) {
-        const float x = (static_cast<float>(cal.p1) - static_cast<float>(m_gain.p1)) * 0.0008392462f / 10.0f;
+    GainSettings const& cal = transmission ? m_acquisition.gainUsedForTransmissionCorrection
+                                           : m_acquisition.gainUsedForScatterCorrection;
+    if (m_acquisition.gain.interpretAsGen7Gains) {
+        const float x =
+            (static_cast<float>(cal.p1) - static_cast<float>(m_acquisition.gain.p1)) * 0.0008392462f / 10.0f;
         return static_cast<float>(std::pow(10.0, static_cast<double>(x)));
     }
     // The differences of the unsigned gains are signed.
-    const int d = (static_cast<int>(cal.p1) - static_cast<int>(m_gain.p1)) +
-                  (static_cast<int>(cal.p2) - static_cast<int>(m_gain.p2));
+    const int d = (static_cast<int>(cal.p1) - static_cast<int>(m_acquisition.gain.p1)) +
+                  (static_cast<int>(cal.p2) - static_cast<int>(m_acquisition.gain.p2));
     const float x = static_cast<float>(d) * 0.0007356f / 10.0f;
     return std::pow(10.0f, x);
 }
 
 int OfdrCalculation::linearScales(float scales[2])
 {
-    const bool transmission = m_acquisitionType == 1;
+    const bool transmission = m_acquisition.acquisitionType == 1;
     const float g = calculateGainCorrection(transmission);
-    scales[0] = g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor);
+    scales[0] = g * (transmission ? m_acquisition.linearTransmissionCorrectionFactor
+                                  : m_acquisition.internalScatterCorrectionFactor);
     if (!transmission)
         return 1;
-    m_transmissionCorrection =
-        std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
-    scales[1] = m_transmissionCorrection;
+    m_acquisition.transmissionCorrection = std::pow(
+        10.0f,
+        (m_acquisition.transmissionCorrectionReflIL - m_acquisition.transmissionCorrectionTransIL) / 10.0f);
+    scales[1] = m_acquisition.transmissionCorrection;
     return 2;
 }
 
@@ -149,17 +152,17 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
     auto copyAll = [&] {
         if (in != nullptr && out != nullptr && in != out && m_spSize > 0)
             ippsCopy_32f(in, out, m_spSize);
-        m_filterDelay = 0;
+        m_results.filterDelay = 0;
     };
     if (!enable) {
         copyAll();
         return;
     }
 
-    const int t = gaussianTapCount(width_ns, m_xInc_ns, m_acquisitionType == 1);
+    const int t = gaussianTapCount(width_ns, m_acquisition.xInc_ns, m_acquisition.acquisitionType == 1);
     if (t == 0) {
         qWarning() << Q_FUNC_INFO << ": ERROR filter width out of range; not filtered: width_ns=" << width_ns
-                   << "xInc_ns=" << m_xInc_ns;
+                   << "xInc_ns=" << m_acquisition.xInc_ns;
         copyAll();
         return;
     }
@@ -207,12 +210,12 @@ void OfdrCalculation::applyGaussianFilter(float* in, float* out, bool enable, do
         mathlib::status2err(mathlib::PooledFir::run(in + start, out + start, len, spec,
                                                     m_gaussDelayLine.get(), m_gaussWork.get()));
     }
-    m_filterDelay = t / 2;
+    m_results.filterDelay = t / 2;
 }
 
 void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVector<float>& amplitude)
 {
-    m_acquisitionType = options.acquisitionType;
+    m_acquisition.acquisitionType = options.acquisitionType;
     // Power sum and gain scaling in one sweep, the filter on the pool, then
     // the dB values straight into the result from the filter delay on.
     computeCorrectedLinearAmplitude();
@@ -227,9 +230,9 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
     }
     // Skip the filter delay; a copied instrument trace also drops what lies
     // before its display start.
-    int64_t offset = m_filterDelay;
+    int64_t offset = m_results.filterDelay;
     if (options.isCopied && options.isFromInstrument)
-        offset += m_displayStartIndex;
+        offset += m_acquisition.displayStartIndex;
     if (offset < 0 || offset >= len) {
         amplitude.clear();
         return;

@@ -18,15 +18,15 @@ enum class EventState { Idle, Reflective, Loss };
 void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double minLocation_ns,
                                  double maxLocation_ns, double width_ns)
 {
-    m_eventLocations.clear();
-    m_eventTypes.clear();
+    m_results.eventLocations.clear();
+    m_results.eventTypes.clear();
 
     const float rt = static_cast<float>(rlThreshold);
     const float it = static_cast<float>(ilThreshold);
     // Reference lag and minimum event length, both truncated (and so the same
     // in every display unit).
-    const int lag = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
-    const int half = mathlib::checkedSampleCount(0.5 * width_ns / m_xInc_ns);
+    const int lag = mathlib::checkedSampleCount(width_ns / m_acquisition.xInc_ns);
+    const int half = mathlib::checkedSampleCount(0.5 * width_ns / m_acquisition.xInc_ns);
 
     const float* rl = m_returnLoss.get();
     const float* smoothed = m_smoothedReturnLoss.get();
@@ -37,8 +37,8 @@ void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double 
 
     // The result buffers hold m_spSize samples of the current frame; a display
     // range from a file may reach beyond them.
-    const int begin = std::max(m_displayStartIndex, 0);
-    const int end = std::min(std::max(m_displayEndIndex, 0), m_spSize);
+    const int begin = std::max(m_acquisition.displayStartIndex, 0);
+    const int end = std::min(std::max(m_acquisition.displayEndIndex, 0), m_spSize);
 
     EventState state = EventState::Idle;
     int start = 0;
@@ -47,10 +47,12 @@ void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double 
 
     auto endEvent = [&](int i, int type) {
         const double loc =
-            (static_cast<double>(peak) - static_cast<double>(m_displayStartIndex)) * m_xInc_ns + m_xStart_ns;
+            (static_cast<double>(peak) - static_cast<double>(m_acquisition.displayStartIndex)) *
+                m_acquisition.xInc_ns +
+            m_acquisition.xStart_ns;
         if (loc > minLocation_ns && loc < maxLocation_ns && i - start > half) {
-            m_eventLocations.append(static_cast<float>(loc));
-            m_eventTypes.append(type);
+            m_results.eventLocations.append(static_cast<float>(loc));
+            m_results.eventTypes.append(type);
         }
         state = EventState::Idle;
     };
@@ -115,7 +117,7 @@ void OfdrCalculation::findEvents(double rlThreshold, double ilThreshold, double 
 void OfdrCalculation::findEventsWithOptions(TraceOptions const& options, double rlWidth,
                                             StringCodes::E_STRING displayUnit)
 {
-    m_acquisitionType = options.acquisitionType;
+    m_acquisition.acquisitionType = options.acquisitionType;
     // The event length and reference lag follow the RL width, in internal ns.
     const double width_ns = rlWidth / m_unitConversion.unitConversion(StringCodes::Unit_ns, displayUnit);
     findEvents(options.rlThreshold_db, options.ilThreshold_db, options.minEventLocation_ns,

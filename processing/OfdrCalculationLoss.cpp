@@ -75,12 +75,13 @@ void OfdrCalculation::computeRL(int width_pts, float* out, bool smooth)
 {
     if (!m_linearAmplitude || out == nullptr)
         return;
-    const int64_t b = m_procStartIndex;
-    const uint64_t cnt = m_rlSampleCount;
+    const int64_t b = m_acquisition.procStartIndex;
+    const uint64_t cnt = m_results.rlSampleCount;
     if (cnt <= static_cast<uint64_t>(b))
         return; // a negative start computes nothing
-    uint64_t n = std::min<uint64_t>(cnt - static_cast<uint64_t>(b),
-                                    static_cast<uint64_t>(static_cast<int64_t>(m_numPtsToProcess)));
+    uint64_t n =
+        std::min<uint64_t>(cnt - static_cast<uint64_t>(b),
+                           static_cast<uint64_t>(static_cast<int64_t>(m_acquisition.numPtsToProcess)));
     // Never beyond the stored points.
     if (b >= m_spSize)
         return;
@@ -105,7 +106,7 @@ void OfdrCalculation::computeRL(int width_pts, float* out, bool smooth)
 
     // Running mean over 0.1 ns, kept inside [b, end).
     float* sm = m_smoothedReturnLoss.get();
-    const int64_t l = mathlib::checkedCast<int64_t>(std::floor(0.1 / m_xInc_ns), 0, 0,
+    const int64_t l = mathlib::checkedCast<int64_t>(std::floor(0.1 / m_acquisition.xInc_ns), 0, 0,
                                                     std::numeric_limits<int64_t>::max() / 4);
     if (l == 0) {
         std::copy(out + b, out + end, sm + b);
@@ -149,13 +150,13 @@ void OfdrCalculation::computeRL(int width_pts, float* out, bool smooth)
 
 int OfdrCalculation::clampWidth_pts(char const* label, double width_ns) const
 {
-    const int r = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
-    const int c = std::min(std::max(r, 2), m_numPtsToProcess);
+    const int r = mathlib::checkedSampleCount(width_ns / m_acquisition.xInc_ns);
+    const int c = std::min(std::max(r, 2), m_acquisition.numPtsToProcess);
     if (c != r)
         qWarning() << Q_FUNC_INFO << label << "width out of range — clamped (likely a bad"
                    << "width/unit conversion upstream):"
-                   << "width_ns=" << width_ns << "xInc_ns=" << m_xInc_ns << "requestedPts=" << r
-                   << "clampedPts=" << c << "numPtsToProcess=" << m_numPtsToProcess;
+                   << "width_ns=" << width_ns << "xInc_ns=" << m_acquisition.xInc_ns << "requestedPts=" << r
+                   << "clampedPts=" << c << "numPtsToProcess=" << m_acquisition.numPtsToProcess;
     return c;
 }
 
@@ -164,7 +165,7 @@ void OfdrCalculation::computeInsertionLoss(double rlWidth_ns, double ilWidth_ns)
     const int c = clampWidth_pts("IL", ilWidth_ns);
     computeRL(c, m_ilReturnLoss.get(), false);
 
-    int h = mathlib::checkedSampleCount((rlWidth_ns + ilWidth_ns) * 0.5 / m_xInc_ns);
+    int h = mathlib::checkedSampleCount((rlWidth_ns + ilWidth_ns) * 0.5 / m_acquisition.xInc_ns);
     if (h <= 0)
         h = 1;
     int start = 0;
@@ -184,7 +185,7 @@ void OfdrCalculation::computeInsertionLoss(double rlWidth_ns, double ilWidth_ns)
 
 void OfdrCalculation::computeRLandIL(double rlWidth_ns, double ilWidth_ns)
 {
-    if (!(m_xInc_ns > 0.0)) {
+    if (!(m_acquisition.xInc_ns > 0.0)) {
         // Nothing can be computed; never leave the last frame's curves as new.
         int start = 0;
         int len = 0;
@@ -211,21 +212,22 @@ void OfdrCalculation::computeRLandILVectors(TraceOptions const& options, StringC
                                             double rlWidth, double ilWidth, QVector<float>& rl,
                                             QVector<float>& il)
 {
-    m_acquisitionType = options.acquisitionType;
-    const int64_t rlSize = std::max<int64_t>(0, int64_t(m_procStartIndex) + m_numPtsToProcess);
+    m_acquisition.acquisitionType = options.acquisitionType;
+    const int64_t rlSize =
+        std::max<int64_t>(0, int64_t(m_acquisition.procStartIndex) + m_acquisition.numPtsToProcess);
     if (rl.size() < rlSize)
         rl.resize(static_cast<int>(rlSize));
     const double f = m_unitConversion.unitConversion(StringCodes::Unit_ns, displayUnit);
-    m_rlSampleCount = static_cast<uint64_t>(std::max(m_numPtsToProcess, 0));
+    m_results.rlSampleCount = static_cast<uint64_t>(std::max(m_acquisition.numPtsToProcess, 0));
     computeRLandIL(rlWidth / f, ilWidth / f);
 
     rl.resize(static_cast<int>(rlSize));
-    il.resize(std::max(m_numPtsToProcess, 0));
+    il.resize(std::max(m_acquisition.numPtsToProcess, 0));
     // Copy what the buffers hold: return loss at its sample indices,
     // insertion loss counted from the processing start.
     int start = 0;
     int len = 0;
-    if (m_procStartIndex < 0 || !processingRange(start, len) || !m_returnLoss || !m_insertionLoss)
+    if (m_acquisition.procStartIndex < 0 || !processingRange(start, len) || !m_returnLoss || !m_insertionLoss)
         return;
     std::copy(m_returnLoss.get() + start, m_returnLoss.get() + start + len, rl.begin() + start);
     std::copy(m_insertionLoss.get() + start, m_insertionLoss.get() + start + len, il.begin());

@@ -41,13 +41,13 @@ bool OfdrCalculation::spectralWindow(double position_ns, double width_ns, int re
 {
     if (!m_sUnwindowed || !m_pUnwindowed || !m_unwindowedValid)
         return false;
-    if (!(m_xInc_ns > 0.0))
+    if (!(m_acquisition.xInc_ns > 0.0))
         return false;
-    if (m_spSize <= m_displayStartIndex)
+    if (m_spSize <= m_acquisition.displayStartIndex)
         return false;
     // Points from the display start to the end of the data; a negative
     // display start (possible in files) must not let the window outgrow them.
-    const int avail = m_spSize - std::max(m_displayStartIndex, 0);
+    const int avail = m_spSize - std::max(m_acquisition.displayStartIndex, 0);
     if (avail == 1)
         return false;
 
@@ -55,11 +55,12 @@ bool OfdrCalculation::spectralWindow(double position_ns, double width_ns, int re
 
     // Position 0 is the front panel sample. 64-bit sums: the start and the
     // display indices can be anything a file holds.
-    int64_t s = mathlib::checkedSampleCount((position_ns - width_ns * 0.5) / m_xInc_ns + m_frontPanelIndex);
-    if (s < m_displayStartIndex)
-        s = m_frontPanelIndex;
-    if (s + L > m_displayEndIndex)
-        s = int64_t(m_displayEndIndex) - L;
+    int64_t s = mathlib::checkedSampleCount((position_ns - width_ns * 0.5) / m_acquisition.xInc_ns +
+                                            m_acquisition.frontPanelIndex);
+    if (s < m_acquisition.displayStartIndex)
+        s = m_acquisition.frontPanelIndex;
+    if (s + L > m_acquisition.displayEndIndex)
+        s = int64_t(m_acquisition.displayEndIndex) - L;
     if (s < 0)
         s = 0;
     if (s + L > m_spSize)
@@ -118,7 +119,7 @@ void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVect
                                       QVector<float>& wavelength_nm)
 {
     ensureUnwindowed();
-    const int requested = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
+    const int requested = mathlib::checkedSampleCount(width_ns / m_acquisition.xInc_ns);
     int s = 0;
     int L = 0;
     if (!spectralWindow(position_ns, width_ns, requested, s, L))
@@ -127,7 +128,7 @@ void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVect
     if (L != requested) {
         qWarning() << Q_FUNC_INFO << "spectral FFT window out of range — clamped (likely a bad"
                    << "cursor-width/unit conversion upstream):"
-                   << "cursorWidth_ns=" << width_ns << "xInc_ns=" << m_xInc_ns
+                   << "cursorWidth_ns=" << width_ns << "xInc_ns=" << m_acquisition.xInc_ns
                    << "requestedFftSize=" << requested << "clampedFftSize=" << L << "startIndex=" << s
                    << "spSize=" << m_spSize;
     }
@@ -143,22 +144,23 @@ void OfdrCalculation::getSpectralData(double position_ns, double width_ns, QVect
     ippsAdd_32f_I(sPower, power, L);
 
     // The same corrections as the delay-domain amplitude.
-    const bool transmission = m_acquisitionType == 1;
+    const bool transmission = m_acquisition.acquisitionType == 1;
     const float g = calculateGainCorrection(transmission);
-    ippsMulC_32f_I(
-        g * (transmission ? m_linearTransmissionCorrectionFactor : m_internalScatterCorrectionFactor), power,
-        L);
+    ippsMulC_32f_I(g * (transmission ? m_acquisition.linearTransmissionCorrectionFactor
+                                     : m_acquisition.internalScatterCorrectionFactor),
+                   power, L);
     if (transmission) {
-        m_transmissionCorrection =
-            std::pow(10.0f, (m_transmissionCorrectionReflIL - m_transmissionCorrectionTransIL) / 10.0f);
-        ippsMulC_32f_I(m_transmissionCorrection, power, L);
+        m_acquisition.transmissionCorrection = std::pow(10.0f, (m_acquisition.transmissionCorrectionReflIL -
+                                                                m_acquisition.transmissionCorrectionTransIL) /
+                                                                   10.0f);
+        ippsMulC_32f_I(m_acquisition.transmissionCorrection, power, L);
     }
     // Zero power stays -inf; the log kernel's warnings are of no interest here.
     ippsLog10_32f(power, power, L);
     ippsMulC_32f_I(10.0f, power, L);
 
-    const double f0 = double(m_centerFrequency_GHz) - double(0.5f * m_scanRange_GHz);
-    const float step = m_scanRange_GHz / float(L);
+    const double f0 = double(m_acquisition.centerFrequency_GHz) - double(0.5f * m_acquisition.scanRange_GHz);
+    const float step = m_acquisition.scanRange_GHz / float(L);
     const int wlBase = wavelength_nm.size();
     wavelength_nm.resize(wlBase + L);
     float* wl = wavelength_nm.data() + wlBase;
@@ -237,7 +239,7 @@ void OfdrCalculation::computeGroupDelay(double position_ns, double width_ns, QVe
     ensureUnwindowed();
     if (!m_sUnwindowed || !m_pUnwindowed)
         return;
-    const int requested = mathlib::checkedSampleCount(width_ns / m_xInc_ns);
+    const int requested = mathlib::checkedSampleCount(width_ns / m_acquisition.xInc_ns);
     if (requested <= 1)
         return;
     // The same window and stop rules as the spectral data, without the warning.
@@ -291,8 +293,8 @@ void OfdrCalculation::computeGroupDelay(double position_ns, double width_ns, QVe
     }
 
     // ns per radian; the internal delay of a reflection trace is a round trip.
-    float scale = static_cast<float>(1e9 / (double(m_scanRange_GHz) * 1e9 * C_TwoPi / double(L)));
-    if (m_acquisitionType != 1)
+    float scale = static_cast<float>(1e9 / (double(m_acquisition.scanRange_GHz) * 1e9 * C_TwoPi / double(L)));
+    if (m_acquisition.acquisitionType != 1)
         scale *= 2.0f;
     ippsMulC_32f_I(scale, dphi, L - 1);
     out[0] = out[1];
@@ -315,7 +317,7 @@ int OfdrCalculation::spectralDataAtCursor(TraceOptions const& options, double lo
 {
     if (!m_sUnwindowed && !m_pUnwindowed && !m_sWindowed && !m_pWindowed)
         return -5;
-    m_acquisitionType = options.acquisitionType;
+    m_acquisition.acquisitionType = options.acquisitionType;
     const double width_ns = width / m_unitConversion.unitConversion(StringCodes::Unit_ns, displayUnit);
     getSpectralData(location_ns, width_ns, power_dB, wavelength_nm);
     return 0;
@@ -327,7 +329,7 @@ int OfdrCalculation::spectralGroupDelayAtCursor(TraceOptions const& options, dou
 {
     if (!m_sUnwindowed && !m_pUnwindowed && !m_sWindowed && !m_pWindowed)
         return -5;
-    m_acquisitionType = options.acquisitionType;
+    m_acquisition.acquisitionType = options.acquisitionType;
     const double width_ns = width / m_unitConversion.unitConversion(StringCodes::Unit_ns, displayUnit);
     // The group delay takes the transforms this leaves in the cache.
     QVector<float> power;

@@ -1,11 +1,14 @@
 #pragma once
-// Per-trace processing options, a value type that QML sees as a gadget.
+// Per-trace processing options, a value type that QML sees as a gadget: the
+// options a trace takes over from another, and its spectral display flags.
+
+#include "TraceProcessingOptions.h"
 
 #include <QMetaType>
 #include <QObject>
 #include <QVector>
 
-class TraceOptions {
+class TraceOptions : public TraceProcessingOptions {
     Q_GADGET
     Q_PROPERTY(double groupIndex MEMBER groupIndex)
     Q_PROPERTY(double minEventLocation_ns MEMBER minEventLocation_ns)
@@ -29,18 +32,6 @@ public:
     // system; done at start-up, safe to call again.
     static void registerMetaTypes();
 
-    double groupIndex = 1.4682;
-    double minEventLocation_ns = -10.0; // internal ns; events at or before are not reported
-    double maxEventLocation_ns = 200.0; // internal ns; events at or after are not reported
-    double rlThreshold_db = 4.0;
-    double ilThreshold_db = -2.0;
-    bool applyGaussianFilter = true;
-    double gaussianFilterWidth_ns = 0.1024;
-    double focusLength_ns = 0.0;
-    int acquisitionType = 0; // AcquisitionTypeEnums: 0 reflection, 1 transmission
-    int acquisitionLength_ns = 0;
-    bool isFromInstrument = false;
-    bool isCopied = false;
     bool spectralShowLoss = true;
     bool spectralShowGroupDelay = false;
 };

@@ -108,28 +108,29 @@ void UiOfdrMeasurement::rejectFrame(char const* function, QString const& fault)
     // parameters.
     m_hasData = false;
     m_spSize = 0;
-    m_numPtsToProcess = 0;
+    m_acquisition.numPtsToProcess = 0;
     m_windowedValid = false;
     m_unwindowedValid = false;
     ++m_spDataGeneration;
-    m_amplitude.clear();
-    m_rl.clear();
-    m_il.clear();
-    m_eventLocations.clear();
-    m_eventTypes.clear();
+    m_results.amplitude.clear();
+    m_results.rl.clear();
+    m_results.il.clear();
+    m_results.eventLocations.clear();
+    m_results.eventTypes.clear();
 }
 
 void UiOfdrMeasurement::syncUnitConversion()
 {
-    if (positiveFinite(m_groupIndex))
-        m_unitConversion.setTraceGroupIndex(m_groupIndex);
+    if (positiveFinite(m_acquisition.groupIndex))
+        m_unitConversion.setTraceGroupIndex(m_acquisition.groupIndex);
     m_unitConversion.setTraceIsReflection(m_traceOptions.acquisitionType == 0);
 }
 
 void UiOfdrMeasurement::setSPData(int const& n, QVector<float> const& s, QVector<float> const& p)
 {
-    const QString fault = frameFault(n, s.size(), p.size(), m_procStartIndex, n, m_displayStartIndex,
-                                     m_displayEndIndex, m_scanRange_GHz, m_groupIndex);
+    const QString fault =
+        frameFault(n, s.size(), p.size(), m_acquisition.procStartIndex, n, m_acquisition.displayStartIndex,
+                   m_acquisition.displayEndIndex, m_acquisition.scanRange_GHz, m_acquisition.groupIndex);
     if (!fault.isEmpty()) {
         rejectFrame(Q_FUNC_INFO, fault);
         return;
@@ -144,8 +145,8 @@ void UiOfdrMeasurement::setGroupIndex(double const& groupIndex)
     if (!positiveFinite(groupIndex))
         return;
     m_traceOptions.groupIndex = groupIndex;
-    m_groupIndex = static_cast<float>(groupIndex);
-    m_unitConversion.setTraceGroupIndex(m_groupIndex);
+    m_acquisition.groupIndex = static_cast<float>(groupIndex);
+    m_unitConversion.setTraceGroupIndex(m_acquisition.groupIndex);
     calculateXinc_ns();
 }
 
@@ -163,53 +164,43 @@ void UiOfdrMeasurement::setRlIlThreshold(double rl, double il)
 
 void UiOfdrMeasurement::setRlWidth(double width)
 {
-    m_rlWidth = width;
+    m_settings.rlWidth = width;
 }
 
 void UiOfdrMeasurement::setIlWidth(double width)
 {
-    m_ilWidth = width;
+    m_settings.ilWidth = width;
 }
 
 void UiOfdrMeasurement::setSpectralCursorWidth(double width)
 {
-    m_spectralCursorWidth = width;
+    m_settings.spectralCursorWidth = width;
 }
 
 void UiOfdrMeasurement::setSpectralCursorLocation(double location_ns)
 {
-    m_spectralCursorLocation = location_ns;
+    m_settings.spectralCursorLocation = location_ns;
 }
 
 void UiOfdrMeasurement::setDisplayUnit(StringCodes::E_STRING const& unit)
 {
-    m_displayUnit = unit;
+    m_settings.displayUnit = unit;
 }
 
 void UiOfdrMeasurement::setFileName(QString const& fileName)
 {
-    m_fileName = fileName;
+    m_settings.fileName = fileName;
 }
 
 void UiOfdrMeasurement::setTimeStamp(QString const& timeStamp)
 {
-    m_timeStamp = timeStamp;
+    m_settings.timeStamp = timeStamp;
 }
 
 void UiOfdrMeasurement::setTraceOptions(TraceOptions const& options)
 {
-    m_traceOptions.groupIndex = options.groupIndex;
-    m_traceOptions.minEventLocation_ns = options.minEventLocation_ns;
-    m_traceOptions.maxEventLocation_ns = options.maxEventLocation_ns;
-    m_traceOptions.rlThreshold_db = options.rlThreshold_db;
-    m_traceOptions.ilThreshold_db = options.ilThreshold_db;
-    m_traceOptions.applyGaussianFilter = options.applyGaussianFilter;
-    m_traceOptions.gaussianFilterWidth_ns = options.gaussianFilterWidth_ns;
-    m_traceOptions.focusLength_ns = options.focusLength_ns;
-    m_traceOptions.acquisitionType = options.acquisitionType;
-    m_traceOptions.acquisitionLength_ns = options.acquisitionLength_ns;
-    m_traceOptions.isFromInstrument = options.isFromInstrument;
-    m_traceOptions.isCopied = options.isCopied;
+    // The spectral display flags stay with the slot.
+    static_cast<TraceProcessingOptions&>(m_traceOptions) = options;
     m_unitConversion.setTraceIsReflection(m_traceOptions.acquisitionType == 0);
 }
 
@@ -225,63 +216,63 @@ void UiOfdrMeasurement::setGaussianFilter(bool enable, double width_ns)
 
 void UiOfdrMeasurement::setSystemInfo(ITYPE_SystemInfo const& info)
 {
-    m_systemType = info.systemType();
-    m_serialNumber = info.serialNumber();
-    m_fpgaVersion = info.fpgaVersion();
-    m_ecaVersion = info.ECAVersion();
-    m_softwareVersion = info.softwareVersion();
-    m_defaultConfigName = info.defaultConfigName();
-    m_controllerName = info.controllerName();
-    m_measurementLengths = info.measurementLengths();
-    m_filterWidths = info.filterWidths();
-    m_laserMonitorDelay_ns = info.laserMonitorDelay_ns();
+    m_system.systemType = info.systemType();
+    m_system.serialNumber = info.serialNumber();
+    m_system.fpgaVersion = info.fpgaVersion();
+    m_system.ecaVersion = info.ECAVersion();
+    m_system.softwareVersion = info.softwareVersion();
+    m_system.defaultConfigName = info.defaultConfigName();
+    m_system.controllerName = info.controllerName();
+    m_system.measurementLengths = info.measurementLengths();
+    m_system.filterWidths = info.filterWidths();
+    m_system.laserMonitorDelay_ns = info.laserMonitorDelay_ns();
 }
 
 void UiOfdrMeasurement::removeOfdrData()
 {
     m_hasData = false;
-    m_fileName.clear();
+    m_settings.fileName.clear();
     // The next frame in this slot is neither a copy nor, until it says so,
     // from the instrument.
     m_traceOptions.isCopied = false;
     m_traceOptions.isFromInstrument = false;
-    m_displayRangeWarned = false;
+    m_results.displayRangeWarned = false;
 }
 
 void UiOfdrMeasurement::setOfdrData(ITYPE_OfdrData const& d, bool const& isFromInstrument)
 {
     // Only stored channels make a trace with data.
     m_hasData = m_spSize > 0;
-    m_lastMeasurementTimeStamp = d.lastMeasurementTimeStamp();
+    m_acquisition.lastMeasurementTimeStamp = d.lastMeasurementTimeStamp();
     m_traceOptions.isFromInstrument = isFromInstrument;
 
     const int shift = isFromInstrument ? d.procStartIndex() : 0;
-    m_frontPanelIndex = rebased(d.frontPanelIndex(), shift);
-    m_displayStartIndex = rebased(d.displayStartIndex(), shift);
-    m_displayEndIndex = rebased(d.displayEndIndex(), shift);
-    m_procStartIndex = rebased(d.procStartIndex(), shift);
-    m_beforeFrontPanel_pts = d.beforeFrontPanel_pts();
+    m_acquisition.frontPanelIndex = rebased(d.frontPanelIndex(), shift);
+    m_acquisition.displayStartIndex = rebased(d.displayStartIndex(), shift);
+    m_acquisition.displayEndIndex = rebased(d.displayEndIndex(), shift);
+    m_acquisition.procStartIndex = rebased(d.procStartIndex(), shift);
+    m_acquisition.beforeFrontPanel_pts = d.beforeFrontPanel_pts();
 
-    m_groupIndex = d.groupIndex();
-    m_scanRange_GHz = d.scanRange_GHz();
-    m_centerFrequency_GHz = d.centerFrequency_GHz();
-    m_internalScatterCorrectionFactor = d.internalScatterCorrectionFactor();
-    m_linearTransmissionCorrectionFactor = d.linearTransmissionCorrectionFactor();
-    m_transmissionCorrection = d.transmissionCorrection();
-    m_transmissionCorrectionReflIL = d.transmissionCorrectionReflIL();
-    m_transmissionCorrectionTransIL = d.transmissionCorrectionTransIL();
-    m_xInc_ns = d.xInc_ns();
-    m_xStart_ns = d.xStart_ns();
-    m_gain = getGainSettings(d.gain());
-    m_gainUsedForScatterCorrection = getGainSettings(d.gainUsedForScatterCorrection());
-    m_gainUsedForTransmissionCorrection = getGainSettings(d.gainUsedForTransmissionCorrection());
-    m_hammingWindowApplied = d.hammingWindowApplied();
-    m_hammingA0 = d.hammingA0();
-    m_hammingCorrection = d.hammingCorrection();
+    m_acquisition.groupIndex = d.groupIndex();
+    m_acquisition.scanRange_GHz = d.scanRange_GHz();
+    m_acquisition.centerFrequency_GHz = d.centerFrequency_GHz();
+    m_acquisition.internalScatterCorrectionFactor = d.internalScatterCorrectionFactor();
+    m_acquisition.linearTransmissionCorrectionFactor = d.linearTransmissionCorrectionFactor();
+    m_acquisition.transmissionCorrection = d.transmissionCorrection();
+    m_acquisition.transmissionCorrectionReflIL = d.transmissionCorrectionReflIL();
+    m_acquisition.transmissionCorrectionTransIL = d.transmissionCorrectionTransIL();
+    m_acquisition.xInc_ns = d.xInc_ns();
+    m_acquisition.xStart_ns = d.xStart_ns();
+    m_acquisition.gain = getGainSettings(d.gain());
+    m_acquisition.gainUsedForScatterCorrection = getGainSettings(d.gainUsedForScatterCorrection());
+    m_acquisition.gainUsedForTransmissionCorrection = getGainSettings(d.gainUsedForTransmissionCorrection());
+    m_acquisition.hammingWindowApplied = d.hammingWindowApplied();
+    m_acquisition.hammingA0 = d.hammingA0();
+    m_acquisition.hammingCorrection = d.hammingCorrection();
     m_traceOptions.groupIndex = d.groupIndex();
     m_traceOptions.acquisitionLength_ns = d.acquisitionMode_ns();
-    if (positiveFinite(m_groupIndex))
-        m_unitConversion.setTraceGroupIndex(m_groupIndex);
+    if (positiveFinite(m_acquisition.groupIndex))
+        m_unitConversion.setTraceGroupIndex(m_acquisition.groupIndex);
 
     m_amplitudeFromUnwindowed = !d.hammingWindowApplied();
     // The received step and start are replaced by those of the scan range.
@@ -298,40 +289,40 @@ void UiOfdrMeasurement::setMeasuredData(ITYPE_spData const& sp, ITYPE_OfdrData c
     }
     setOfdrData(d, isFromInstrument);
     setSPData(sp.numPtsToProcess(), sp.sData(), sp.pData());
-    m_numPtsToProcess = sp.numPtsToProcess();
+    m_acquisition.numPtsToProcess = sp.numPtsToProcess();
     m_hasData = sp.numPtsToProcess() > 0;
-    m_focusLength_ns = ms.focusLength_ns();
+    m_acquisition.focusLength_ns = ms.focusLength_ns();
     m_traceOptions.focusLength_ns = ms.focusLength_ns();
     m_traceOptions.acquisitionLength_ns = ms.acquisitionMode_ns();
-    m_groupIndex = ms.groupIndex();
-    m_unitConversion.setTraceGroupIndex(m_groupIndex);
+    m_acquisition.groupIndex = ms.groupIndex();
+    m_unitConversion.setTraceGroupIndex(m_acquisition.groupIndex);
     m_traceOptions.acquisitionType = ms.acquisitionType();
     m_traceOptions.isFromInstrument = isFromInstrument;
     // The first pass converts its widths with the trace's own type.
     m_unitConversion.setTraceIsReflection(ms.acquisitionType() == 0);
-    m_timeStamp = ms.timestamp();
+    m_settings.timeStamp = ms.timestamp();
     if (isFromInstrument)
-        m_fileName.clear();
+        m_settings.fileName.clear();
 }
 
 void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il,
                                 QVector<float>& eventLocations, QVector<int>& eventTypes, float& xStart,
                                 float& xInc, ITYPE_MeasurementSettings& ms)
 {
-    xStart = mathlib::checkedToFloat(m_xStart_ns);
-    xInc = mathlib::checkedToFloat(m_xInc_ns);
+    xStart = mathlib::checkedToFloat(m_acquisition.xStart_ns);
+    xInc = mathlib::checkedToFloat(m_acquisition.xInc_ns);
 
-    ms.setGroupIndex(m_groupIndex);
+    ms.setGroupIndex(m_acquisition.groupIndex);
     ms.setAcquisitionType(m_traceOptions.acquisitionType);
-    ms.setTimestamp(m_timeStamp);
+    ms.setTimestamp(m_settings.timeStamp);
     ms.setAcquisitionMode_ns(m_traceOptions.acquisitionLength_ns);
     ms.setMaxLength_ns(m_traceOptions.acquisitionLength_ns);
-    ms.setFocusLength_ns(m_focusLength_ns);
+    ms.setFocusLength_ns(m_acquisition.focusLength_ns);
     ms.setFromInstrument(m_traceOptions.isFromInstrument);
 
     syncUnitConversion();
-    m_traceOptions.groupIndex = m_groupIndex;
-    m_traceOptions.focusLength_ns = m_focusLength_ns;
+    m_traceOptions.groupIndex = m_acquisition.groupIndex;
+    m_traceOptions.focusLength_ns = m_acquisition.focusLength_ns;
 
     // Empty results are how the UI model recognises an invalid measurement.
     if (!m_hasData) {
@@ -343,8 +334,8 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
         return;
     }
 
-    const int64_t ds = m_displayStartIndex;
-    const int64_t de = m_displayEndIndex;
+    const int64_t ds = m_acquisition.displayStartIndex;
+    const int64_t de = m_acquisition.displayEndIndex;
     const int count = int(std::max<int64_t>(de - ds, 0));
 
     // A display range beyond what was processed is padded with NaN; the
@@ -353,44 +344,47 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
     int len = 0;
     processingRange(start, len);
     const int64_t processedEnd = int64_t(start) + len;
-    if (count > 0 && (ds < start || de > processedEnd) && !m_displayRangeWarned) {
-        m_displayRangeWarned = true;
+    if (count > 0 && (ds < start || de > processedEnd) && !m_results.displayRangeWarned) {
+        m_results.displayRangeWarned = true;
         qWarning() << Q_FUNC_INFO << ": WARNING display range beyond the processed range, padded with NaN:"
                    << "displayStartIndex=" << ds << "displayEndIndex=" << de << "procStartIndex=" << start
                    << "processedEnd=" << processedEnd;
     }
 
     const bool copiedInstrumentTrace = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
-    copyPadded(m_amplitude, copiedInstrumentTrace ? 0 : ds, count, amplitude);
-    copyPadded(m_rl, ds, count, rl);
-    copyPadded(m_il, ds, count, il);
+    copyPadded(m_results.amplitude, copiedInstrumentTrace ? 0 : ds, count, amplitude);
+    copyPadded(m_results.rl, ds, count, rl);
+    copyPadded(m_results.il, ds, count, il);
 
     // Element copies, not shared vectors: the next event search then
     // reuses its own storage and the caller's keeps its capacity.
-    eventLocations.resize(m_eventLocations.size());
-    std::copy(m_eventLocations.cbegin(), m_eventLocations.cend(), eventLocations.begin());
-    eventTypes.resize(m_eventTypes.size());
-    std::copy(m_eventTypes.cbegin(), m_eventTypes.cend(), eventTypes.begin());
+    eventLocations.resize(m_results.eventLocations.size());
+    std::copy(m_results.eventLocations.cbegin(), m_results.eventLocations.cend(), eventLocations.begin());
+    eventTypes.resize(m_results.eventTypes.size());
+    std::copy(m_results.eventTypes.cbegin(), m_results.eventTypes.cend(), eventTypes.begin());
 }
 
 ITYPE_OfdrData UiOfdrMeasurement::getIType_OfdrData() const
 {
     return ITYPE_OfdrData(
-        m_lastMeasurementTimeStamp, m_frontPanelIndex, m_scanRange_GHz, m_internalScatterCorrectionFactor,
-        m_linearTransmissionCorrectionFactor, m_transmissionCorrection, m_groupIndex,
-        m_transmissionCorrectionReflIL, m_transmissionCorrectionTransIL, mathlib::checkedToFloat(m_xInc_ns),
-        mathlib::checkedToFloat(m_xStart_ns), m_displayStartIndex, m_displayEndIndex, m_beforeFrontPanel_pts,
-        m_procStartIndex, getIType_GainSettings(m_gain),
-        getIType_GainSettings(m_gainUsedForScatterCorrection),
-        getIType_GainSettings(m_gainUsedForTransmissionCorrection), m_traceOptions.acquisitionLength_ns,
-        m_centerFrequency_GHz, m_hammingWindowApplied, m_hammingA0, m_hammingCorrection);
+        m_acquisition.lastMeasurementTimeStamp, m_acquisition.frontPanelIndex, m_acquisition.scanRange_GHz,
+        m_acquisition.internalScatterCorrectionFactor, m_acquisition.linearTransmissionCorrectionFactor,
+        m_acquisition.transmissionCorrection, m_acquisition.groupIndex,
+        m_acquisition.transmissionCorrectionReflIL, m_acquisition.transmissionCorrectionTransIL,
+        mathlib::checkedToFloat(m_acquisition.xInc_ns), mathlib::checkedToFloat(m_acquisition.xStart_ns),
+        m_acquisition.displayStartIndex, m_acquisition.displayEndIndex, m_acquisition.beforeFrontPanel_pts,
+        m_acquisition.procStartIndex, getIType_GainSettings(m_acquisition.gain),
+        getIType_GainSettings(m_acquisition.gainUsedForScatterCorrection),
+        getIType_GainSettings(m_acquisition.gainUsedForTransmissionCorrection),
+        m_traceOptions.acquisitionLength_ns, m_acquisition.centerFrequency_GHz,
+        m_acquisition.hammingWindowApplied, m_acquisition.hammingA0, m_acquisition.hammingCorrection);
 }
 
 ITYPE_spData UiOfdrMeasurement::getSPData()
 {
     Ipp32fc const* s = nullptr;
     Ipp32fc const* p = nullptr;
-    if (m_hammingWindowApplied) {
+    if (m_acquisition.hammingWindowApplied) {
         ensureWindowed();
         if (m_windowedValid) {
             s = m_sWindowed.get();
@@ -411,14 +405,14 @@ ITYPE_spData UiOfdrMeasurement::getSPData()
 ITYPE_MeasurementSettings UiOfdrMeasurement::getMeasurementSettings() const
 {
     ITYPE_MeasurementSettings ms;
-    if (m_groupIndex != 0.0f)
-        ms.setGroupIndex(m_groupIndex);
+    if (m_acquisition.groupIndex != 0.0f)
+        ms.setGroupIndex(m_acquisition.groupIndex);
     if (m_traceOptions.acquisitionType != 0)
         ms.setAcquisitionType(m_traceOptions.acquisitionType);
-    ms.setTimestamp(m_timeStamp);
+    ms.setTimestamp(m_settings.timeStamp);
     ms.setAcquisitionMode_ns(m_traceOptions.acquisitionLength_ns);
     ms.setMaxLength_ns(m_traceOptions.acquisitionLength_ns);
-    ms.setFocusLength_ns(m_focusLength_ns);
+    ms.setFocusLength_ns(m_acquisition.focusLength_ns);
     return ms;
 }
 
@@ -442,91 +436,13 @@ ITYPE_GainSettings UiOfdrMeasurement::getIType_GainSettings(GainSettings const& 
 std::unique_ptr<UiOfdrMeasurement> UiOfdrMeasurement::detachedCopy() const
 {
     auto c = std::make_unique<UiOfdrMeasurement>();
-
-    // The stored pair (the one the file holds), or the other one when only
-    // that is valid.
-    const bool windowed = m_windowedValid && (m_hammingWindowApplied || !m_unwindowedValid);
-    const bool unwindowed = !windowed && m_unwindowedValid;
-    Ipp32fc const* s = windowed ? m_sWindowed.get() : m_sUnwindowed.get();
-    Ipp32fc const* p = windowed ? m_pWindowed.get() : m_pUnwindowed.get();
-    const int n = (windowed || unwindowed) && s && p ? m_spSize : 0;
-    if (n > 0) {
-        // Both pairs exist so that the copy can remove the window for its
-        // spectral data. No result buffers: the copy's m_allocatedPoints
-        // stays 0, so a new measurement allocates the full set.
-        // Each channel has the spare point that window removal writes.
-        const int64_t points = int64_t(n) + 1;
-        c->m_sWindowed = make_unique_ipp<Ipp32fc>(points);
-        c->m_pWindowed = make_unique_ipp<Ipp32fc>(points);
-        c->m_sUnwindowed = make_unique_ipp<Ipp32fc>(points);
-        c->m_pUnwindowed = make_unique_ipp<Ipp32fc>(points);
-        Ipp32fc* cs = windowed ? c->m_sWindowed.get() : c->m_sUnwindowed.get();
-        Ipp32fc* cp = windowed ? c->m_pWindowed.get() : c->m_pUnwindowed.get();
-        ippsCopy_32fc(s, cs, n);
-        ippsCopy_32fc(p, cp, n);
-        c->m_windowedValid = windowed;
-        c->m_unwindowedValid = unwindowed;
-    }
-    c->m_hasData = m_hasData && n > 0;
-    c->m_spSize = n;
-    c->m_spDataGeneration = 1;
-    c->m_amplitudeFromUnwindowed = m_amplitudeFromUnwindowed;
+    copyStoredChannelsTo(*c);
     c->m_unitConversion.setTraceIsReflection(m_unitConversion.traceIsReflection());
     c->m_unitConversion.setTraceGroupIndex(m_unitConversion.traceGroupIndex());
-
-    c->m_rlSampleCount = m_rlSampleCount;
-    c->m_filterDelay = m_filterDelay;
-    c->m_upScan = m_upScan;
-    c->m_eventLocations = m_eventLocations;
-    c->m_eventTypes = m_eventTypes;
-
-    c->m_lastMeasurementTimeStamp = m_lastMeasurementTimeStamp;
-    c->m_acquisitionType = m_acquisitionType;
-    c->m_focusLength_ns = m_focusLength_ns;
-    c->m_internalScatterCorrectionFactor = m_internalScatterCorrectionFactor;
-    c->m_linearTransmissionCorrectionFactor = m_linearTransmissionCorrectionFactor;
-    c->m_transmissionCorrection = m_transmissionCorrection;
-    c->m_transmissionCorrectionReflIL = m_transmissionCorrectionReflIL;
-    c->m_transmissionCorrectionTransIL = m_transmissionCorrectionTransIL;
-    c->m_groupIndex = m_groupIndex;
-    c->m_frontPanelIndex = m_frontPanelIndex;
-    c->m_xStart_ns = m_xStart_ns;
-    c->m_xInc_ns = m_xInc_ns;
-    c->m_scanRange_GHz = m_scanRange_GHz;
-    c->m_centerFrequency_GHz = m_centerFrequency_GHz;
-    c->m_displayStartIndex = m_displayStartIndex;
-    c->m_displayEndIndex = m_displayEndIndex;
-    c->m_beforeFrontPanel_pts = m_beforeFrontPanel_pts;
-    c->m_procStartIndex = m_procStartIndex;
-    c->m_numPtsToProcess = m_numPtsToProcess;
-    c->m_gain = m_gain;
-    c->m_gainUsedForScatterCorrection = m_gainUsedForScatterCorrection;
-    c->m_gainUsedForTransmissionCorrection = m_gainUsedForTransmissionCorrection;
-    c->m_hammingWindowApplied = m_hammingWindowApplied;
-    c->m_hammingA0 = m_hammingA0;
-    c->m_hammingCorrection = m_hammingCorrection;
-
-    c->m_fileName = m_fileName;
-    c->m_timeStamp = m_timeStamp;
-    c->m_displayUnit = m_displayUnit;
-    c->m_systemType = m_systemType;
-    c->m_serialNumber = m_serialNumber;
-    c->m_fpgaVersion = m_fpgaVersion;
-    c->m_ecaVersion = m_ecaVersion;
-    c->m_softwareVersion = m_softwareVersion;
-    c->m_defaultConfigName = m_defaultConfigName;
-    c->m_controllerName = m_controllerName;
-    c->m_measurementLengths = m_measurementLengths;
-    c->m_filterWidths = m_filterWidths;
-    c->m_laserMonitorDelay_ns = m_laserMonitorDelay_ns;
-    c->m_rlWidth = m_rlWidth;
-    c->m_ilWidth = m_ilWidth;
-    c->m_spectralCursorWidth = m_spectralCursorWidth;
+    c->m_acquisition = m_acquisition;
+    c->m_results = m_results;
+    c->m_system = m_system;
+    c->m_settings = m_settings;
     c->m_traceOptions = m_traceOptions;
-    c->m_spectralCursorLocation = m_spectralCursorLocation;
-    c->m_amplitude = m_amplitude;
-    c->m_rl = m_rl;
-    c->m_il = m_il;
-    c->m_displayRangeWarned = m_displayRangeWarned;
     return c;
 }

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class QTextStream;
+
 namespace datalib {
 class Json;
 }
@@ -102,15 +104,15 @@ public:
     static ITYPE_GainSettings getIType_GainSettings(GainSettings const& gain);
 
     // What the UI model reads back.
-    QString const& getFileName() const { return m_fileName; }
-    QString const& getTimeStamp() const { return m_timeStamp; }
+    QString const& getFileName() const { return m_settings.fileName; }
+    QString const& getTimeStamp() const { return m_settings.timeStamp; }
     TraceOptions const& getTraceOptions() const { return m_traceOptions; }
-    QString const& getSystemType() const { return m_systemType; }
-    StringCodes::E_STRING getDisplayUnit() const { return m_displayUnit; }
-    double getRlWidth() const { return m_rlWidth; }
-    double getIlWidth() const { return m_ilWidth; }
-    double getSpectralCursorWidth() const { return m_spectralCursorWidth; }
-    double getSpectralCursorLocation() const { return m_spectralCursorLocation; }
+    QString const& getSystemType() const { return m_system.systemType; }
+    StringCodes::E_STRING getDisplayUnit() const { return m_settings.displayUnit; }
+    double getRlWidth() const { return m_settings.rlWidth; }
+    double getIlWidth() const { return m_settings.ilWidth; }
+    double getSpectralCursorWidth() const { return m_settings.spectralCursorWidth; }
+    double getSpectralCursorLocation() const { return m_settings.spectralCursorLocation; }
 
     // A copy that a pool thread can save and export while this trace takes
     // new frames: the stored channel pair, every parameter, option, width,
@@ -158,38 +160,48 @@ protected:
     // checks before any channel is read (0, -2), and the hand-over of the
     // loaded channels, clipped to what they hold (the read's code, or -2).
     int readFileHeader(datalib::Json const& root, measurementfile::Header& header);
+    // Parts of saveTsvFile after the unit conversion is synchronised: the
+    // settings block and the sections; unit is the display unit's text.
+    void writeTsvSettings(QTextStream& out, QString const& unit) const;
+    void writeTsvDelayPlot(QTextStream& out, QString const& unit, bool saveOfdrSegment,
+                           double ofdrSegmentStart_m, double ofdrSegmentEnd_m) const;
+    void writeTsvSpectralPlot(QTextStream& out);
+    void writeTsvEvents(QTextStream& out, QString const& unit) const;
+
+    // Part of readFileHeader: the measurement and focus lengths, the delay
+    // step and start, the instrument window; g turns metres into ns.
+    void readFileAxis(datalib::Json const& root, double g);
     int checkFileHeader(measurementfile::Header& header);
     int takeFileChannels(measurementfile::Header const& header, measurementfile::Channels& channels);
 
-    QString m_fileName;
-    QString m_timeStamp;
-    StringCodes::E_STRING m_displayUnit = StringCodes::Unit_m;
-
     // System description of the instrument.
-    QString m_systemType;
-    QString m_serialNumber;
-    QString m_fpgaVersion;
-    QString m_ecaVersion;
-    QString m_softwareVersion;
-    QString m_defaultConfigName;
-    QString m_controllerName;
-    QStringList m_measurementLengths;
-    QStringList m_filterWidths;
-    double m_laserMonitorDelay_ns = 0.0;
+    struct SystemDescription {
+        QString systemType;
+        QString serialNumber;
+        QString fpgaVersion;
+        QString ecaVersion;
+        QString softwareVersion;
+        QString defaultConfigName;
+        QString controllerName;
+        QStringList measurementLengths;
+        QStringList filterWidths;
+        double laserMonitorDelay_ns = 0.0;
+    };
 
-    // Widths in display units.
-    double m_rlWidth = 0.05;
-    double m_ilWidth = 0.2;
-    double m_spectralCursorWidth = 0.5;
+    // The trace's name and time stamp, its display unit, widths and spectral
+    // cursor.
+    struct Settings {
+        QString fileName;
+        QString timeStamp;
+        StringCodes::E_STRING displayUnit = StringCodes::Unit_m;
+        // Widths in display units.
+        double rlWidth = 0.05;
+        double ilWidth = 0.2;
+        double spectralCursorWidth = 0.5;
+        double spectralCursorLocation = 0.0; // internal ns
+    };
+
+    SystemDescription m_system;
+    Settings m_settings;
     TraceOptions m_traceOptions;
-    double m_spectralCursorLocation = 0.0; // internal ns
-
-    // Results in dB: the amplitude from sample m_filterDelay on, RL at sample
-    // indices, IL from the processing start.
-    QVector<float> m_amplitude;
-    QVector<float> m_rl;
-    QVector<float> m_il;
-
-    // The read-out warned of a display range beyond the processed range.
-    bool m_displayRangeWarned = false;
 };

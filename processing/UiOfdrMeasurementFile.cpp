@@ -156,60 +156,63 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
         root[key::gain(prefix, "p2")] = Json(g.p2);
     };
     root[key::FileType] = Json(C_WrittenFileType);
-    root[key::SerialNumber] = Json(m_serialNumber);
-    root[key::SoftwareVersion] = Json(m_softwareVersion);
-    root[key::SystemType] = Json(m_systemType);
+    root[key::SerialNumber] = Json(m_system.serialNumber);
+    root[key::SoftwareVersion] = Json(m_system.softwareVersion);
+    root[key::SystemType] = Json(m_system.systemType);
     root[key::FileVersion] = Json(C_WrittenFileVersion);
-    root[key::Date] = Json(m_timeStamp);
+    root[key::Date] = Json(m_settings.timeStamp);
     root[key::MeasurementLength_m] = Json(mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * 0.1));
-    root[key::FocusLength_m] = Json(m_focusLength_ns * f);
-    root[key::XInc_m] = Json(f * m_xInc_ns * 0.5);
-    root[key::XStart_m] = Json(f * m_xStart_ns * 0.5);
-    root[key::XInc_ns] = Json(0.5 * m_xInc_ns);
-    root[key::XStart_ns] = Json(0.5 * m_xStart_ns);
-    root[key::SpSize] = Json(m_numPtsToProcess);
-    root[key::UpScan] = Json(m_upScan);
-    root[key::FrontPanelIndex] = Json(clampToInt(qint64(m_frontPanelIndex) - m_procStartIndex));
-    root[key::StartIndex] = Json(clampToInt(qint64(m_displayStartIndex) - m_procStartIndex));
-    root[key::EndIndex] = Json(clampToInt(qint64(m_displayEndIndex) - m_procStartIndex));
-    root[key::GroupIndex] = Json(m_groupIndex);
+    root[key::FocusLength_m] = Json(m_acquisition.focusLength_ns * f);
+    root[key::XInc_m] = Json(f * m_acquisition.xInc_ns * 0.5);
+    root[key::XStart_m] = Json(f * m_acquisition.xStart_ns * 0.5);
+    root[key::XInc_ns] = Json(0.5 * m_acquisition.xInc_ns);
+    root[key::XStart_ns] = Json(0.5 * m_acquisition.xStart_ns);
+    root[key::SpSize] = Json(m_acquisition.numPtsToProcess);
+    root[key::UpScan] = Json(m_acquisition.upScan);
+    root[key::FrontPanelIndex] =
+        Json(clampToInt(qint64(m_acquisition.frontPanelIndex) - m_acquisition.procStartIndex));
+    root[key::StartIndex] =
+        Json(clampToInt(qint64(m_acquisition.displayStartIndex) - m_acquisition.procStartIndex));
+    root[key::EndIndex] =
+        Json(clampToInt(qint64(m_acquisition.displayEndIndex) - m_acquisition.procStartIndex));
+    root[key::GroupIndex] = Json(m_acquisition.groupIndex);
     root[key::MeasurementType] = Json(reflection ? "reflection" : "transmission");
     root[key::ScaleFactor] = Json(reflection ? 1 : 2);
-    root[key::Gen7Gains] = Json(m_gain.interpretAsGen7Gains);
-    gains(key::Gains, m_gain);
-    root[key::ScatterCorrection] = Json(m_internalScatterCorrectionFactor);
-    root[key::TransmissionCorrection] = Json(m_linearTransmissionCorrectionFactor);
-    gains(key::ScatterGains, m_gainUsedForScatterCorrection);
-    gains(key::TransmissionGains, m_gainUsedForTransmissionCorrection);
-    root[key::ReflectionIL_dB] = Json(m_transmissionCorrectionReflIL);
-    root[key::TransmissionIL_dB] = Json(m_transmissionCorrectionTransIL);
+    root[key::Gen7Gains] = Json(m_acquisition.gain.interpretAsGen7Gains);
+    gains(key::Gains, m_acquisition.gain);
+    root[key::ScatterCorrection] = Json(m_acquisition.internalScatterCorrectionFactor);
+    root[key::TransmissionCorrection] = Json(m_acquisition.linearTransmissionCorrectionFactor);
+    gains(key::ScatterGains, m_acquisition.gainUsedForScatterCorrection);
+    gains(key::TransmissionGains, m_acquisition.gainUsedForTransmissionCorrection);
+    root[key::ReflectionIL_dB] = Json(m_acquisition.transmissionCorrectionReflIL);
+    root[key::TransmissionIL_dB] = Json(m_acquisition.transmissionCorrectionTransIL);
     root[key::ProcessingStart] = Json(0);
-    root[key::PointsToProcess] = Json(m_numPtsToProcess);
-    root[key::ScanRange_GHz] = Json(m_scanRange_GHz);
-    root[key::CenterFrequency_GHz] = Json(m_centerFrequency_GHz);
-    root[key::HammingApplied] = Json(m_hammingWindowApplied);
-    root[key::HammingA0] = Json(m_hammingA0);
-    root[key::HammingCorrection] = Json(m_hammingCorrection);
+    root[key::PointsToProcess] = Json(m_acquisition.numPtsToProcess);
+    root[key::ScanRange_GHz] = Json(m_acquisition.scanRange_GHz);
+    root[key::CenterFrequency_GHz] = Json(m_acquisition.centerFrequency_GHz);
+    root[key::HammingApplied] = Json(m_acquisition.hammingWindowApplied);
+    root[key::HammingA0] = Json(m_acquisition.hammingA0);
+    root[key::HammingCorrection] = Json(m_acquisition.hammingCorrection);
 
     // The channels as they arrived: the windowed pair when the instrument
     // applied its window. They start at the processing start, like the
     // indices above, and must lie inside the stored points.
-    if (m_hammingWindowApplied)
+    if (m_acquisition.hammingWindowApplied)
         ensureWindowed();
     else
         ensureUnwindowed();
-    Ipp32fc const* s = m_hammingWindowApplied ? m_sWindowed.get() : m_sUnwindowed.get();
-    Ipp32fc const* p = m_hammingWindowApplied ? m_pWindowed.get() : m_pUnwindowed.get();
-    const bool pairValid = m_hammingWindowApplied ? m_windowedValid : m_unwindowedValid;
-    const bool inside = m_procStartIndex >= 0 && m_numPtsToProcess > 0 &&
-                        qint64(m_procStartIndex) + m_numPtsToProcess <= m_spSize;
+    Ipp32fc const* s = m_acquisition.hammingWindowApplied ? m_sWindowed.get() : m_sUnwindowed.get();
+    Ipp32fc const* p = m_acquisition.hammingWindowApplied ? m_pWindowed.get() : m_pUnwindowed.get();
+    const bool pairValid = m_acquisition.hammingWindowApplied ? m_windowedValid : m_unwindowedValid;
+    const bool inside = m_acquisition.procStartIndex >= 0 && m_acquisition.numPtsToProcess > 0 &&
+                        qint64(m_acquisition.procStartIndex) + m_acquisition.numPtsToProcess <= m_spSize;
     try {
         bool sOk = false;
         bool pOk = false;
         if (pairValid && inside && s && p) {
-            const unsigned long n = static_cast<unsigned long>(m_numPtsToProcess);
-            root[key::S] = Json(datalib::Ipp32fcCpp::fromArray(s + m_procStartIndex, n, &sOk));
-            root[key::P] = Json(datalib::Ipp32fcCpp::fromArray(p + m_procStartIndex, n, &pOk));
+            const unsigned long n = static_cast<unsigned long>(m_acquisition.numPtsToProcess);
+            root[key::S] = Json(datalib::Ipp32fcCpp::fromArray(s + m_acquisition.procStartIndex, n, &sOk));
+            root[key::P] = Json(datalib::Ipp32fcCpp::fromArray(p + m_acquisition.procStartIndex, n, &pOk));
         }
         if (sOk && pOk) {
             filelib::JsonFile file(path, false);
@@ -336,6 +339,63 @@ bool readBounded(QFile& file, qint64 maxBytes, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// "SP size" within what a file may hold and a known file type (0, -2, -3),
+// and the version.
+int readFileIdentity(datalib::Json const& root, Header& h)
+{
+    char const* const reader = C_ReadSignature;
+    h.spSize = root.toValueWithDefault<int>(key::SpSize, 0, nullptr);
+    if (h.spSize <= 0) {
+        criticalHeader(reader);
+        return -2;
+    }
+    if (h.spSize > UiOfdrMeasurement::C_MaxFileSpSize) {
+        qWarning() << reader << ": ERROR \"SP size\" above the largest trace a file may hold:"
+                   << "spSize=" << h.spSize << "max=" << UiOfdrMeasurement::C_MaxFileSpSize;
+        criticalHeader(reader);
+        return -2;
+    }
+    if (!acceptedFileTypes().contains(root.toValue<QString>(key::FileType, nullptr))) {
+        qWarning().noquote() << QString::fromLatin1(reader) +
+                                    QStringLiteral(
+                                        " - File is not a Tarn Photonic Analyzer measurement file");
+        return -3;
+    }
+
+    h.version = root.toValueWithDefault<int>(key::FileVersion, 0, nullptr);
+    return 0;
+}
+
+// The gains of the measurement and of the scatter and transmission
+// calibrations.
+void readGainSets(datalib::Json const& root, GainSettings& gain, GainSettings& scatter,
+                  GainSettings& transmission)
+{
+    const bool gen7 = root.toValueWithDefault<bool>(key::Gen7Gains, false, nullptr);
+    gain.interpretAsGen7Gains = gen7;
+    scatter.interpretAsGen7Gains = gen7;
+
+    // Older files name the first gains without the digit; that name counts
+    // only when the new one is absent.
+    const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
+        const auto keepFirst = [&root](QString const& name, QString const& oldName, uint16_t& out) {
+            root.toValue<unsigned short>(root.contains(name) ? name : oldName, out);
+        };
+        keepFirst(key::gain(prefix, "s1"), key::gain(prefix, "s"), gains.s1);
+        keepFirst(key::gain(prefix, "p1"), key::gain(prefix, "p"), gains.p1);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "s2"), 0, gains.s2);
+        root.toValueWithDefault<unsigned short>(key::gain(prefix, "p2"), 0, gains.p2);
+    };
+    readGains(key::Gains, gain);
+    readGains(key::ScatterGains, scatter);
+    GainSettings const& sc = scatter;
+    GainSettings& tc = transmission;
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s1"), sc.s1, tc.s1);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p1"), sc.p1, tc.p1);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s2"), sc.s2, tc.s2);
+    root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p2"), sc.p2, tc.p2);
+}
+
 } // namespace
 
 struct UiOfdrMeasurement::LoadedFile {
@@ -409,7 +469,7 @@ int UiOfdrMeasurement::takeFile(LoadedFile& loaded)
             m_windowedValid = false;
             m_unwindowedValid = false;
             m_spSize = 0;
-            m_numPtsToProcess = 0;
+            m_acquisition.numPtsToProcess = 0;
             ++m_spDataGeneration;
         }
         return code;
@@ -420,7 +480,7 @@ int UiOfdrMeasurement::takeFile(LoadedFile& loaded)
             return -1;
 
         touched = true;
-        m_fileName = path;
+        m_settings.fileName = path;
         m_traceOptions.isFromInstrument = false;
         m_traceOptions.isCopied = false;
         m_hasData = false;
@@ -480,27 +540,11 @@ int UiOfdrMeasurement::takeFile(LoadedFile& loaded)
 int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
 {
     char const* const reader = C_ReadSignature;
-    h.spSize = root.toValueWithDefault<int>(key::SpSize, 0, nullptr);
-    if (h.spSize <= 0) {
-        criticalHeader(reader);
-        return -2;
-    }
-    if (h.spSize > C_MaxFileSpSize) {
-        qWarning() << reader << ": ERROR \"SP size\" above the largest trace a file may hold:"
-                   << "spSize=" << h.spSize << "max=" << C_MaxFileSpSize;
-        criticalHeader(reader);
-        return -2;
-    }
-    if (!acceptedFileTypes().contains(root.toValue<QString>(key::FileType, nullptr))) {
-        qWarning().noquote() << QString::fromLatin1(reader) +
-                                    QStringLiteral(
-                                        " - File is not a Tarn Photonic Analyzer measurement file");
-        return -3;
-    }
+    const int identity = readFileIdentity(root, h);
+    if (identity != 0)
+        return identity;
 
     // Scalar keys; a member without its key keeps its value where noted.
-    h.version = root.toValueWithDefault<int>(key::FileVersion, 0, nullptr);
-
     if (root.contains(key::MeasurementType))
         m_traceOptions.acquisitionType =
             root.toValue<QString>(key::MeasurementType, nullptr) == QLatin1String("reflection") ? 0 : 1;
@@ -512,61 +556,47 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
                    << "groupIndex=" << groupIndex << "default=" << C_DefaultFileGroupIndex;
         groupIndex = C_DefaultFileGroupIndex;
     }
-    m_groupIndex = mathlib::checkedToFloat(groupIndex);
-    m_traceOptions.groupIndex = m_groupIndex;
+    m_acquisition.groupIndex = mathlib::checkedToFloat(groupIndex);
+    m_traceOptions.groupIndex = m_acquisition.groupIndex;
     syncUnitConversion();
     const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
 
-    h.frontPanel = m_frontPanelIndex;
-    h.displayStart = m_displayStartIndex;
-    h.displayEnd = m_displayEndIndex;
+    h.frontPanel = m_acquisition.frontPanelIndex;
+    h.displayStart = m_acquisition.displayStartIndex;
+    h.displayEnd = m_acquisition.displayEndIndex;
     root.toValue<int>(key::FrontPanelIndex, h.frontPanel);
     root.toValue<int>(key::StartIndex, h.displayStart);
     root.toValue<int>(key::EndIndex, h.displayEnd);
 
-    root.toValueWithDefault<float>(key::ScanRange_GHz, 5000.0f, m_scanRange_GHz);
-    root.toValueWithDefault<float>(key::CenterFrequency_GHz, 193828.0f, m_centerFrequency_GHz);
+    root.toValueWithDefault<float>(key::ScanRange_GHz, 5000.0f, m_acquisition.scanRange_GHz);
+    root.toValueWithDefault<float>(key::CenterFrequency_GHz, 193828.0f, m_acquisition.centerFrequency_GHz);
 
-    const bool gen7 = root.toValueWithDefault<bool>(key::Gen7Gains, false, nullptr);
-    m_gain.interpretAsGen7Gains = gen7;
-    m_gainUsedForScatterCorrection.interpretAsGen7Gains = gen7;
+    readGainSets(root, m_acquisition.gain, m_acquisition.gainUsedForScatterCorrection,
+                 m_acquisition.gainUsedForTransmissionCorrection);
 
-    // Older files name the first gains without the digit; that name counts
-    // only when the new one is absent.
-    const auto readGains = [&root](QString const& prefix, GainSettings& gains) {
-        const auto keepFirst = [&root](QString const& name, QString const& oldName, uint16_t& out) {
-            root.toValue<unsigned short>(root.contains(name) ? name : oldName, out);
-        };
-        keepFirst(key::gain(prefix, "s1"), key::gain(prefix, "s"), gains.s1);
-        keepFirst(key::gain(prefix, "p1"), key::gain(prefix, "p"), gains.p1);
-        root.toValueWithDefault<unsigned short>(key::gain(prefix, "s2"), 0, gains.s2);
-        root.toValueWithDefault<unsigned short>(key::gain(prefix, "p2"), 0, gains.p2);
-    };
-    readGains(key::Gains, m_gain);
-    readGains(key::ScatterGains, m_gainUsedForScatterCorrection);
-    {
-        GainSettings const& sc = m_gainUsedForScatterCorrection;
-        GainSettings& tc = m_gainUsedForTransmissionCorrection;
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s1"), sc.s1, tc.s1);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p1"), sc.p1, tc.p1);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "s2"), sc.s2, tc.s2);
-        root.toValueWithDefault<unsigned short>(key::gain(key::TransmissionGains, "p2"), sc.p2, tc.p2);
-    }
+    root.toValue<float>(key::ScatterCorrection, m_acquisition.internalScatterCorrectionFactor);
+    root.toValueWithDefault<float>(key::TransmissionCorrection, m_acquisition.internalScatterCorrectionFactor,
+                                   m_acquisition.linearTransmissionCorrectionFactor);
+    root.toValueWithDefault<float>(key::ReflectionIL_dB, 1.0f, m_acquisition.transmissionCorrectionReflIL);
+    root.toValueWithDefault<float>(key::TransmissionIL_dB, 1.0f, m_acquisition.transmissionCorrectionTransIL);
+    root.toValueWithDefault<bool>(key::UpScan, true, m_acquisition.upScan);
+    root.toValue<QString>(key::Date, m_settings.timeStamp);
+    root.toValue<QString>(key::SystemType, m_system.systemType);
 
-    root.toValue<float>(key::ScatterCorrection, m_internalScatterCorrectionFactor);
-    root.toValueWithDefault<float>(key::TransmissionCorrection, m_internalScatterCorrectionFactor,
-                                   m_linearTransmissionCorrectionFactor);
-    root.toValueWithDefault<float>(key::ReflectionIL_dB, 1.0f, m_transmissionCorrectionReflIL);
-    root.toValueWithDefault<float>(key::TransmissionIL_dB, 1.0f, m_transmissionCorrectionTransIL);
-    root.toValueWithDefault<bool>(key::UpScan, true, m_upScan);
-    root.toValue<QString>(key::Date, m_timeStamp);
-    root.toValue<QString>(key::SystemType, m_systemType);
+    readFileAxis(root, g);
 
+    h.procStart = root.toValueWithDefault<int>(key::ProcessingStart, 0, nullptr);
+    h.points = root.toValueWithDefault<int>(key::PointsToProcess, h.spSize, nullptr);
+    return 0;
+}
+
+void UiOfdrMeasurement::readFileAxis(datalib::Json const& root, double g)
+{
     const double length_m = root.toValueWithDefault<double>(key::MeasurementLength_m, 20.0, nullptr);
     m_traceOptions.acquisitionLength_ns = mathlib::checkedToInt(10.0 * length_m);
     const double focus_m = root.toValueWithDefault<double>(key::FocusLength_m, 0.0, nullptr);
-    m_focusLength_ns = mathlib::checkedToFloat(g * focus_m);
-    m_traceOptions.focusLength_ns = m_focusLength_ns;
+    m_acquisition.focusLength_ns = mathlib::checkedToFloat(g * focus_m);
+    m_traceOptions.focusLength_ns = m_acquisition.focusLength_ns;
 
     // Both forms of the step and the start absent: no step (the scan range
     // supplies it below), and the start from the indices.
@@ -575,27 +605,23 @@ int UiOfdrMeasurement::readFileHeader(datalib::Json const& root, Header& h)
         key::XInc_ns, g * root.toValueWithDefault<double>(key::XInc_m, nan, nullptr), nullptr);
     const double xStart = root.toValueWithDefault<double>(
         key::XStart_ns, g * root.toValueWithDefault<double>(key::XStart_m, nan, nullptr), nullptr);
-    m_xInc_ns = 2.0 * xInc;
-    m_xStart_ns = 2.0 * xStart;
-    if (m_scanRange_GHz > 0.0f && std::isfinite(m_scanRange_GHz))
-        m_xInc_ns = std::round(1.0 / double(m_scanRange_GHz) * 1e8) / 1e8;
+    m_acquisition.xInc_ns = 2.0 * xInc;
+    m_acquisition.xStart_ns = 2.0 * xStart;
+    if (m_acquisition.scanRange_GHz > 0.0f && std::isfinite(m_acquisition.scanRange_GHz))
+        m_acquisition.xInc_ns = std::round(1.0 / double(m_acquisition.scanRange_GHz) * 1e8) / 1e8;
 
-    root.toValueWithDefault<bool>(key::HammingApplied, false, m_hammingWindowApplied);
-    root.toValueWithDefault<double>(key::HammingA0, 0.54, m_hammingA0);
-    root.toValueWithDefault<double>(key::HammingCorrection, 0.54, m_hammingCorrection);
-
-    h.procStart = root.toValueWithDefault<int>(key::ProcessingStart, 0, nullptr);
-    h.points = root.toValueWithDefault<int>(key::PointsToProcess, h.spSize, nullptr);
-    return 0;
+    root.toValueWithDefault<bool>(key::HammingApplied, false, m_acquisition.hammingWindowApplied);
+    root.toValueWithDefault<double>(key::HammingA0, 0.54, m_acquisition.hammingA0);
+    root.toValueWithDefault<double>(key::HammingCorrection, 0.54, m_acquisition.hammingCorrection);
 }
 
 int UiOfdrMeasurement::checkFileHeader(Header& h)
 {
     char const* const reader = C_ReadSignature;
     // The plots take the step as a float.
-    if (!(std::isfinite(mathlib::checkedToFloat(m_xInc_ns)) && m_xInc_ns > 0.0)) {
+    if (!(std::isfinite(mathlib::checkedToFloat(m_acquisition.xInc_ns)) && m_acquisition.xInc_ns > 0.0)) {
         qWarning() << reader << ": ERROR no usable delay step:"
-                   << "xInc_ns=" << m_xInc_ns << "scanRange_GHz=" << m_scanRange_GHz;
+                   << "xInc_ns=" << m_acquisition.xInc_ns << "scanRange_GHz=" << m_acquisition.scanRange_GHz;
         criticalHeader(reader);
         return -2;
     }
@@ -613,8 +639,8 @@ int UiOfdrMeasurement::checkFileHeader(Header& h)
         return -2;
     }
     // The start is the delay of the display start sample.
-    if (!std::isfinite(m_xStart_ns))
-        m_xStart_ns = (double(h.displayStart) - double(h.frontPanel)) * m_xInc_ns;
+    if (!std::isfinite(m_acquisition.xStart_ns))
+        m_acquisition.xStart_ns = (double(h.displayStart) - double(h.frontPanel)) * m_acquisition.xInc_ns;
     return 0;
 }
 
@@ -662,7 +688,7 @@ int UiOfdrMeasurement::takeFileChannels(Header const& h, Channels& c)
             throw;
         }
     }
-    const bool applied = m_hammingWindowApplied;
+    const bool applied = m_acquisition.hammingWindowApplied;
     // What a channel lacks is zero, never what the buffer held before.
     const auto copy = [spSize](QVector<Ipp32fc>& from, Ipp32fc* dst) {
         std::copy(from.cbegin(), from.cend(), dst);
@@ -672,19 +698,20 @@ int UiOfdrMeasurement::takeFileChannels(Header const& h, Channels& c)
     copy(c.s, applied ? m_sWindowed.get() : m_sUnwindowed.get());
     copy(c.p, applied ? m_pWindowed.get() : m_pUnwindowed.get());
 
-    m_xStart_ns += double(start - rebasedStart) * m_xInc_ns;
+    m_acquisition.xStart_ns += double(start - rebasedStart) * m_acquisition.xInc_ns;
     m_spSize = spSize;
-    m_numPtsToProcess = points;
-    m_procStartIndex = 0;
-    m_frontPanelIndex = clampToInt(qint64(h.frontPanel) - h.procStart);
-    m_displayStartIndex = int(start);
-    m_displayEndIndex = int(end);
-    m_beforeFrontPanel_pts = pointsBeforeFrontPanel(m_xStart_ns, m_xInc_ns);
+    m_acquisition.numPtsToProcess = points;
+    m_acquisition.procStartIndex = 0;
+    m_acquisition.frontPanelIndex = clampToInt(qint64(h.frontPanel) - h.procStart);
+    m_acquisition.displayStartIndex = int(start);
+    m_acquisition.displayEndIndex = int(end);
+    m_acquisition.beforeFrontPanel_pts =
+        pointsBeforeFrontPanel(m_acquisition.xStart_ns, m_acquisition.xInc_ns);
     m_windowedValid = applied;
     m_unwindowedValid = !applied;
     m_amplitudeFromUnwindowed = !applied;
     ++m_spDataGeneration;
-    m_displayRangeWarned = false;
+    m_results.displayRangeWarned = false;
     m_hasData = true;
     return h.version <= 13 ? 1 : 0;
 }

@@ -6,52 +6,55 @@
 void UiOfdrMeasurement::computeAmplitude()
 {
     if (!m_hasData) {
-        m_amplitude.clear();
+        m_results.amplitude.clear();
         return;
     }
     // A detached copy holds no result buffers: its results stay as taken.
     if (!m_linearAmplitude || !m_filteredAmplitude)
         return;
     syncUnitConversion();
-    computeAmplitudeVector(m_traceOptions, m_amplitude);
+    computeAmplitudeVector(m_traceOptions, m_results.amplitude);
 }
 
 void UiOfdrMeasurement::computeRLandIL()
 {
     if (!m_hasData) {
-        m_rl.clear();
-        m_il.clear();
+        m_results.rl.clear();
+        m_results.il.clear();
         return;
     }
     if (!m_linearAmplitude || !m_returnLoss || !m_ilReturnLoss || !m_smoothedReturnLoss || !m_insertionLoss)
         return;
     syncUnitConversion();
-    computeRLandILVectors(m_traceOptions, m_displayUnit, m_rlWidth, m_ilWidth, m_rl, m_il);
+    computeRLandILVectors(m_traceOptions, m_settings.displayUnit, m_settings.rlWidth, m_settings.ilWidth,
+                          m_results.rl, m_results.il);
 }
 
 void UiOfdrMeasurement::findEvents()
 {
     if (!m_hasData) {
-        m_eventLocations.clear();
-        m_eventTypes.clear();
+        m_results.eventLocations.clear();
+        m_results.eventTypes.clear();
         return;
     }
     if (!m_returnLoss || !m_smoothedReturnLoss || !m_insertionLoss || !m_linearAmplitude)
         return;
     syncUnitConversion();
-    findEventsWithOptions(m_traceOptions, m_rlWidth, m_displayUnit);
+    findEventsWithOptions(m_traceOptions, m_settings.rlWidth, m_settings.displayUnit);
 }
 
 int UiOfdrMeasurement::getSpectralData(QVector<float>& power_dB, QVector<float>& wavelength_nm)
 {
     syncUnitConversion();
-    return spectralDataAtCursor(m_traceOptions, m_spectralCursorLocation, m_spectralCursorWidth,
-                                m_displayUnit, power_dB, wavelength_nm);
+    return spectralDataAtCursor(m_traceOptions, m_settings.spectralCursorLocation,
+                                m_settings.spectralCursorWidth, m_settings.displayUnit, power_dB,
+                                wavelength_nm);
 }
 
 int UiOfdrMeasurement::getSpectralGroupDelay(QVector<float>& groupDelay_ns, QVector<float>& wavelength_nm)
 {
     syncUnitConversion();
-    return spectralGroupDelayAtCursor(m_traceOptions, m_spectralCursorLocation, m_spectralCursorWidth,
-                                      m_displayUnit, groupDelay_ns, wavelength_nm);
+    return spectralGroupDelayAtCursor(m_traceOptions, m_settings.spectralCursorLocation,
+                                      m_settings.spectralCursorWidth, m_settings.displayUnit, groupDelay_ns,
+                                      wavelength_nm);
 }

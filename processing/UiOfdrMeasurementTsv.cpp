@@ -61,117 +61,21 @@ int UiOfdrMeasurement::saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpect
         return -1;
     }
 
-    const bool reflection = m_traceOptions.acquisitionType == 0;
-    const bool transmission = m_traceOptions.acquisitionType == 1;
     syncUnitConversion();
-    const double f = m_unitConversion.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
-    const double d = m_unitConversion.unitConversion(StringCodes::Unit_ns, m_displayUnit);
-    const QString unit = Dictionary().getString(m_displayUnit);
-    const double u = m_unitConversion.unitConversion(QStringLiteral("ns"), unit);
+    const QString unit = Dictionary().getString(m_settings.displayUnit);
 
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out.setLocale(QLocale::c());
 
-    out << "Tarn Photonic Analyzer Measurement\n";
-    out << "Date\t" << m_timeStamp << '\n';
-    out << "System Type\t" << m_systemType << '\n';
-    out << "System Serial Number\t" << m_serialNumber << '\n';
-    out << "Software version\t" << m_softwareVersion << '\n';
-    out << "Measurement length (m)\t" << mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * f)
-        << '\n';
-    out << "Focus length (m)\t" << m_focusLength_ns * f << '\n';
-    out << "Measurement type\t" << (reflection ? "reflection" : "transmission") << '\n';
-    out << "Group index\t" << m_groupIndex << '\n';
-    out << "RL width (" << unit << ")\t" << m_rlWidth << '\n';
-    out << "IL width (" << unit << ")\t" << m_ilWidth << '\n';
-    out << "Delay domain selection center (" << unit << ")\t"
-        << std::round(u * m_spectralCursorLocation * 10000.0) / 10000.0 << '\n';
-    out << "Delay domain selection width (" << unit << ")\t" << m_spectralCursorWidth << '\n';
-    // Stored ns divided by 10 whatever the unit, to five decimals.
-    out << "Min event location (" << unit << ")\t"
-        << std::round(10000.0 * m_traceOptions.minEventLocation_ns) / 100000.0 << '\n';
-    out << "Max event location (" << unit << ")\t"
-        << std::round(10000.0 * m_traceOptions.maxEventLocation_ns) / 100000.0 << '\n';
-    out << "RL event threshold (dB)\t" << m_traceOptions.rlThreshold_db << '\n';
-    out << "IL event threshold (dB)\t" << m_traceOptions.ilThreshold_db << '\n';
-    out << C_Separator;
-
+    writeTsvSettings(out, unit);
     out.setRealNumberPrecision(10);
-
-    if (isTsvOfdr) {
-        // The copied instrument trace keeps its amplitude shifted by the
-        // display start (as the read-out does).
-        const bool shiftedAmplitude = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
-        const qint64 ampOffset = shiftedAmplitude ? m_displayStartIndex : 0;
-        qint64 extent = std::max<qint64>(m_rl.size(), m_il.size());
-        if (!m_amplitude.isEmpty())
-            extent = std::max<qint64>(extent, ampOffset + m_amplitude.size());
-
-        qint64 a = m_displayStartIndex;
-        qint64 b = m_displayEndIndex;
-        if (saveOfdrSegment) {
-            const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
-            a = mathlib::checkedToInt((ofdrSegmentStart_m * g - m_xStart_ns) / m_xInc_ns +
-                                      m_displayStartIndex);
-            b = mathlib::checkedToInt((ofdrSegmentEnd_m * g - m_xStart_ns) / m_xInc_ns + m_displayStartIndex);
-        }
-        const qint64 lo = std::min(std::max<qint64>(a, 0), extent);
-        const qint64 hi = std::min(std::max(b, lo), extent);
-
-        out << "Delay Plot\n";
-        out << "Length (" << unit << ")";
-        for (qint64 i = lo; i < hi; ++i)
-            out << '\t' << (double(i - m_displayStartIndex) * m_xInc_ns + m_xStart_ns) * d;
-        out << '\n';
-        out << "Amplitude (dB)";
-        writeCells(out, m_amplitude, ampOffset, lo, hi);
-        if (transmission) {
-            out << "Insertion loss (dB)";
-            writeCells(out, m_rl, 0, lo, hi);
-        } else {
-            out << "Return loss (dB)";
-            writeCells(out, m_rl, 0, lo, hi);
-            out << "Insertion loss (dB)";
-            writeCells(out, m_il, 0, lo, hi);
-        }
-        out << C_Separator;
-    }
-
-    if (isTsvSpectral) {
-        QVector<float> power;
-        QVector<float> wavelength;
-        QVector<float> groupDelay;
-        QVector<float> groupDelayWavelength;
-        getSpectralData(power, wavelength);
-        getSpectralGroupDelay(groupDelay, groupDelayWavelength);
-
-        out << "Spectral Plot\n";
-        writeReversed(out, "Wavelength (nm)", wavelength);
-        writeReversed(out, transmission ? "Insertion Loss (dB)" : "Return Loss (dB)", power);
-        if (!groupDelay.isEmpty())
-            writeReversed(out, "Group Delay (ns)", groupDelay);
-        out << C_Separator;
-    }
-
-    if (isTsvEvents) {
-        out << "Events\n";
-        out << "Event Number\tEvent Location\tEvent Type\t"
-            << (transmission ? "Event IL" : "Event RL\tEvent IL") << '\n';
-        const int count = std::min(m_eventLocations.size(), m_eventTypes.size());
-        for (int n = 0; n < count; ++n) {
-            const float location = m_eventLocations[n];
-            out << (n + 1) << '\t' << location * u << '\t';
-            out << ((transmission || m_eventTypes[n] != 0) ? "IL" : "RL");
-            const qint64 k =
-                qint64(mathlib::checkedToInt((location - m_xStart_ns) / m_xInc_ns)) + m_displayStartIndex;
-            writeCell(out, m_rl, k);
-            if (!transmission)
-                writeCell(out, m_il, k);
-            out << '\n';
-        }
-        out << C_Separator;
-    }
+    if (isTsvOfdr)
+        writeTsvDelayPlot(out, unit, saveOfdrSegment, ofdrSegmentStart_m, ofdrSegmentEnd_m);
+    if (isTsvSpectral)
+        writeTsvSpectralPlot(out);
+    if (isTsvEvents)
+        writeTsvEvents(out, unit);
 
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
@@ -180,4 +84,120 @@ int UiOfdrMeasurement::saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpect
         return -1;
     }
     return 0;
+}
+
+void UiOfdrMeasurement::writeTsvSettings(QTextStream& out, QString const& unit) const
+{
+    const bool reflection = m_traceOptions.acquisitionType == 0;
+    const double f = m_unitConversion.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
+    const double u = m_unitConversion.unitConversion(QStringLiteral("ns"), unit);
+    out << "Tarn Photonic Analyzer Measurement\n";
+    out << "Date\t" << m_settings.timeStamp << '\n';
+    out << "System Type\t" << m_system.systemType << '\n';
+    out << "System Serial Number\t" << m_system.serialNumber << '\n';
+    out << "Software version\t" << m_system.softwareVersion << '\n';
+    out << "Measurement length (m)\t" << mathlib::checkedToInt(m_traceOptions.acquisitionLength_ns * f)
+        << '\n';
+    out << "Focus length (m)\t" << m_acquisition.focusLength_ns * f << '\n';
+    out << "Measurement type\t" << (reflection ? "reflection" : "transmission") << '\n';
+    out << "Group index\t" << m_acquisition.groupIndex << '\n';
+    out << "RL width (" << unit << ")\t" << m_settings.rlWidth << '\n';
+    out << "IL width (" << unit << ")\t" << m_settings.ilWidth << '\n';
+    out << "Delay domain selection center (" << unit << ")\t"
+        << std::round(u * m_settings.spectralCursorLocation * 10000.0) / 10000.0 << '\n';
+    out << "Delay domain selection width (" << unit << ")\t" << m_settings.spectralCursorWidth << '\n';
+    // Stored ns divided by 10 whatever the unit, to five decimals.
+    out << "Min event location (" << unit << ")\t"
+        << std::round(10000.0 * m_traceOptions.minEventLocation_ns) / 100000.0 << '\n';
+    out << "Max event location (" << unit << ")\t"
+        << std::round(10000.0 * m_traceOptions.maxEventLocation_ns) / 100000.0 << '\n';
+    out << "RL event threshold (dB)\t" << m_traceOptions.rlThreshold_db << '\n';
+    out << "IL event threshold (dB)\t" << m_traceOptions.ilThreshold_db << '\n';
+    out << C_Separator;
+}
+
+void UiOfdrMeasurement::writeTsvDelayPlot(QTextStream& out, QString const& unit, bool saveOfdrSegment,
+                                          double ofdrSegmentStart_m, double ofdrSegmentEnd_m) const
+{
+    const bool transmission = m_traceOptions.acquisitionType == 1;
+    const double d = m_unitConversion.unitConversion(StringCodes::Unit_ns, m_settings.displayUnit);
+    const double xStart = m_acquisition.xStart_ns;
+    const double xInc = m_acquisition.xInc_ns;
+    const qint64 displayStart = m_acquisition.displayStartIndex;
+    // The copied instrument trace keeps its amplitude shifted by the
+    // display start (as the read-out does).
+    const bool shiftedAmplitude = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
+    const qint64 ampOffset = shiftedAmplitude ? displayStart : 0;
+    qint64 extent = std::max<qint64>(m_results.rl.size(), m_results.il.size());
+    if (!m_results.amplitude.isEmpty())
+        extent = std::max<qint64>(extent, ampOffset + m_results.amplitude.size());
+
+    qint64 a = displayStart;
+    qint64 b = m_acquisition.displayEndIndex;
+    if (saveOfdrSegment) {
+        const double g = m_unitConversion.unitConversion(StringCodes::Unit_m, StringCodes::Unit_ns);
+        a = mathlib::checkedToInt((ofdrSegmentStart_m * g - xStart) / xInc + m_acquisition.displayStartIndex);
+        b = mathlib::checkedToInt((ofdrSegmentEnd_m * g - xStart) / xInc + m_acquisition.displayStartIndex);
+    }
+    const qint64 lo = std::min(std::max<qint64>(a, 0), extent);
+    const qint64 hi = std::min(std::max(b, lo), extent);
+
+    out << "Delay Plot\n";
+    out << "Length (" << unit << ")";
+    for (qint64 i = lo; i < hi; ++i)
+        out << '\t' << (double(i - displayStart) * xInc + xStart) * d;
+    out << '\n';
+    out << "Amplitude (dB)";
+    writeCells(out, m_results.amplitude, ampOffset, lo, hi);
+    if (transmission) {
+        out << "Insertion loss (dB)";
+        writeCells(out, m_results.rl, 0, lo, hi);
+    } else {
+        out << "Return loss (dB)";
+        writeCells(out, m_results.rl, 0, lo, hi);
+        out << "Insertion loss (dB)";
+        writeCells(out, m_results.il, 0, lo, hi);
+    }
+    out << C_Separator;
+}
+
+void UiOfdrMeasurement::writeTsvSpectralPlot(QTextStream& out)
+{
+    const bool transmission = m_traceOptions.acquisitionType == 1;
+    QVector<float> power;
+    QVector<float> wavelength;
+    QVector<float> groupDelay;
+    QVector<float> groupDelayWavelength;
+    getSpectralData(power, wavelength);
+    getSpectralGroupDelay(groupDelay, groupDelayWavelength);
+
+    out << "Spectral Plot\n";
+    writeReversed(out, "Wavelength (nm)", wavelength);
+    writeReversed(out, transmission ? "Insertion Loss (dB)" : "Return Loss (dB)", power);
+    if (!groupDelay.isEmpty())
+        writeReversed(out, "Group Delay (ns)", groupDelay);
+    out << C_Separator;
+}
+
+void UiOfdrMeasurement::writeTsvEvents(QTextStream& out, QString const& unit) const
+{
+    const bool transmission = m_traceOptions.acquisitionType == 1;
+    const double u = m_unitConversion.unitConversion(QStringLiteral("ns"), unit);
+    out << "Events\n";
+    out << "Event Number\tEvent Location\tEvent Type\t" << (transmission ? "Event IL" : "Event RL\tEvent IL")
+        << '\n';
+    const int count = std::min(m_results.eventLocations.size(), m_results.eventTypes.size());
+    for (int n = 0; n < count; ++n) {
+        const float location = m_results.eventLocations[n];
+        out << (n + 1) << '\t' << location * u << '\t';
+        out << ((transmission || m_results.eventTypes[n] != 0) ? "IL" : "RL");
+        const qint64 k =
+            qint64(mathlib::checkedToInt((location - m_acquisition.xStart_ns) / m_acquisition.xInc_ns)) +
+            m_acquisition.displayStartIndex;
+        writeCell(out, m_results.rl, k);
+        if (!transmission)
+            writeCell(out, m_results.il, k);
+        out << '\n';
+    }
+    out << C_Separator;
 }

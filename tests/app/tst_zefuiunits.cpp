@@ -282,7 +282,8 @@ void tst_ZefuiUnits::resultsInEveryUnit()
     const zeftest::SyntheticFrame f = zeftest::reflectionsFrame(3);
     ui.processFrame(0, f.spData, f.settings, f.ofdrData);
     QVERIFY(ui.trace(0)->hasData());
-    const double xInc_ns = zeftest::TraceInternals::of(*ui.trace(0), &zeftest::TraceInternals::m_xInc_ns);
+    const double xInc_ns =
+        zeftest::TraceInternals::of(*ui.trace(0), &zeftest::TraceInternals::m_acquisition).xInc_ns;
 
     ui.setDisplayUnits(typedIn);
     const auto display = [&](double ns) { return ui.internalNsToDisplay(0, ns, typedIn); };

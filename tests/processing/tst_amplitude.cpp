@@ -20,27 +20,14 @@ const double kSqrt2Pi = 2.5066282746310002;
 // Opens the processing state to the test.
 class Calc : public OfdrCalculation {
 public:
-    using OfdrCalculation::m_acquisitionType;
+    using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_amplitudeFromUnwindowed;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_filterDelay;
     using OfdrCalculation::m_filteredAmplitude;
-    using OfdrCalculation::m_gain;
-    using OfdrCalculation::m_gainUsedForScatterCorrection;
-    using OfdrCalculation::m_gainUsedForTransmissionCorrection;
     using OfdrCalculation::m_gaussTapCount;
     using OfdrCalculation::m_gaussTaps;
-    using OfdrCalculation::m_hammingWindowApplied;
-    using OfdrCalculation::m_internalScatterCorrectionFactor;
     using OfdrCalculation::m_linearAmplitude;
-    using OfdrCalculation::m_linearTransmissionCorrectionFactor;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
+    using OfdrCalculation::m_results;
     using OfdrCalculation::m_spSize;
-    using OfdrCalculation::m_transmissionCorrection;
-    using OfdrCalculation::m_transmissionCorrectionReflIL;
-    using OfdrCalculation::m_transmissionCorrectionTransIL;
-    using OfdrCalculation::m_xInc_ns;
 
     // Channels whose total power |S|^2 + |P|^2 is `power` point by point
     // (split between S and P), unwindowed, at 0.0002 ns.
@@ -56,10 +43,10 @@ public:
             p[2 * k] = b;
             p[2 * k + 1] = 0.0f;
         }
-        m_hammingWindowApplied = windowed;
+        m_acquisition.hammingWindowApplied = windowed;
         m_amplitudeFromUnwindowed = !windowed;
         setSPData(n, s, p);
-        m_xInc_ns = 0.0002;
+        m_acquisition.xInc_ns = 0.0002;
     }
     float const* filtered() const { return m_filteredAmplitude.get(); }
     float* linear() { return m_linearAmplitude.get(); }
@@ -229,15 +216,17 @@ void TestAmplitude::gain()
     GainSettings other;
     other.p1 = 30000;
     other.p2 = 30000;
-    (transmission ? c.m_gainUsedForTransmissionCorrection : c.m_gainUsedForScatterCorrection) = cal;
-    (transmission ? c.m_gainUsedForScatterCorrection : c.m_gainUsedForTransmissionCorrection) = other;
-    c.m_gain.p1 = uint16_t(gainP1);
-    c.m_gain.p2 = uint16_t(gainP2);
-    c.m_gain.interpretAsGen7Gains = gen7;
+    (transmission ? c.m_acquisition.gainUsedForTransmissionCorrection
+                  : c.m_acquisition.gainUsedForScatterCorrection) = cal;
+    (transmission ? c.m_acquisition.gainUsedForScatterCorrection
+                  : c.m_acquisition.gainUsedForTransmissionCorrection) = other;
+    c.m_acquisition.gain.p1 = uint16_t(gainP1);
+    c.m_acquisition.gain.p2 = uint16_t(gainP2);
+    c.m_acquisition.gain.interpretAsGen7Gains = gen7;
     // S gains and high gain take no part.
-    c.m_gain.s1 = 1234;
-    c.m_gain.s2 = 4321;
-    c.m_gain.highGain = true;
+    c.m_acquisition.gain.s1 = 1234;
+    c.m_acquisition.gain.s2 = 4321;
+    c.m_acquisition.gain.highGain = true;
     QCOMPARE(c.calculateGainCorrection(transmission), factor);
     if (calP1 == 600)
         QVERIFY(std::fabs(factor - 1.01709f) < 1e-5f);
@@ -247,37 +236,37 @@ void TestAmplitude::scatterAndTransmissionScaling()
 {
     const int n = 10;
     Calc c(constant(n, 1.0f));
-    c.m_gain.p1 = 400; // 100 below the calibrations
-    c.m_gainUsedForScatterCorrection.p1 = 500;
-    c.m_gainUsedForTransmissionCorrection.p1 = 500;
-    c.m_internalScatterCorrectionFactor = 2.0f;
-    c.m_linearTransmissionCorrectionFactor = 3.0f;
-    c.m_procStartIndex = 2;
-    c.m_numPtsToProcess = 5;
+    c.m_acquisition.gain.p1 = 400; // 100 below the calibrations
+    c.m_acquisition.gainUsedForScatterCorrection.p1 = 500;
+    c.m_acquisition.gainUsedForTransmissionCorrection.p1 = 500;
+    c.m_acquisition.internalScatterCorrectionFactor = 2.0f;
+    c.m_acquisition.linearTransmissionCorrectionFactor = 3.0f;
+    c.m_acquisition.procStartIndex = 2;
+    c.m_acquisition.numPtsToProcess = 5;
     const float g = std::pow(10.0f, 0.007356f);
 
     // Reflection: g times the scatter factor, only over the processing range.
     std::vector<float> a(n, 1.0f);
-    c.m_acquisitionType = 0;
+    c.m_acquisition.acquisitionType = 0;
     c.correctLinearAmpForDCOffset(a.data());
     for (int i = 0; i < n; ++i)
         QCOMPARE(a[size_t(i)], (i >= 2 && i < 7) ? g * 2.0f : 1.0f);
-    QCOMPARE(c.m_transmissionCorrection, 1.0f);
+    QCOMPARE(c.m_acquisition.transmissionCorrection, 1.0f);
 
     // Transmission with equal IL: the correction is exactly 1.
     std::fill(a.begin(), a.end(), 1.0f);
-    c.m_acquisitionType = 1;
-    c.m_transmissionCorrection = 5.0f;
+    c.m_acquisition.acquisitionType = 1;
+    c.m_acquisition.transmissionCorrection = 5.0f;
     c.correctLinearAmpForDCOffset(a.data());
-    QCOMPARE(c.m_transmissionCorrection, 1.0f);
+    QCOMPARE(c.m_acquisition.transmissionCorrection, 1.0f);
     QCOMPARE(a[3], g * 3.0f);
 
     // Transmission with 3 dB between the two: 10^0.3.
     std::fill(a.begin(), a.end(), 1.0f);
-    c.m_transmissionCorrectionReflIL = 4.0f;
-    c.m_transmissionCorrectionTransIL = 1.0f;
+    c.m_acquisition.transmissionCorrectionReflIL = 4.0f;
+    c.m_acquisition.transmissionCorrectionTransIL = 1.0f;
     c.correctLinearAmpForDCOffset(a.data());
-    QCOMPARE(c.m_transmissionCorrection, std::pow(10.0f, 0.3f));
+    QCOMPARE(c.m_acquisition.transmissionCorrection, std::pow(10.0f, 0.3f));
     QCOMPARE(a[3], g * 3.0f * std::pow(10.0f, 0.3f));
     QCOMPARE(a[1], 1.0f);
 
@@ -289,9 +278,9 @@ void TestAmplitude::linearAmplitudeFromChannelsAsArrived()
     const QVector<float> power = {1e-12f, 4e-12f, 0.0f, 2.5e-9f, 1e-3f, 7.0f};
     for (bool windowed : {false, true}) {
         Calc c(power, windowed);
-        c.m_hammingWindowApplied = windowed;
-        c.m_procStartIndex = 1;
-        c.m_numPtsToProcess = 4;
+        c.m_acquisition.hammingWindowApplied = windowed;
+        c.m_acquisition.procStartIndex = 1;
+        c.m_acquisition.numPtsToProcess = 4;
         std::fill(c.linear(), c.linear() + power.size(), -1.0f);
         c.computeLinearAmplitude();
         QCOMPARE(c.linear()[0], -1.0f);
@@ -323,7 +312,7 @@ void TestAmplitude::constantLevelThroughFilter()
     c.computeAmplitudeVector(o, amp);
     ZEF_EXPECT_NO_LOG(cap);
     QCOMPARE(c.m_gaussTapCount, taps);
-    QCOMPARE(c.m_filterDelay, taps / 2);
+    QCOMPARE(c.m_results.filterDelay, taps / 2);
     QCOMPARE(amp.size(), n - taps / 2);
 
     const double want = 10 * std::log10(1e-9) + 10 * std::log10(sumOfTaps(taps));
@@ -346,11 +335,11 @@ void TestAmplitude::filterOff()
 {
     const int n = 1000;
     Calc c(constant(n, 1e-9f));
-    c.m_gain.p1 = 400;
-    c.m_gainUsedForScatterCorrection.p1 = 500;
+    c.m_acquisition.gain.p1 = 400;
+    c.m_acquisition.gainUsedForScatterCorrection.p1 = 500;
     QVector<float> amp;
     c.computeAmplitudeVector(options(false), amp);
-    QCOMPARE(c.m_filterDelay, 0);
+    QCOMPARE(c.m_results.filterDelay, 0);
     QCOMPARE(amp.size(), n);
     const double want = -90.0 + 10 * std::log10(double(std::pow(10.0f, 0.007356f)));
     for (int j = 0; j < n; ++j)
@@ -374,7 +363,7 @@ void TestAmplitude::filterBeyondTheLargestTapCount()
     ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "void OfdrCalculation::applyGaussianFilter(float*, "
                                         "float*, bool, double) : ERROR filter width out of "
                                         "range; not filtered: width_ns= 300 xInc_ns= 0.0002"}});
-    QCOMPARE(c.m_filterDelay, 0);
+    QCOMPARE(c.m_results.filterDelay, 0);
     QCOMPARE(std::memcmp(c.filtered(), c.linear(), sizeof(float) * n), 0);
     QCOMPARE(c.m_gaussTapCount, 512);
 }
@@ -385,10 +374,10 @@ void TestAmplitude::impulseGivesTheTaps()
     QVector<float> power(n, 0.0f);
     power[100] = 1.0f;
     Calc c(power);
-    c.m_xInc_ns = 0.0008; // 0.05 ns -> 64 taps
+    c.m_acquisition.xInc_ns = 0.0008; // 0.05 ns -> 64 taps
     c.computeLinearAmplitude();
     c.applyGaussianFilter(c.linear(), c.m_filteredAmplitude.get(), true, 0.05);
-    QCOMPARE(c.m_filterDelay, 32);
+    QCOMPARE(c.m_results.filterDelay, 32);
     std::vector<float> k(64);
     OfdrCalculation::gaussianTaps(64, k.data());
     for (int i = 0; i < n; ++i) {
@@ -429,7 +418,7 @@ void TestAmplitude::filterCacheReuse()
     QCOMPARE(c.m_gaussTaps.get(), taps);
     c.computeAmplitudeVector(options(true, 0.0512), amp);
     QCOMPARE(c.m_gaussTapCount, 256);
-    QCOMPARE(c.m_filterDelay, 128);
+    QCOMPARE(c.m_results.filterDelay, 128);
     QCOMPARE(amp.size(), 600 - 128);
 }
 
@@ -440,7 +429,7 @@ void TestAmplitude::copiedInstrumentTraceDropsDisplayStart()
     for (int k = 0; k < n; ++k)
         power[k] = float(k + 1) * 1e-12f;
     Calc c(power);
-    c.m_displayStartIndex = 150;
+    c.m_acquisition.displayStartIndex = 150;
     TraceOptions o = options(false);
     QVector<float> amp;
     for (int flags = 0; flags < 4; ++flags) {
@@ -460,7 +449,7 @@ void TestAmplitude::copiedInstrumentTraceDropsDisplayStart()
     ippsLog10_32f(c.filtered() + 154, &db, 1);
     QCOMPARE(amp[0], 10.0f * db);
     // An offset beyond the range leaves the vector empty.
-    c.m_displayStartIndex = n;
+    c.m_acquisition.displayStartIndex = n;
     c.computeAmplitudeVector(o, amp);
     QVERIFY(amp.isEmpty());
 }
@@ -483,17 +472,17 @@ void TestAmplitude::emptyRange()
     const int n = 100;
     Calc c(constant(n, 1e-9f));
     std::fill(c.linear(), c.linear() + n, 3.0f);
-    c.m_numPtsToProcess = 0;
+    c.m_acquisition.numPtsToProcess = 0;
     QVector<float> amp(5, 1.0f);
     c.computeAmplitudeVector(options(true), amp);
     QVERIFY(amp.isEmpty());
-    QCOMPARE(c.m_filterDelay, 0);
+    QCOMPARE(c.m_results.filterDelay, 0);
     for (int k = 0; k < n; ++k) {
         QCOMPARE(c.linear()[k], 3.0f);
         QCOMPARE(c.filtered()[k], 3.0f); // copied through the filter step
     }
     // A negative count is nothing to process as well.
-    c.m_numPtsToProcess = -5;
+    c.m_acquisition.numPtsToProcess = -5;
     c.computeAmplitudeVector(options(true), amp);
     QVERIFY(amp.isEmpty());
 }
@@ -529,15 +518,15 @@ void TestAmplitude::sameBitsAsTheStepByStepPass()
         v = r == 0 ? std::numeric_limits<float>::quiet_NaN() : r < 10 ? 0.0f : r < 13 ? 1e30f : u(rng);
     }
     auto prepare = [&](Calc& c) {
-        c.m_gain.p1 = 400;
-        c.m_gainUsedForScatterCorrection.p1 = 480;
-        c.m_gainUsedForTransmissionCorrection.p1 = 520;
-        c.m_internalScatterCorrectionFactor = 1.37f;
-        c.m_linearTransmissionCorrectionFactor = 0.71f;
-        c.m_transmissionCorrectionReflIL = 1.3f;
-        c.m_transmissionCorrectionTransIL = 0.4f;
-        c.m_procStartIndex = procStart;
-        c.m_numPtsToProcess = n - procStart;
+        c.m_acquisition.gain.p1 = 400;
+        c.m_acquisition.gainUsedForScatterCorrection.p1 = 480;
+        c.m_acquisition.gainUsedForTransmissionCorrection.p1 = 520;
+        c.m_acquisition.internalScatterCorrectionFactor = 1.37f;
+        c.m_acquisition.linearTransmissionCorrectionFactor = 0.71f;
+        c.m_acquisition.transmissionCorrectionReflIL = 1.3f;
+        c.m_acquisition.transmissionCorrectionTransIL = 0.4f;
+        c.m_acquisition.procStartIndex = procStart;
+        c.m_acquisition.numPtsToProcess = n - procStart;
     };
     TraceOptions o = options(filter, 0.1024);
     o.acquisitionType = acquisitionType;
@@ -547,7 +536,7 @@ void TestAmplitude::sameBitsAsTheStepByStepPass()
     const int threads = pool->maxThreadCount();
     Calc ref(power);
     prepare(ref);
-    ref.m_acquisitionType = acquisitionType;
+    ref.m_acquisition.acquisitionType = acquisitionType;
     pool->setMaxThreadCount(1);
     ref.computeLinearAmplitude();
     ref.correctLinearAmpForDCOffset(ref.linear());
@@ -557,7 +546,7 @@ void TestAmplitude::sameBitsAsTheStepByStepPass()
     float* db = ref.m_filteredAmplitude.get() + procStart;
     ippsLog10_32f(db, db, len);
     ippsMulC_32f_I(10.0f, db, len);
-    const int offset = ref.m_filterDelay;
+    const int offset = ref.m_results.filterDelay;
     QVector<float> want;
     if (offset < len)
         want = QVector<float>(ref.filtered() + offset, ref.filtered() + len);
@@ -570,7 +559,7 @@ void TestAmplitude::sameBitsAsTheStepByStepPass()
     QCOMPARE(amp.size(), want.size());
     QCOMPARE(std::memcmp(amp.constData(), want.constData(), sizeof(float) * size_t(amp.size())), 0);
     QCOMPARE(std::memcmp(c.linear() + procStart, ref.linear() + procStart, sizeof(float) * size_t(len)), 0);
-    QCOMPARE(c.m_transmissionCorrection, ref.m_transmissionCorrection);
+    QCOMPARE(c.m_acquisition.transmissionCorrection, ref.m_acquisition.transmissionCorrection);
 }
 
 QTEST_GUILESS_MAIN(TestAmplitude)

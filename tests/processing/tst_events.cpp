@@ -17,39 +17,33 @@ namespace {
 // Opens up the state the tests arrange and inspect.
 class Calc : public OfdrCalculation {
 public:
-    using OfdrCalculation::m_beforeFrontPanel_pts;
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_eventLocations;
-    using OfdrCalculation::m_eventTypes;
+    using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_insertionLoss;
     using OfdrCalculation::m_linearAmplitude;
+    using OfdrCalculation::m_results;
     using OfdrCalculation::m_returnLoss;
-    using OfdrCalculation::m_rlSampleCount;
-    using OfdrCalculation::m_scanRange_GHz;
     using OfdrCalculation::m_smoothedReturnLoss;
     using OfdrCalculation::m_spSize;
     using OfdrCalculation::m_unitConversion;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
 
     // n points at 5000 GHz (0.0002 ns per sample), 100 of them before the
     // front panel, the whole frame displayed.
     explicit Calc(int n, QVector<float> const& s = {}, QVector<float> const& p = {})
     {
-        m_scanRange_GHz = 5000.0f;
-        m_beforeFrontPanel_pts = 100;
+        m_acquisition.scanRange_GHz = 5000.0f;
+        m_acquisition.beforeFrontPanel_pts = 100;
         calculateXinc_ns();
         m_amplitudeFromUnwindowed = true;
         setSPData(n, s.isEmpty() ? QVector<float>(2 * n, 0.0f) : s,
                   p.isEmpty() ? QVector<float>(2 * n, 0.0f) : p);
-        m_displayStartIndex = 0;
-        m_displayEndIndex = n;
+        m_acquisition.displayStartIndex = 0;
+        m_acquisition.displayEndIndex = n;
     }
 
     double locationOf(int index) const
     {
-        return (double(index) - double(m_displayStartIndex)) * m_xInc_ns + m_xStart_ns;
+        return (double(index) - double(m_acquisition.displayStartIndex)) * m_acquisition.xInc_ns +
+               m_acquisition.xStart_ns;
     }
 };
 
@@ -121,10 +115,11 @@ void arrange(Calc& c, QVector<Segment> const& segments)
 QVector<Event> eventsOf(Calc const& c)
 {
     QVector<Event> got;
-    for (int k = 0; k < c.m_eventLocations.size(); ++k) {
+    for (int k = 0; k < c.m_results.eventLocations.size(); ++k) {
         const double idx =
-            (double(c.m_eventLocations[k]) - c.m_xStart_ns) / c.m_xInc_ns + c.m_displayStartIndex;
-        got.append({int(std::lround(idx)), c.m_eventTypes[k]});
+            (double(c.m_results.eventLocations[k]) - c.m_acquisition.xStart_ns) / c.m_acquisition.xInc_ns +
+            c.m_acquisition.displayStartIndex;
+        got.append({int(std::lround(idx)), c.m_results.eventTypes[k]});
     }
     return got;
 }
@@ -218,12 +213,12 @@ void TstEvents::scanRules()
 
     Calc c(C_N);
     arrange(c, segments);
-    c.m_displayStartIndex = displayStart;
+    c.m_acquisition.displayStartIndex = displayStart;
     zeftest::LogCapture cap;
     c.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
     ZEF_EXPECT_NO_LOG(cap);
     QCOMPARE(describe(eventsOf(c)), expected);
-    QCOMPARE(c.m_eventLocations.size(), c.m_eventTypes.size());
+    QCOMPARE(c.m_results.eventLocations.size(), c.m_results.eventTypes.size());
 }
 
 void TstEvents::locationLimits()
@@ -238,13 +233,14 @@ void TstEvents::locationLimits()
     QCOMPARE(describe(eventsOf(c)), QString());
     c.findEvents(4.0, -2.0, refl - 1e-9, loss + 1e-9, C_Width_ns);
     QCOMPARE(describe(eventsOf(c)), QString("refl@103, loss@303"));
-    QCOMPARE(c.m_eventLocations[0], float(refl));
+    QCOMPARE(c.m_results.eventLocations[0], float(refl));
 
     // The location counts from the display start at x start.
-    c.m_displayStartIndex = 50;
+    c.m_acquisition.displayStartIndex = 50;
     c.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
-    QCOMPARE(c.m_eventLocations.size(), 2);
-    QCOMPARE(c.m_eventLocations[0], float((103 - 50) * c.m_xInc_ns + c.m_xStart_ns));
+    QCOMPARE(c.m_results.eventLocations.size(), 2);
+    QCOMPARE(c.m_results.eventLocations[0],
+             float((103 - 50) * c.m_acquisition.xInc_ns + c.m_acquisition.xStart_ns));
 }
 
 void TstEvents::emptyAndOutsideRanges()
@@ -252,19 +248,19 @@ void TstEvents::emptyAndOutsideRanges()
     Calc c(C_N);
     arrange(c, {{'r', 100, 110, -70}, {'a', 103, 104, 1e-9f}});
     c.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
-    QCOMPARE(c.m_eventLocations.size(), 1);
+    QCOMPARE(c.m_results.eventLocations.size(), 1);
 
     // A zero-length display range empties both lists.
-    c.m_displayStartIndex = c.m_displayEndIndex = 100;
+    c.m_acquisition.displayStartIndex = c.m_acquisition.displayEndIndex = 100;
     c.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
-    QVERIFY(c.m_eventLocations.isEmpty());
-    QVERIFY(c.m_eventTypes.isEmpty());
+    QVERIFY(c.m_results.eventLocations.isEmpty());
+    QVERIFY(c.m_results.eventTypes.isEmpty());
 
     // A range from a file may start before 0 and end past the data; a
     // negative width must not look past the data either (the sanitizers
     // watch the reads).
-    c.m_displayStartIndex = -40;
-    c.m_displayEndIndex = C_N + 500;
+    c.m_acquisition.displayStartIndex = -40;
+    c.m_acquisition.displayEndIndex = C_N + 500;
     c.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
     QCOMPARE(describe(eventsOf(c)), QString("refl@103"));
     c.findEvents(4.0, -2.0, -1e9, 1e9, -C_Width_ns);
@@ -273,9 +269,9 @@ void TstEvents::emptyAndOutsideRanges()
 
     // Nothing stored yet: nothing to scan.
     Calc empty(0);
-    empty.m_displayEndIndex = 100;
+    empty.m_acquisition.displayEndIndex = 100;
     empty.findEvents(4.0, -2.0, -1e9, 1e9, C_Width_ns);
-    QVERIFY(empty.m_eventLocations.isEmpty());
+    QVERIFY(empty.m_results.eventLocations.isEmpty());
 }
 
 // Linear amplitude of a fibre as the S channel (P stays 0): backscatter at
@@ -301,7 +297,7 @@ QVector<float> TstEvents::fibre(int n, double level, QVector<QPair<int, double>>
 void TstEvents::runDelayDomain(Calc& c, double rlWidth_m, double ilWidth_m)
 {
     const double f = c.m_unitConversion.unitConversion(StringCodes::Unit_ns, StringCodes::Unit_m);
-    c.m_rlSampleCount = uint64_t(c.m_spSize);
+    c.m_results.rlSampleCount = uint64_t(c.m_spSize);
     c.computeLinearAmplitude();
     c.correctLinearAmpForDCOffset(c.m_linearAmplitude.get());
     c.computeRLandIL(rlWidth_m / f, ilWidth_m / f);
@@ -332,7 +328,7 @@ void TstEvents::spikeGivesOneReflection()
             dipStart = i;
     QCOMPARE(dipStart, at + C_HalfRl + 1);
     QCOMPARE(describe(eventsOf(c)), QString("refl@%1").arg(at));
-    QCOMPARE(c.m_eventLocations[0], float(c.locationOf(at)));
+    QCOMPARE(c.m_results.eventLocations[0], float(c.locationOf(at)));
 }
 
 void TstEvents::lossStepGivesOneLossEvent_data()
@@ -410,7 +406,8 @@ void TstEvents::sameEventsAsTheSampleBySampleScan()
     // The plain scan, sample by sample.
     QVector<float> locations;
     QVector<int> types;
-    const int lag = int(width_ns / c.m_xInc_ns), half = int(0.5 * width_ns / c.m_xInc_ns);
+    const int lag = int(width_ns / c.m_acquisition.xInc_ns),
+              half = int(0.5 * width_ns / c.m_acquisition.xInc_ns);
     int state = 0, start = 0, peak = 0;
     float ref = 0.0f;
     auto endEvent = [&](int i, int type) {
@@ -446,8 +443,8 @@ void TstEvents::sameEventsAsTheSampleBySampleScan()
         }
     }
     QVERIFY(types.count(0) > 5 && types.count(1) > 5);
-    QCOMPARE(c.m_eventTypes, types);
-    QCOMPARE(c.m_eventLocations, locations);
+    QCOMPARE(c.m_results.eventTypes, types);
+    QCOMPARE(c.m_results.eventLocations, locations);
 }
 
 QTEST_GUILESS_MAIN(TstEvents)

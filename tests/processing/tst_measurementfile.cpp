@@ -239,11 +239,12 @@ private slots:
 
     void writtenFileHoldsEveryKey()
     {
-        Trace t;
-        load(t, spikeFibre());
-        t.m_gain = {11, 12, 13, 14, false, true};
-        t.m_gainUsedForScatterCorrection = {21, 22, 23, 24, false, false};
-        t.m_gainUsedForTransmissionCorrection = {31, 32, 33, 34, false, false};
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre fibre = spikeFibre();
+        fibre.gain = ITYPE_GainSettings(11, 12, 13, 14, false, true);
+        fibre.gainUsedForScatterCorrection = ITYPE_GainSettings(21, 22, 23, 24, false, false);
+        fibre.gainUsedForTransmissionCorrection = ITYPE_GainSettings(31, 32, 33, 34, false, false);
+        load(t, fibre);
         const QString file = path("keys.ofdr");
         zeftest::LogCapture cap;
         QCOMPARE(t.writeToFile(file), 0);
@@ -326,9 +327,9 @@ private slots:
         QCOMPARE(o["processing start index"].toDouble(), 0.0);
         QCOMPARE(o["SP size"].toDouble(), 16384.0);
         QCOMPARE(o["number of points to process"].toDouble(), 16384.0);
-        QCOMPARE(o["front panel index"].toDouble(), double(t.m_frontPanelIndex));
-        QCOMPARE(o["start index"].toDouble(), double(t.m_displayStartIndex));
-        QCOMPARE(o["end index"].toDouble(), double(t.m_displayEndIndex));
+        QCOMPARE(o["front panel index"].toDouble(), double(t.getIType_OfdrData().frontPanelIndex()));
+        QCOMPARE(o["start index"].toDouble(), double(t.getIType_OfdrData().displayStartIndex()));
+        QCOMPARE(o["end index"].toDouble(), double(t.getIType_OfdrData().displayEndIndex()));
         QCOMPARE(o["up scan"].toBool(), true);
         QCOMPARE(o["Gen7 gains"].toBool(), true);
         QCOMPARE(o["gain s1"].toDouble(), 11.0);
@@ -354,7 +355,7 @@ private slots:
         // A transmission trace: twice the metres per ns, scale factor 2.
         zeftest::SyntheticFibre tf = spikeFibre();
         tf.acquisitionType = 1;
-        Trace tt;
+        UiOfdrMeasurement tt;
         load(tt, tf);
         QCOMPARE(tt.writeToFile(file), 0);
         const QByteArray tb = readAll(file);
@@ -401,14 +402,14 @@ private slots:
         QCOMPARE(b.getTraceOptions().acquisitionType, type);
         QCOMPARE(b.getTraceOptions().acquisitionLength_ns, 200);
         QCOMPARE(b.getTimeStamp(), a.getTimeStamp());
-        QCOMPARE(b.m_hammingWindowApplied, windowed);
-        QCOMPARE(b.m_focusLength_ns, a.m_focusLength_ns);
-        QCOMPARE(b.m_xInc_ns, a.m_xInc_ns);
-        QCOMPARE(b.m_xStart_ns, a.m_xStart_ns);
-        QCOMPARE(b.m_beforeFrontPanel_pts, a.m_beforeFrontPanel_pts);
-        QCOMPARE(b.m_frontPanelIndex, a.m_frontPanelIndex);
-        QCOMPARE(b.m_displayStartIndex, 40);
-        QCOMPARE(b.m_displayEndIndex, 16000);
+        QCOMPARE(b.getIType_OfdrData().hammingWindowApplied(), windowed);
+        QCOMPARE(b.getMeasurementSettings().focusLength_ns(), a.getMeasurementSettings().focusLength_ns());
+        QCOMPARE(b.m_acquisition.xInc_ns, a.m_acquisition.xInc_ns);
+        QCOMPARE(b.m_acquisition.xStart_ns, a.m_acquisition.xStart_ns);
+        QCOMPARE(b.getIType_OfdrData().beforeFrontPanel_pts(), a.getIType_OfdrData().beforeFrontPanel_pts());
+        QCOMPARE(b.getIType_OfdrData().frontPanelIndex(), a.getIType_OfdrData().frontPanelIndex());
+        QCOMPARE(b.getIType_OfdrData().displayStartIndex(), 40);
+        QCOMPARE(b.getIType_OfdrData().displayEndIndex(), 16000);
 
         const ITYPE_spData sa = a.getSPData();
         const ITYPE_spData sb = b.getSPData();
@@ -437,7 +438,7 @@ private slots:
         a.setSystemInfo(
             ITYPE_SystemInfo({"200"}, 1.5f, "OFDR-X", "SN7", "3.4", "F2", "E3", "cfg", "ctl", {}));
         process(a);
-        a.m_upScan = false;
+        a.m_acquisition.upScan = false;
         QCOMPARE(a.writeToFile(path("direct.ofdr")), 0);
         const std::unique_ptr<UiOfdrMeasurement> copy = a.detachedCopy();
         // A new frame for the slot while the copy is being written.
@@ -458,7 +459,7 @@ private slots:
 
     void detachedCopySavesOnAPoolThreadWhileFramesArrive()
     {
-        Trace a;
+        UiOfdrMeasurement a;
         zeftest::SyntheticFibre fibre = spikeFibre();
         fibre.windowApplied = true;
         load(a, fibre);
@@ -532,21 +533,21 @@ private slots:
         writeFixture(file, h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
         QCOMPARE(t.readFromFile(file, false), 0);
-        QCOMPARE(t.m_beforeFrontPanel_pts, expected);
-        QCOMPARE(t.m_xStart_ns, 2 * xStartFile_ns);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), expected);
+        QCOMPARE(t.m_acquisition.xStart_ns, 2 * xStartFile_ns);
     }
 
     void savedFrontPanelCountReloads()
     {
         zeftest::SyntheticFibre fibre = spikeFibre();
         fibre.beforeFrontPanel_pts = 49;
-        Trace a;
+        UiOfdrMeasurement a;
         load(a, fibre);
-        QCOMPARE(a.m_beforeFrontPanel_pts, 49);
+        QCOMPARE(a.getIType_OfdrData().beforeFrontPanel_pts(), 49);
         QCOMPARE(a.writeToFile(path("fp49.ofdr")), 0);
-        Trace b;
+        UiOfdrMeasurement b;
         QCOMPARE(b.readFromFile(path("fp49.ofdr"), false), 0);
-        QCOMPARE(b.m_beforeFrontPanel_pts, 49);
+        QCOMPARE(b.getIType_OfdrData().beforeFrontPanel_pts(), 49);
     }
 
     void olderLayouts_data()
@@ -624,10 +625,10 @@ private slots:
             want.append({QtWarningMsg, w});
         EXPECT_OWN_LOG(cap, want);
         QVERIFY(t.hasData());
-        QCOMPARE(t.m_spSize, length);
-        QCOMPARE(t.m_numPtsToProcess, length);
-        QCOMPARE(t.m_beforeFrontPanel_pts, 50);
-        QCOMPARE(t.m_xInc_ns, 0.0002);
+        QCOMPARE(t.getSPData().numPtsToProcess(), length);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, length);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), 50);
+        QCOMPARE(t.m_acquisition.xInc_ns, 0.0002);
         const ITYPE_spData sp = t.getSPData();
         QCOMPARE(sp.numPtsToProcess(), length);
         QCOMPARE(QVector<float>(sp.sData()), interleaved(withZeros(s.mid(0, storedS), length)));
@@ -677,8 +678,8 @@ private slots:
             cap, {{QtWarningMsg, C_Read + " : ERROR no channel data in the file: version= 14 spSize= 64"},
                   {QtCriticalMsg, C_Read + " - Failed to parse file header"}});
         QVERIFY(!t.hasData());
-        QCOMPARE(t.m_spSize, 0);
-        QCOMPARE(t.m_numPtsToProcess, 0);
+        QCOMPARE(t.getSPData().numPtsToProcess(), 0);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, 0);
         QCOMPARE(t.getSPData().numPtsToProcess(), 0);
         QVERIFY(process(t).amplitude.isEmpty());
     }
@@ -752,8 +753,8 @@ private slots:
                             {QtWarningMsg, shortLine.arg("p")}});
         }
         QCOMPARE(t.hasData(), code == 0);
-        QCOMPARE(t.m_spSize, stored);
-        QCOMPARE(t.m_numPtsToProcess, stored);
+        QCOMPARE(t.getSPData().numPtsToProcess(), stored);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, stored);
         if (code == 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), stored);
             const Results r = process(t);
@@ -803,7 +804,7 @@ private slots:
         if (!content.isEmpty())
             writeAll(file, content);
 
-        Trace t;
+        UiOfdrMeasurement t;
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, true), code);
         EXPECT_OWN_LOG(cap, {{QtMsgType(logType), message.contains("%1") ? message.arg(file) : message}});
@@ -814,7 +815,7 @@ private slots:
 
     void unreadableFileLeavesTraceUnchanged()
     {
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre());
         t.setFileName("kept.ofdr");
         const ITYPE_spData before = t.getSPData();
@@ -829,7 +830,7 @@ private slots:
         const QString file = path("side.ofdr");
         writeFixture(file, baseHeader(64, 9), Layout::SideFile, channel(64, true), channel(64, false));
         QVERIFY(QFile::remove(path("side.bin")));
-        Trace t;
+        UiOfdrMeasurement t;
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, false), -1);
         EXPECT_OWN_LOG(cap, {{QtWarningMsg, "Unable to open file for reading: " + path("side.bin")}});
@@ -854,44 +855,50 @@ private slots:
         const QString file = path("defaults.ofdr");
         writeFixture(file, h, Layout::Arrays, channel(64, true), channel(64, false));
 
-        Trace t;
-        t.m_frontPanelIndex = 17; // kept: no key
-        t.m_traceOptions.acquisitionType = 1;
-        t.m_traceOptions.isCopied = true;
-        t.m_systemType = "kept type";
-        t.m_timeStamp = "kept date";
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre before;
+        before.n = 64;
+        before.beforeFrontPanel_pts = 17; // the front panel index, kept: no key
+        t.setOfdrData(zeftest::makeSyntheticFrame(before).ofdrData, false);
+        TraceOptions o;
+        o.acquisitionType = 1;
+        o.isCopied = true;
+        t.setTraceOptions(o);
+        t.setSystemInfo(ITYPE_SystemInfo({}, 0.0f, "kept type", "", "", "", "", "", "", {}));
+        t.setTimeStamp("kept date");
         QCOMPARE(t.readFromFile(file, false), 1);
-        QCOMPARE(t.m_groupIndex, 1.4808f);
+        const ITYPE_OfdrData d = t.getIType_OfdrData();
+        QCOMPARE(d.groupIndex(), 1.4808f);
         QCOMPARE(t.getTraceOptions().groupIndex, double(1.4808f));
         QCOMPARE(t.getTraceOptions().acquisitionType, 1); // kept
         QCOMPARE(t.getTraceOptions().isCopied, false);
         QCOMPARE(t.getTraceOptions().acquisitionLength_ns, 200);
-        QCOMPARE(t.m_frontPanelIndex, 17);
-        QCOMPARE(t.m_systemType, QString("kept type"));
-        QCOMPARE(t.m_timeStamp, QString("kept date"));
-        QCOMPARE(t.m_scanRange_GHz, 5000.0f);
-        QCOMPARE(t.m_centerFrequency_GHz, 193828.0f);
-        QCOMPARE(t.m_gain.s1, uint16_t(7)); // old name, new one absent
-        QCOMPARE(t.m_gain.p1, uint16_t(8)); // new name wins
-        QCOMPARE(t.m_gain.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_internalScatterCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_linearTransmissionCorrectionFactor, 1.5f);
-        QCOMPARE(t.m_transmissionCorrectionReflIL, 1.0f);
-        QCOMPARE(t.m_transmissionCorrectionTransIL, 1.0f);
-        QCOMPARE(t.m_upScan, true);
-        QCOMPARE(t.m_hammingWindowApplied, false);
-        QCOMPARE(t.m_hammingA0, 0.54);
-        QCOMPARE(t.m_hammingCorrection, 0.54);
-        QCOMPARE(t.m_focusLength_ns, 0.0f);
+        QCOMPARE(d.frontPanelIndex(), 17);
+        QCOMPARE(t.getSystemType(), QString("kept type"));
+        QCOMPARE(t.getTimeStamp(), QString("kept date"));
+        QCOMPARE(d.scanRange_GHz(), 5000.0f);
+        QCOMPARE(d.centerFrequency_GHz(), 193828.0f);
+        QCOMPARE(d.gain().s1(), 7); // old name, new one absent
+        QCOMPARE(d.gain().p1(), 8); // new name wins
+        QCOMPARE(d.gain().s2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForScatterCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p1(), 6);
+        QCOMPARE(d.internalScatterCorrectionFactor(), 1.5f);
+        QCOMPARE(d.linearTransmissionCorrectionFactor(), 1.5f);
+        QCOMPARE(d.transmissionCorrectionReflIL(), 1.0f);
+        QCOMPARE(d.transmissionCorrectionTransIL(), 1.0f);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).upScan, true);
+        QCOMPARE(d.hammingWindowApplied(), false);
+        QCOMPARE(d.hammingA0(), 0.54);
+        QCOMPARE(d.hammingCorrection(), 0.54);
+        QCOMPARE(t.getMeasurementSettings().focusLength_ns(), 0.0f);
         // Transmission: g = group index / 0.299792458 ns per metre; the step
         // comes from the scan range anyway, the start from the metres.
         const double g = 1.0 / (299792458.0 * 1e-9 / double(1.4808f));
-        QCOMPARE(t.m_xInc_ns, 0.0002);
-        QCOMPARE(t.m_xStart_ns, 2.0 * g * -1e-3);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).xInc_ns, 0.0002);
+        QCOMPARE(Trace::of(t, &Trace::m_acquisition).xStart_ns, 2.0 * g * -1e-3);
     }
 
     void absentKeysKeepTheirValues()
@@ -901,28 +908,32 @@ private slots:
         QJsonObject h = baseHeader(64, 14);
         h["transmission calibration gain p2"] = 9;
         writeFixture(path("keep.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
-        Trace t;
-        t.m_gain = {3, 33, 4, 44, false, false};
-        t.m_gainUsedForScatterCorrection = {5, 55, 6, 66, false, false};
-        t.m_gainUsedForTransmissionCorrection = {7, 77, 8, 88, false, false};
-        t.m_internalScatterCorrectionFactor = 2.5f;
-        t.m_linearTransmissionCorrectionFactor = 7.0f;
+        UiOfdrMeasurement t;
+        zeftest::SyntheticFibre before;
+        before.n = 64;
+        before.gain = ITYPE_GainSettings(3, 33, 4, 44, false, false);
+        before.gainUsedForScatterCorrection = ITYPE_GainSettings(5, 55, 6, 66, false, false);
+        before.gainUsedForTransmissionCorrection = ITYPE_GainSettings(7, 77, 8, 88, false, false);
+        before.internalScatterCorrectionFactor = 2.5f;
+        before.linearTransmissionCorrectionFactor = 7.0f;
+        t.setOfdrData(zeftest::makeSyntheticFrame(before).ofdrData, false);
         QCOMPARE(t.readFromFile(path("keep.ofdr"), false), 0);
-        QCOMPARE(t.m_gain.s1, uint16_t(3));
-        QCOMPARE(t.m_gain.p1, uint16_t(4));
-        QCOMPARE(t.m_gain.s2, uint16_t(0));
-        QCOMPARE(t.m_gain.p2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForScatterCorrection.p2, uint16_t(0));
+        const ITYPE_OfdrData d = t.getIType_OfdrData();
+        QCOMPARE(d.gain().s1(), 3);
+        QCOMPARE(d.gain().p1(), 4);
+        QCOMPARE(d.gain().s2(), 0);
+        QCOMPARE(d.gain().p2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForScatterCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForScatterCorrection().s2(), 0);
+        QCOMPARE(d.gainUsedForScatterCorrection().p2(), 0);
         // Each transmission gain defaults to the scatter gain just read.
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s1, uint16_t(5));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p1, uint16_t(6));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.s2, uint16_t(0));
-        QCOMPARE(t.m_gainUsedForTransmissionCorrection.p2, uint16_t(9));
-        QCOMPARE(t.m_internalScatterCorrectionFactor, 2.5f);
-        QCOMPARE(t.m_linearTransmissionCorrectionFactor, 2.5f);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s1(), 5);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p1(), 6);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().s2(), 0);
+        QCOMPARE(d.gainUsedForTransmissionCorrection().p2(), 9);
+        QCOMPARE(d.internalScatterCorrectionFactor(), 2.5f);
+        QCOMPARE(d.linearTransmissionCorrectionFactor(), 2.5f);
     }
 
     void stepAndStartWithoutKeys()
@@ -936,8 +947,8 @@ private slots:
         writeFixture(path("nostart.ofdr"), h, Layout::Records, channel(64, true), channel(64, false));
         Trace t;
         QCOMPARE(t.readFromFile(path("nostart.ofdr"), false), 0);
-        QCOMPARE(t.m_xStart_ns, -20 * 0.0002);
-        QCOMPARE(t.m_beforeFrontPanel_pts, 20);
+        QCOMPARE(t.m_acquisition.xStart_ns, -20 * 0.0002);
+        QCOMPARE(t.getIType_OfdrData().beforeFrontPanel_pts(), 20);
     }
 
     void hostileHeaders_data()
@@ -1069,29 +1080,29 @@ private slots:
         EXPECT_OWN_LOG(cap, want);
 
         QCOMPARE(t.hasData(), code >= 0);
-        QCOMPARE(t.m_spSize, spSize);
-        QCOMPARE(t.m_numPtsToProcess, points);
+        QCOMPARE(t.getSPData().numPtsToProcess(), spSize);
+        QCOMPARE(t.m_acquisition.numPtsToProcess, points);
         if (code < 0) {
             QCOMPARE(t.getSPData().numPtsToProcess(), 0);
             const Results r = process(t);
             QVERIFY(r.amplitude.isEmpty());
             return;
         }
-        QCOMPARE(t.m_procStartIndex, 0);
-        QCOMPARE(t.m_displayStartIndex, displayStart);
-        QCOMPARE(t.m_displayEndIndex, displayEnd);
-        QCOMPARE(t.m_frontPanelIndex, frontPanel);
+        QCOMPARE(t.getIType_OfdrData().procStartIndex(), 0);
+        QCOMPARE(t.getIType_OfdrData().displayStartIndex(), displayStart);
+        QCOMPARE(t.getIType_OfdrData().displayEndIndex(), displayEnd);
+        QCOMPARE(t.getIType_OfdrData().frontPanelIndex(), frontPanel);
         QCOMPARE(QVector<float>(t.getSPData().sData()), interleaved(tail(s, firstSample)));
         QCOMPARE(QVector<float>(t.getSPData().pData()), interleaved(tail(p, firstSample)));
 
         // The start is the delay of the display start sample, moved with it.
-        const double xInc = t.m_xInc_ns;
+        const double xInc = t.m_acquisition.xInc_ns;
         const double fileStart = 2 * h["x start (ns)"].toDouble(std::nan(""));
         const int fileDisplayStart = h["start index"].toInt() - h["processing start index"].toInt();
         if (std::isfinite(fileStart))
-            QCOMPARE(t.m_xStart_ns, fileStart + (displayStart - fileDisplayStart) * xInc);
+            QCOMPARE(t.m_acquisition.xStart_ns, fileStart + (displayStart - fileDisplayStart) * xInc);
         else
-            QCOMPARE(t.m_xStart_ns, (displayStart - frontPanel) * xInc);
+            QCOMPARE(t.m_acquisition.xStart_ns, (displayStart - frontPanel) * xInc);
 
         const Results r = process(t); // sanitizers watch the whole pass
         QCOMPARE(r.amplitude.size(), displayEnd - displayStart);
@@ -1114,7 +1125,7 @@ private slots:
         // Keys are written in sorted order: the first record is "p". Its
         // reader refuses the record; beside a good "s" that refuses the file
         // (zeros in its place would pass for a measurement).
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre()); // an earlier trace in the slot
         zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(file, false), -2);
@@ -1126,7 +1137,7 @@ private slots:
 
     void failedWriteKeepsEarlierFile()
     {
-        Trace t;
+        UiOfdrMeasurement t;
         load(t, spikeFibre());
         const QString file = path("keep.ofdr");
         QCOMPARE(t.writeToFile(file), 0);

@@ -28,32 +28,39 @@ using Trace = zeftest::TraceInternals;
 // Ten samples at 0.25 ns, display range [2, 8) starting at -0.5 ns, an
 // amplitude three samples short of the data (the filter delay), and one
 // loss event at 0.5 ns (sample 6).
+ITYPE_SystemInfo systemInfo(QString const& type)
+{
+    return ITYPE_SystemInfo({}, 0.0f, type, "SN42", "3.2.2", "", "", "", "", {});
+}
+
+// The axis and the results are set directly: they are the exact values the
+// export must write.
 void arrangeSmall(Trace& t, int type, StringCodes::E_STRING unit)
 {
-    t.m_timeStamp = "01/02/2024 03:04:05";
-    t.m_systemType = "OFDR-1";
-    t.m_serialNumber = "SN42";
-    t.m_softwareVersion = "3.2.2";
-    t.m_traceOptions.acquisitionType = type;
-    t.m_traceOptions.acquisitionLength_ns = 2000;
-    t.m_groupIndex = 1.4682f;
+    t.setTimeStamp("01/02/2024 03:04:05");
+    t.setSystemInfo(systemInfo("OFDR-1"));
+    TraceOptions o;
+    o.acquisitionType = type;
+    o.acquisitionLength_ns = 2000;
+    t.setTraceOptions(o);
+    t.m_acquisition.groupIndex = 1.4682f;
     t.setDisplayUnit(unit);
     t.setSpectralCursorLocation(1.23456);
-    t.m_xInc_ns = 0.25;
-    t.m_xStart_ns = -0.5;
-    t.m_displayStartIndex = 2;
-    t.m_displayEndIndex = 8;
-    t.m_amplitude.clear();
-    t.m_rl.clear();
-    t.m_il.clear();
+    t.m_acquisition.xInc_ns = 0.25;
+    t.m_acquisition.xStart_ns = -0.5;
+    t.m_acquisition.displayStartIndex = 2;
+    t.m_acquisition.displayEndIndex = 8;
+    t.m_results.amplitude.clear();
+    t.m_results.rl.clear();
+    t.m_results.il.clear();
     for (int i = 0; i < 7; ++i)
-        t.m_amplitude << -50.0f - i;
+        t.m_results.amplitude << -50.0f - i;
     for (int i = 0; i < 10; ++i) {
-        t.m_rl << -40.5f - i;
-        t.m_il << -0.25f * i;
+        t.m_results.rl << -40.5f - i;
+        t.m_results.il << -0.25f * i;
     }
-    t.m_eventLocations = {0.5f};
-    t.m_eventTypes = {1};
+    t.m_results.eventLocations = {0.5f};
+    t.m_results.eventTypes = {1};
 }
 
 QStringList lines(QString const& file)
@@ -158,10 +165,10 @@ private slots:
     {
         Trace t;
         arrangeSmall(t, 0, StringCodes::Unit_m);
-        t.m_eventLocations = {0.5f, -0.25f, 100.0f};
-        t.m_eventTypes = {1, 0, 0};
-        t.m_rl[3] = std::numeric_limits<float>::quiet_NaN();
-        t.m_focusLength_ns = 2.0f;
+        t.m_results.eventLocations = {0.5f, -0.25f, 100.0f};
+        t.m_results.eventTypes = {1, 0, 0};
+        t.m_results.rl[3] = std::numeric_limits<float>::quiet_NaN();
+        t.m_acquisition.focusLength_ns = 2.0f;
         const QString file = path("reflection.tsv");
         QCOMPARE(t.saveTsvFile(file, true, false, true, false, 0.0, 0.0), 0);
 
@@ -244,8 +251,10 @@ private slots:
     {
         Trace t;
         arrangeSmall(t, 1, StringCodes::Unit_ns);
-        t.m_traceOptions.isCopied = true;
-        t.m_traceOptions.isFromInstrument = true;
+        TraceOptions o = t.getTraceOptions();
+        o.isCopied = true;
+        o.isFromInstrument = true;
+        t.setTraceOptions(o);
         const QString file = path("copied.tsv");
         QCOMPARE(t.saveTsvFile(file, true, false, false, false, 0.0, 0.0), 0);
         QCOMPARE(section(lines(file), "Delay Plot").value(2),
@@ -357,7 +366,7 @@ private slots:
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
         Trace t;
         arrangeSmall(t, 1, StringCodes::Unit_ns);
-        t.m_systemType = QString::fromUtf8("Prüfgerät µ");
+        t.setSystemInfo(systemInfo(QString::fromUtf8("Prüfgerät µ")));
         const QString file = path("locale.tsv");
         const int code = t.saveTsvFile(file, true, false, false, false, 0.0, 0.0);
         QLocale::setDefault(oldLocale);

@@ -22,18 +22,12 @@ const double C_NaN = std::numeric_limits<double>::quiet_NaN();
 // Opens the state to the test.
 class Probe : public OfdrCalculation {
 public:
+    using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_allocatedPoints;
-    using OfdrCalculation::m_beforeFrontPanel_pts;
-    using OfdrCalculation::m_hammingA0;
-    using OfdrCalculation::m_hammingCorrection;
-    using OfdrCalculation::m_hammingWindowApplied;
     using OfdrCalculation::m_hasData;
     using OfdrCalculation::m_linearAmplitude;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
     using OfdrCalculation::m_pUnwindowed;
     using OfdrCalculation::m_pWindowed;
-    using OfdrCalculation::m_scanRange_GHz;
     using OfdrCalculation::m_spSize;
     using OfdrCalculation::m_sUnwindowed;
     using OfdrCalculation::m_sWindowed;
@@ -44,8 +38,6 @@ public:
     using OfdrCalculation::m_windowFft;
     using OfdrCalculation::m_windowLength;
     using OfdrCalculation::m_windowTable;
-    using OfdrCalculation::m_xInc_ns;
-    using OfdrCalculation::m_xStart_ns;
     using OfdrCalculation::processingRange;
 };
 
@@ -131,11 +123,11 @@ void tst_OfdrCalculation::defaults()
     QCOMPARE(c.m_windowLength, 0);
     QCOMPARE(c.m_windowA0, -1.0);
     QCOMPARE(c.m_windowCorrection, -1.0);
-    QCOMPARE(c.m_xStart_ns, 0.0);
-    QCOMPARE(c.m_xInc_ns, 1.0);
-    QCOMPARE(c.m_scanRange_GHz, 5000.0f);
-    QCOMPARE(c.m_hammingA0, 0.54);
-    QCOMPARE(c.m_hammingCorrection, 0.54);
+    QCOMPARE(c.m_acquisition.xStart_ns, 0.0);
+    QCOMPARE(c.m_acquisition.xInc_ns, 1.0);
+    QCOMPARE(c.m_acquisition.scanRange_GHz, 5000.0f);
+    QCOMPARE(c.m_acquisition.hammingA0, 0.54);
+    QCOMPARE(c.m_acquisition.hammingCorrection, 0.54);
     // Nothing to do without data.
     c.ensureUnwindowed();
     c.ensureWindowed();
@@ -165,7 +157,7 @@ void tst_OfdrCalculation::setSPDataRejects()
     Ipp32fc* before = c.m_sUnwindowed.get();
     c.setSPData(n, ramp(sSize, 50), ramp(pSize, 60));
     QCOMPARE(c.m_spSize, 3);
-    QCOMPARE(c.m_numPtsToProcess, 3);
+    QCOMPARE(c.m_acquisition.numPtsToProcess, 3);
     QCOMPARE(c.m_allocatedPoints, 3);
     QVERIFY(c.m_sUnwindowed.get() == before);
     QCOMPARE(c.m_sUnwindowed[2].im, 6.0f);
@@ -180,13 +172,13 @@ void tst_OfdrCalculation::setSPDataRouting()
     c.setSPData(2, ramp(10, 1), ramp(5, 20));
     QVERIFY(c.m_hasData);
     QCOMPARE(c.m_spSize, 2);
-    QCOMPARE(c.m_numPtsToProcess, 2);
+    QCOMPARE(c.m_acquisition.numPtsToProcess, 2);
     QVERIFY(c.m_unwindowedValid && !c.m_windowedValid);
     QCOMPARE(c.m_sUnwindowed[1].re, 3.0f);
     QCOMPARE(c.m_sUnwindowed[1].im, 4.0f);
     QCOMPARE(c.m_pUnwindowed[1].im, 23.0f);
 
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     c.setSPData(2, ramp(4, 7), ramp(4, 9));
     QVERIFY(c.m_windowedValid && !c.m_unwindowedValid);
     QCOMPARE(c.m_sWindowed[0].re, 7.0f);
@@ -220,19 +212,21 @@ void tst_OfdrCalculation::deltaAxis()
     QFETCH(double, xInc);
     QFETCH(double, xStart);
     Probe c;
-    c.m_xInc_ns = 0.5;
-    c.m_xStart_ns = -7.0;
-    c.m_scanRange_GHz = scan;
-    c.m_beforeFrontPanel_pts = before;
+    c.m_acquisition.xInc_ns = 0.5;
+    c.m_acquisition.xStart_ns = -7.0;
+    c.m_acquisition.scanRange_GHz = scan;
+    c.m_acquisition.beforeFrontPanel_pts = before;
     c.calculateXinc_ns();
-    QVERIFY2(std::fabs(c.m_xInc_ns - xInc) <= 1e-15, qPrintable(QString::number(c.m_xInc_ns, 'g', 17)));
-    QVERIFY2(std::fabs(c.m_xStart_ns - xStart) <= 1e-12, qPrintable(QString::number(c.m_xStart_ns, 'g', 17)));
+    QVERIFY2(std::fabs(c.m_acquisition.xInc_ns - xInc) <= 1e-15,
+             qPrintable(QString::number(c.m_acquisition.xInc_ns, 'g', 17)));
+    QVERIFY2(std::fabs(c.m_acquisition.xStart_ns - xStart) <= 1e-12,
+             qPrintable(QString::number(c.m_acquisition.xStart_ns, 'g', 17)));
 }
 
 void tst_OfdrCalculation::windowTable()
 {
     Probe c;
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     const int n = 64, N = 128;
     c.setSPData(n, windowedTone(n, 5, 0.54), windowedTone(n, 9, 0.54));
     c.ensureUnwindowed();
@@ -251,8 +245,8 @@ void tst_OfdrCalculation::windowTable()
 
     // A window that reaches 0 at its ends (a0 = 0.5) gives 0 there, not a
     // division.
-    c.m_hammingA0 = 0.5;
-    c.m_hammingCorrection = 1.0;
+    c.m_acquisition.hammingA0 = 0.5;
+    c.m_acquisition.hammingCorrection = 1.0;
     c.setSPData(n, windowedTone(n, 5, 0.5), windowedTone(n, 9, 0.5));
     c.ensureUnwindowed();
     QCOMPARE(c.m_windowTable[0], 0.0f);
@@ -279,9 +273,9 @@ void tst_OfdrCalculation::windowRemovalTone()
     QFETCH(double, a0);
     QFETCH(double, corr);
     Probe c;
-    c.m_hammingWindowApplied = true;
-    c.m_hammingA0 = a0;
-    c.m_hammingCorrection = corr;
+    c.m_acquisition.hammingWindowApplied = true;
+    c.m_acquisition.hammingA0 = a0;
+    c.m_acquisition.hammingCorrection = corr;
     c.setSPData(n, windowedTone(n, k0, a0), windowedTone(n, k0, a0, 2.0));
     c.ensureUnwindowed();
     QVERIFY(c.m_unwindowedValid && c.m_windowedValid);
@@ -312,7 +306,7 @@ void tst_OfdrCalculation::windowRemovalTone()
 void tst_OfdrCalculation::frameLifecycle()
 {
     Probe c;
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     c.setSPData(512, windowedTone(512, 100, 0.54), windowedTone(512, 30, 0.54));
     QCOMPARE(c.m_allocatedPoints, 512);
     c.ensureUnwindowed();
@@ -340,8 +334,8 @@ void tst_OfdrCalculation::frameLifecycle()
     c.setSPData(200, windowedTone(200, 50, 0.54), windowedTone(200, 20, 0.54));
     c.ensureUnwindowed();
     QVERIFY(c.m_windowFft.get() == fft400);
-    c.m_hammingA0 = 0.6;
-    c.m_hammingCorrection = 0.6;
+    c.m_acquisition.hammingA0 = 0.6;
+    c.m_acquisition.hammingCorrection = 0.6;
     c.setSPData(200, windowedTone(200, 50, 0.6), windowedTone(200, 20, 0.6));
     c.ensureUnwindowed();
     QVERIFY(c.m_windowFft.get() == fft400);
@@ -367,7 +361,7 @@ void tst_OfdrCalculation::ensureOnDemand()
     // Window removal runs once per frame: a second call does not transform
     // again (changing the windowed input in between shows nothing).
     Probe c;
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     c.setSPData(128, windowedTone(128, 10, 0.54), windowedTone(128, 12, 0.54));
     c.ensureUnwindowed();
     std::vector<Ipp32fc> first(c.m_sUnwindowed.get(), c.m_sUnwindowed.get() + 128);
@@ -408,7 +402,7 @@ void tst_OfdrCalculation::removeWindowFromOtherArrays()
     const int n = 300;
     const QVector<float> s = windowedTone(n, 17, 0.54), p = windowedTone(n, 120, 0.54);
     Probe c;
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     c.setSPData(n, s, p);
     c.ensureUnwindowed();
 
@@ -454,8 +448,8 @@ void tst_OfdrCalculation::processingRange()
     QFETCH(int, len);
     Probe c;
     c.setSPData(spSize, ramp(2 * spSize, 0), ramp(2 * spSize, 0));
-    c.m_procStartIndex = procStart;
-    c.m_numPtsToProcess = numPts;
+    c.m_acquisition.procStartIndex = procStart;
+    c.m_acquisition.numPtsToProcess = numPts;
     int s = -1, l = -1;
     QCOMPARE(c.processingRange(s, l), any);
     QCOMPARE(s, start);

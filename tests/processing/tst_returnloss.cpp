@@ -35,15 +35,13 @@ class LossCalc : public OfdrCalculation {
 public:
     using OfdrCalculation::clampWidth_pts;
     using OfdrCalculation::computeInsertionLoss;
+    using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_ilReturnLoss;
     using OfdrCalculation::m_insertionLoss;
     using OfdrCalculation::m_linearAmplitude;
-    using OfdrCalculation::m_numPtsToProcess;
-    using OfdrCalculation::m_procStartIndex;
+    using OfdrCalculation::m_results;
     using OfdrCalculation::m_returnLoss;
-    using OfdrCalculation::m_rlSampleCount;
     using OfdrCalculation::m_smoothedReturnLoss;
-    using OfdrCalculation::m_xInc_ns;
 
     // A trace whose gain-corrected linear amplitude is `power`, at 0.0002 ns.
     explicit LossCalc(QVector<float> const& power)
@@ -51,8 +49,8 @@ public:
         const int n = power.size();
         setSPData(n, QVector<float>(2 * n, 0.0f), QVector<float>(2 * n, 0.0f));
         std::copy(power.begin(), power.end(), m_linearAmplitude.get());
-        m_xInc_ns = 0.0002;
-        m_rlSampleCount = uint64_t(n);
+        m_acquisition.xInc_ns = 0.0002;
+        m_results.rlSampleCount = uint64_t(n);
         // Earlier contents, which no result may show.
         for (float* a : {rl(), smoothed(), ilRl(), il()})
             std::fill(a, a + n, 77.0f);
@@ -159,7 +157,7 @@ void TestReturnLoss::widthClamp()
     QFETCH(int, want);
     QFETCH(QString, warning);
     LossCalc c(QVector<float>(10, 1e-12f));
-    c.m_numPtsToProcess = numPts;
+    c.m_acquisition.numPtsToProcess = numPts;
     LogCapture cap;
     QCOMPARE(c.clampWidth_pts("RL", width), want);
     if (warning.isEmpty())
@@ -201,7 +199,7 @@ void TestReturnLoss::tinyWidthClampsWithOneWarning()
 {
     const int n = 30000;
     LossCalc c(QVector<float>(n, 1e-12f));
-    c.m_numPtsToProcess = n;
+    c.m_acquisition.numPtsToProcess = n;
     LogCapture cap;
     c.computeRLandIL(1e-9, 1.0);
     ZEF_EXPECT_LOG(cap, {{QtWarningMsg, clampLine("RL", "1e-09", "0.0002", 0, 2, n)}});
@@ -259,7 +257,7 @@ void TestReturnLoss::smoothing()
     QFETCH(int, l);
 
     LossCalc c(backscatter(n, 11));
-    c.m_xInc_ns = xInc;
+    c.m_acquisition.xInc_ns = xInc;
     LogCapture cap;
     c.computeRL(8, c.rl(), true);
     ZEF_EXPECT_NO_LOG(cap);
@@ -351,7 +349,7 @@ void TestReturnLoss::stepNotPositive()
     QFETCH(double, xInc);
     const int n = 1000;
     LossCalc c(QVector<float>(n, 1e-12f));
-    c.m_xInc_ns = xInc;
+    c.m_acquisition.xInc_ns = xInc;
     LogCapture cap;
     c.computeRLandIL(0.5, 2.0);
     ZEF_EXPECT_NO_LOG(cap);
@@ -442,7 +440,7 @@ void TestReturnLoss::vectorsFollowTheFrameSize()
     c.vectors(rlv, ilv);
     QCOMPARE(rlv.size(), 20000);
     QCOMPARE(ilv.size(), 20000);
-    QCOMPARE(c.m_rlSampleCount, uint64_t(20000));
+    QCOMPARE(c.m_results.rlSampleCount, uint64_t(20000));
     QVERIFY(std::fabs(rlv[10000] - 10 * std::log10(2448 * 2e-12)) < 0.1);
 }
 

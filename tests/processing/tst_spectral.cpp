@@ -22,29 +22,16 @@ constexpr double C_TwoPi = 6.283185307179586476925286766559;
 class Calc : public OfdrCalculation {
 public:
     using OfdrCalculation::ensureUnwindowed;
-    using OfdrCalculation::m_acquisitionType;
-    using OfdrCalculation::m_displayEndIndex;
-    using OfdrCalculation::m_displayStartIndex;
-    using OfdrCalculation::m_frontPanelIndex;
-    using OfdrCalculation::m_gain;
-    using OfdrCalculation::m_gainUsedForScatterCorrection;
-    using OfdrCalculation::m_gainUsedForTransmissionCorrection;
-    using OfdrCalculation::m_hammingWindowApplied;
-    using OfdrCalculation::m_internalScatterCorrectionFactor;
-    using OfdrCalculation::m_linearTransmissionCorrectionFactor;
+    using OfdrCalculation::m_acquisition;
     using OfdrCalculation::m_pUnwindowed;
     using OfdrCalculation::m_spectralFftSize;
     using OfdrCalculation::m_spectralS;
     using OfdrCalculation::m_sUnwindowed;
-    using OfdrCalculation::m_transmissionCorrection;
-    using OfdrCalculation::m_transmissionCorrectionReflIL;
-    using OfdrCalculation::m_transmissionCorrectionTransIL;
-    using OfdrCalculation::m_xInc_ns;
 
     Calc()
     {
-        m_scanRange_GHz = 5000.0f;
-        m_centerFrequency_GHz = 193828.0f;
+        m_acquisition.scanRange_GHz = 5000.0f;
+        m_acquisition.centerFrequency_GHz = 193828.0f;
         calculateXinc_ns();
     }
 
@@ -61,8 +48,8 @@ public:
             pi[2 * i + 1] = float(p[i].imag());
         }
         setSPData(n, si, pi);
-        m_displayStartIndex = 0;
-        m_displayEndIndex = n;
+        m_acquisition.displayStartIndex = 0;
+        m_acquisition.displayEndIndex = n;
     }
 };
 
@@ -181,9 +168,9 @@ void TstSpectral::windowRules()
         s[m] = cplx(std::sqrt(m + 1.0), 0.0);
     Calc c;
     c.frame(s, zeros(n));
-    c.m_frontPanelIndex = frontPanel;
-    c.m_displayStartIndex = displayStart;
-    c.m_displayEndIndex = displayEnd;
+    c.m_acquisition.frontPanelIndex = frontPanel;
+    c.m_acquisition.displayStartIndex = displayStart;
+    c.m_acquisition.displayEndIndex = displayEnd;
 
     const double width = widthOf(requested);
     const double pos = positionOf(s0, frontPanel, width);
@@ -222,8 +209,8 @@ void TstSpectral::stopsLeaveOutputsAlone()
     QFETCH(double, xInc);
     Calc c;
     c.frame(noise(1000, 1), noise(1000, 2));
-    c.m_displayStartIndex = displayStart;
-    c.m_xInc_ns = xInc;
+    c.m_acquisition.displayStartIndex = displayStart;
+    c.m_acquisition.xInc_ns = xInc;
     const QVector<float> sentinel{1.0f, 2.0f};
     QVector<float> power = sentinel, wavelength = sentinel, gd = sentinel;
     zeftest::LogCapture cap;
@@ -246,9 +233,9 @@ void TstSpectral::oddInputsStayInside()
                                                {-inf, 0.01}, {0.1, 0.0}};
     Calc c;
     c.frame(noise(500, 3), noise(500, 4));
-    c.m_frontPanelIndex = 123;
-    c.m_displayStartIndex = 7;
-    c.m_displayEndIndex = 480;
+    c.m_acquisition.frontPanelIndex = 123;
+    c.m_acquisition.displayStartIndex = 7;
+    c.m_acquisition.displayEndIndex = 480;
     for (auto const& pw : cases) {
         QVector<float> power, wavelength, gd;
         zeftest::LogCapture cap;
@@ -327,7 +314,7 @@ void TstSpectral::spikeGivesFlatSpectrumAndConstantDelay()
     p[at] = cplx(0.5, -1.0);
     Calc c;
     c.frame(s, p);
-    c.m_acquisitionType = acquisitionType;
+    c.m_acquisition.acquisitionType = acquisitionType;
     const double pos = (at + 17) * C_XInc; // the spike off the window centre
     QVector<float> power, wavelength, gd;
     c.getSpectralData(pos, widthOf(L), power, wavelength);
@@ -368,14 +355,14 @@ void TstSpectral::powerCorrections()
     p[at] = cplx(0.5, -1.0);
     Calc c;
     c.frame(s, p);
-    c.m_acquisitionType = acquisitionType;
-    c.m_gain.interpretAsGen7Gains = gen7;
-    c.m_gainUsedForScatterCorrection.p1 = 100;
-    c.m_gainUsedForTransmissionCorrection.p1 = 100;
-    c.m_internalScatterCorrectionFactor = 2.0f;
-    c.m_linearTransmissionCorrectionFactor = 3.0f;
-    c.m_transmissionCorrectionReflIL = 2.0f;
-    c.m_transmissionCorrectionTransIL = 1.0f;
+    c.m_acquisition.acquisitionType = acquisitionType;
+    c.m_acquisition.gain.interpretAsGen7Gains = gen7;
+    c.m_acquisition.gainUsedForScatterCorrection.p1 = 100;
+    c.m_acquisition.gainUsedForTransmissionCorrection.p1 = 100;
+    c.m_acquisition.internalScatterCorrectionFactor = 2.0f;
+    c.m_acquisition.linearTransmissionCorrectionFactor = 3.0f;
+    c.m_acquisition.transmissionCorrectionReflIL = 2.0f;
+    c.m_acquisition.transmissionCorrectionTransIL = 1.0f;
 
     QVector<float> power, wavelength;
     c.getSpectralData(at * C_XInc, widthOf(64), power, wavelength);
@@ -383,7 +370,8 @@ void TstSpectral::powerCorrections()
     const double expected = 10.0 * std::log10(6.25 * factor * transmissionCorrection);
     for (float v : power)
         QVERIFY2(std::abs(v - expected) < 1e-4, qPrintable(QString("%1 vs %2").arg(v).arg(expected)));
-    QCOMPARE(double(c.m_transmissionCorrection), acquisitionType == 1 ? transmissionCorrection : 1.0);
+    QCOMPARE(double(c.m_acquisition.transmissionCorrection),
+             acquisitionType == 1 ? transmissionCorrection : 1.0);
 
     // A window without signal has no power: -inf, not a floor.
     power.clear();
@@ -424,7 +412,7 @@ void TstSpectral::quadraticPhaseGivesLinearDelay()
     }
     Calc c;
     c.frame(s, zeros(n));
-    c.m_acquisitionType = acquisitionType;
+    c.m_acquisition.acquisitionType = acquisitionType;
     const double width = widthOf(L);
     const double pos = positionOf(s0, 0, width);
     QVector<float> power, wavelength, gd;
@@ -459,7 +447,7 @@ void TstSpectral::peakSearchUsesTheWindowedPair()
     const double pos = positionOf(950, 0, width);
 
     Calc c;
-    c.m_hammingWindowApplied = true;
+    c.m_acquisition.hammingWindowApplied = true;
     c.frame(windowed, zeros(n));
     c.ensureUnwindowed();
     for (int i = 0; i < n; ++i)
@@ -533,7 +521,7 @@ void TstSpectral::groupDelayNeverReusesStaleTransforms()
     // A stop after a good computation: the group delay stops as well.
     c.frame(s1, p1);
     c.getSpectralData(posA, width, power, wavelength);
-    c.m_displayStartIndex = n;
+    c.m_acquisition.displayStartIndex = n;
     const QVector<float> before = gd;
     c.computeGroupDelay(posA, width, gd);
     QCOMPARE(gd, before);
@@ -594,7 +582,7 @@ void TstSpectral::traceQueries()
     options.acquisitionType = 1;
     const double pos = at * C_XInc;
     QCOMPARE(c.spectralGroupDelayAtCursor(options, pos, 0.05005, StringCodes::Unit_ns, gd, wavelength), 0);
-    QCOMPARE(c.m_acquisitionType, 1);
+    QCOMPARE(c.m_acquisition.acquisitionType, 1);
     // 0.05 ns shown on a trace whose converter says reflection: 0.1 ns
     // internal, 500 samples.
     QCOMPARE(gd.size(), 500);

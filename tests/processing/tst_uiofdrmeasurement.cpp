@@ -6,6 +6,9 @@
 #include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -99,32 +102,60 @@ bool sameOptions(TraceOptions const& a, TraceOptions const& b)
 void sameHiddenState(UiOfdrMeasurement const& c, UiOfdrMeasurement const& t)
 {
     using T = TraceInternals;
-    QCOMPARE(T::of(c, &T::m_serialNumber), T::of(t, &T::m_serialNumber));
-    QCOMPARE(T::of(c, &T::m_fpgaVersion), T::of(t, &T::m_fpgaVersion));
-    QCOMPARE(T::of(c, &T::m_ecaVersion), T::of(t, &T::m_ecaVersion));
-    QCOMPARE(T::of(c, &T::m_softwareVersion), T::of(t, &T::m_softwareVersion));
-    QCOMPARE(T::of(c, &T::m_defaultConfigName), T::of(t, &T::m_defaultConfigName));
-    QCOMPARE(T::of(c, &T::m_controllerName), T::of(t, &T::m_controllerName));
-    QCOMPARE(T::of(c, &T::m_measurementLengths), T::of(t, &T::m_measurementLengths));
-    QCOMPARE(T::of(c, &T::m_filterWidths), T::of(t, &T::m_filterWidths));
-    QCOMPARE(T::of(c, &T::m_laserMonitorDelay_ns), T::of(t, &T::m_laserMonitorDelay_ns));
+    QCOMPARE(T::of(c, &T::m_system).serialNumber, T::of(t, &T::m_system).serialNumber);
+    QCOMPARE(T::of(c, &T::m_system).fpgaVersion, T::of(t, &T::m_system).fpgaVersion);
+    QCOMPARE(T::of(c, &T::m_system).ecaVersion, T::of(t, &T::m_system).ecaVersion);
+    QCOMPARE(T::of(c, &T::m_system).softwareVersion, T::of(t, &T::m_system).softwareVersion);
+    QCOMPARE(T::of(c, &T::m_system).defaultConfigName, T::of(t, &T::m_system).defaultConfigName);
+    QCOMPARE(T::of(c, &T::m_system).controllerName, T::of(t, &T::m_system).controllerName);
+    QCOMPARE(T::of(c, &T::m_system).measurementLengths, T::of(t, &T::m_system).measurementLengths);
+    QCOMPARE(T::of(c, &T::m_system).filterWidths, T::of(t, &T::m_system).filterWidths);
+    QCOMPARE(T::of(c, &T::m_system).laserMonitorDelay_ns, T::of(t, &T::m_system).laserMonitorDelay_ns);
     QCOMPARE(T::of(c, &T::m_unitConversion).traceIsReflection(),
              T::of(t, &T::m_unitConversion).traceIsReflection());
     QCOMPARE(T::of(c, &T::m_unitConversion).traceGroupIndex(),
              T::of(t, &T::m_unitConversion).traceGroupIndex());
-    QCOMPARE(T::of(c, &T::m_acquisitionType), T::of(t, &T::m_acquisitionType));
-    QCOMPARE(T::of(c, &T::m_numPtsToProcess), T::of(t, &T::m_numPtsToProcess));
-    QCOMPARE(T::of(c, &T::m_rlSampleCount), T::of(t, &T::m_rlSampleCount));
-    QCOMPARE(T::of(c, &T::m_filterDelay), T::of(t, &T::m_filterDelay));
-    QCOMPARE(T::of(c, &T::m_upScan), T::of(t, &T::m_upScan));
+    QCOMPARE(T::of(c, &T::m_acquisition).acquisitionType, T::of(t, &T::m_acquisition).acquisitionType);
+    QCOMPARE(T::of(c, &T::m_acquisition).numPtsToProcess, T::of(t, &T::m_acquisition).numPtsToProcess);
+    QCOMPARE(T::of(c, &T::m_results).rlSampleCount, T::of(t, &T::m_results).rlSampleCount);
+    QCOMPARE(T::of(c, &T::m_results).filterDelay, T::of(t, &T::m_results).filterDelay);
+    QCOMPARE(T::of(c, &T::m_acquisition).upScan, T::of(t, &T::m_acquisition).upScan);
     QCOMPARE(T::of(c, &T::m_amplitudeFromUnwindowed), T::of(t, &T::m_amplitudeFromUnwindowed));
-    QCOMPARE(T::of(c, &T::m_displayRangeWarned), T::of(t, &T::m_displayRangeWarned));
-    QCOMPARE(T::of(c, &T::m_xInc_ns), T::of(t, &T::m_xInc_ns));
+    QCOMPARE(T::of(c, &T::m_results).displayRangeWarned, T::of(t, &T::m_results).displayRangeWarned);
+    QCOMPARE(T::of(c, &T::m_acquisition).xInc_ns, T::of(t, &T::m_acquisition).xInc_ns);
 }
 
 void load(UiOfdrMeasurement& t, SyntheticFrame const& f, bool fromInstrument = true)
 {
     t.setMeasuredData(f.spData, f.ofdrData, f.settings, fromInstrument);
+}
+
+QByteArray fileBytes(QString const& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a trace writes: its measurement file, without the clock time its
+// channel records carry, and its TSV export with every section.
+QByteArray measurementFile(UiOfdrMeasurement& t, QString const& folder)
+{
+    const QString path = folder + QStringLiteral("/trace.ofdr");
+    if (t.writeToFile(path) != 0)
+        return QByteArray();
+    const QByteArray bytes = fileBytes(path);
+    const int text = bytes.indexOf('\0');
+    QString header = QString::fromUtf8(bytes.left(text));
+    header.replace(QRegularExpression(QStringLiteral(R"("date": "\d\d/\d\d/\d{4}")")),
+                   QStringLiteral("date"));
+    header.replace(QRegularExpression(QStringLiteral(R"("time": "\d\d:\d\d:\d\d")")), QStringLiteral("time"));
+    return header.toUtf8() + bytes.mid(text);
+}
+
+QByteArray tsvExport(UiOfdrMeasurement& t, QString const& folder)
+{
+    const QString path = folder + QStringLiteral("/trace.tsv");
+    return t.saveTsvFile(path, true, true, true, false, 0.0, 0.0) == 0 ? fileBytes(path) : QByteArray();
 }
 
 } // namespace
@@ -158,6 +189,8 @@ private slots:
     void detachedCopy_data();
     void detachedCopy();
     void detachedCopyOfEmptyTrace();
+    void detachedCopyReadsAndWritesAsSource_data();
+    void detachedCopyReadsAndWritesAsSource();
     void spectralQueries();
 };
 
@@ -177,8 +210,8 @@ void TestUiOfdrMeasurement::defaults()
     QCOMPARE(o.groupIndex, d.groupIndex);
     QCOMPARE(o.gaussianFilterWidth_ns, d.gaussianFilterWidth_ns);
     QCOMPARE(o.spectralShowLoss, true);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_groupIndex), 1.4682f);
-    QVERIFY(TraceInternals::of(t, &TraceInternals::m_upScan));
+    QCOMPARE(t.getIType_OfdrData().groupIndex(), 1.4682f);
+    QVERIFY(TraceInternals::of(t, &TraceInternals::m_acquisition).upScan);
     QVERIFY(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceIsReflection());
 
     zeftest::LogCapture log;
@@ -238,8 +271,8 @@ void TestUiOfdrMeasurement::setOfdrDataRecomputesAxis()
 
     UiOfdrMeasurement t;
     t.setOfdrData(frame.ofdrData, true);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xInc_ns), 0.0008);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xStart_ns), -100 * 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).xInc_ns, 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).xStart_ns, -100 * 0.0008);
     QCOMPARE(t.getTraceOptions().acquisitionLength_ns, 700);
     // The parameters alone are no data.
     QVERIFY(!t.hasData());
@@ -328,17 +361,17 @@ void TestUiOfdrMeasurement::frameCheck()
     UiOfdrMeasurement t;
     load(t, valid);
     pass(t);
-    QVERIFY(!TraceInternals::of(t, &TraceInternals::m_amplitude).isEmpty());
+    QVERIFY(!TraceInternals::of(t, &TraceInternals::m_results).amplitude.isEmpty());
     log.clear();
     load(t, bad);
     ZEF_EXPECT_LOG(log, {{QtWarningMsg, QString(C_SetMeasuredData) + " : ERROR frame rejected: " + fault}});
     QVERIFY(!t.hasData());
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_spSize), 0);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_numPtsToProcess), 0);
+    QCOMPARE(t.getSPData().numPtsToProcess(), 0);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).numPtsToProcess, 0);
     QCOMPARE(t.getIType_OfdrData().scanRange_GHz(), 5000.0f); // untouched
     const Results r = pass(t);
     QVERIFY(r.amplitude.isEmpty() && r.rl.isEmpty() && r.il.isEmpty() && r.locations.isEmpty());
-    QVERIFY(TraceInternals::of(t, &TraceInternals::m_amplitude).isEmpty());
+    QVERIFY(TraceInternals::of(t, &TraceInternals::m_results).amplitude.isEmpty());
     ZEF_EXPECT_NO_LOG(log);
 
     // The continuous path checks the same rule when the channels arrive
@@ -355,7 +388,7 @@ void TestUiOfdrMeasurement::frameCheck()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].text, QString(C_SetSPData) + " : ERROR frame rejected: " + fault);
     QVERIFY(!c.hasData());
-    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_spSize), 0);
+    QCOMPARE(c.getSPData().numPtsToProcess(), 0);
     QVERIFY(pass(c).amplitude.isEmpty());
 }
 
@@ -435,7 +468,7 @@ void TestUiOfdrMeasurement::spikeFramePass()
     QCOMPARE(r.il.size(), count);
     QCOMPARE(r.xInc, 0.0002f);
     QCOMPARE(r.xStart, float(-100 * 0.0002));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_filterDelay), 256); // 512 taps
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_results).filterDelay, 256); // 512 taps
 
     // The amplitude peaks at the spike's own sample: the filter delay is
     // compensated, and output j is sample display start + j.
@@ -481,7 +514,7 @@ void TestUiOfdrMeasurement::displayEndAtProcessedEnd()
     ZEF_EXPECT_NO_LOG(log);
     const int count = f.n - 50;
     QCOMPARE(r.amplitude.size(), count);
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_amplitude).size(), f.n - 256);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_results).amplitude.size(), f.n - 256);
     for (int j = 0; j < count; ++j) {
         const bool tail = j >= count - 256;
         QVERIFY2(std::isnan(r.amplitude[j]) == tail, qPrintable(QString::number(j)));
@@ -498,7 +531,7 @@ void TestUiOfdrMeasurement::displayBeyondProcessedWarnsOnce()
     UiOfdrMeasurement t;
     load(t, makeSyntheticFrame(f));
     pass(t);
-    TraceInternals::of(t, &TraceInternals::m_displayEndIndex) = f.n + 10;
+    TraceInternals::of(t, &TraceInternals::m_acquisition).displayEndIndex = f.n + 10;
     const QString warning =
         "void UiOfdrMeasurement::getData(QVector<float>&, QVector<float>&, QVector<float>&, "
         "QVector<float>&, QVector<int>&, float&, float&, ITYPE_MeasurementSettings&) : WARNING "
@@ -516,7 +549,7 @@ void TestUiOfdrMeasurement::displayBeyondProcessedWarnsOnce()
     t.removeOfdrData();
     load(t, makeSyntheticFrame(f));
     pass(t);
-    TraceInternals::of(t, &TraceInternals::m_displayEndIndex) = f.n + 10;
+    TraceInternals::of(t, &TraceInternals::m_acquisition).displayEndIndex = f.n + 10;
     readOut(t);
     ZEF_EXPECT_LOG(log, {{QtWarningMsg, warning}});
 }
@@ -633,11 +666,11 @@ void TestUiOfdrMeasurement::gaussianFilter()
     UiOfdrMeasurement t;
     load(t, frame);
     pass(t);
-    const QVector<float> before = TraceInternals::of(t, &TraceInternals::m_amplitude);
+    const QVector<float> before = TraceInternals::of(t, &TraceInternals::m_results).amplitude;
     t.setGaussianFilter(false, 0.3);
     QCOMPARE(t.getTraceOptions().applyGaussianFilter, false);
     QCOMPARE(t.getTraceOptions().gaussianFilterWidth_ns, 0.1024);
-    QVERIFY(sameFloats(TraceInternals::of(t, &TraceInternals::m_amplitude), before));
+    QVERIFY(sameFloats(TraceInternals::of(t, &TraceInternals::m_results).amplitude, before));
     t.setGaussianFilter(true, 0.05);
     QCOMPARE(t.getTraceOptions().gaussianFilterWidth_ns, 0.05);
 
@@ -651,10 +684,10 @@ void TestUiOfdrMeasurement::gaussianFilter()
     }());
     QVERIFY(c.getTraceOptions().isFromInstrument);
     pass(c);
-    const QVector<float> filtered = TraceInternals::of(c, &TraceInternals::m_amplitude);
+    const QVector<float> filtered = TraceInternals::of(c, &TraceInternals::m_results).amplitude;
     c.setGaussianFilter(false, 0.3);
-    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_filterDelay), 0);
-    QVERIFY(!sameFloats(TraceInternals::of(c, &TraceInternals::m_amplitude), filtered));
+    QCOMPARE(TraceInternals::of(c, &TraceInternals::m_results).filterDelay, 0);
+    QVERIFY(!sameFloats(TraceInternals::of(c, &TraceInternals::m_results).amplitude, filtered));
     // Already shifted by the display start, which the read-out compensates.
     const Results r = readOut(c);
     UiOfdrMeasurement plain;
@@ -751,10 +784,10 @@ void TestUiOfdrMeasurement::groupIndex()
     t.setGroupIndex(value);
     ZEF_EXPECT_NO_LOG(log);
     QCOMPARE(t.getTraceOptions().groupIndex, taken ? value : double(1.4682f));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_groupIndex), taken ? float(value) : 1.4682f);
+    QCOMPARE(t.getIType_OfdrData().groupIndex(), taken ? float(value) : 1.4682f);
     QCOMPARE(TraceInternals::of(t, &TraceInternals::m_unitConversion).traceGroupIndex(),
              taken ? double(float(value)) : double(1.4682f));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_xInc_ns), 0.0008);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_acquisition).xInc_ns, 0.0008);
 }
 
 void TestUiOfdrMeasurement::recordsOut()
@@ -822,10 +855,10 @@ void TestUiOfdrMeasurement::systemInfo()
                           {"0.01024"});
     t.setSystemInfo(info);
     QCOMPARE(t.getSystemType(), QString("OFDR-X"));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_serialNumber), QString("SN1"));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_ecaVersion), QString("E1"));
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_filterWidths), QStringList{"0.01024"});
-    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_laserMonitorDelay_ns), 12.5);
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_system).serialNumber, QString("SN1"));
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_system).ecaVersion, QString("E1"));
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_system).filterWidths, QStringList{"0.01024"});
+    QCOMPARE(TraceInternals::of(t, &TraceInternals::m_system).laserMonitorDelay_ns, 12.5);
 }
 
 void TestUiOfdrMeasurement::detachedCopy_data()
@@ -860,8 +893,8 @@ void TestUiOfdrMeasurement::detachedCopy()
     t.setRlWidth(0.07);
     t.setIlWidth(0.3);
     t.setSpectralCursorWidth(0.6);
-    t.m_upScan = false;
-    t.m_displayRangeWarned = true;
+    t.m_acquisition.upScan = false;
+    t.m_results.displayRangeWarned = true;
     const ITYPE_spData sp = t.getSPData();
     const ITYPE_OfdrData d = t.getIType_OfdrData();
 
@@ -936,6 +969,99 @@ void TestUiOfdrMeasurement::detachedCopyOfEmptyTrace()
     QCOMPARE(c->getSpectralData(a, b), -5);
     QCOMPARE(c->getIType_OfdrData().procStartIndex(), 40);
     QCOMPARE(c->getIType_OfdrData(), t.getIType_OfdrData());
+}
+
+void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<int>("type");
+    QTest::newRow("windowed transmission") << true << 1;
+    QTest::newRow("unwindowed reflection") << false << 0;
+}
+
+void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource()
+{
+    QFETCH(bool, windowed);
+    QFETCH(int, type);
+    // Everything the trace's interface can set differs from a fresh
+    // trace's, so that a part of the state the copy drops shows in what the
+    // copy reads out or writes.
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.windowApplied = windowed;
+    f.acquisitionType = type;
+    UiOfdrMeasurement t;
+    t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
+                                     {"0.01024"}));
+    load(t, makeSyntheticFrame(f), true);
+    pass(t);
+    TraceOptions o = t.getTraceOptions();
+    o.minEventLocation_ns = -5.0;
+    o.maxEventLocation_ns = 150.0;
+    o.rlThreshold_db = 3.5;
+    o.ilThreshold_db = -1.5;
+    o.applyGaussianFilter = false;
+    o.gaussianFilterWidth_ns = 0.2048;
+    o.acquisitionLength_ns = 310;
+    o.isCopied = true;
+    t.setTraceOptions(o);
+    t.setFileName(QStringLiteral("/tmp/trace.ofdr"));
+    t.setTimeStamp(QStringLiteral("05/06/2025 07:08:09.100"));
+    t.setDisplayUnit(StringCodes::Unit_ft);
+    t.setRlWidth(0.07);
+    t.setIlWidth(0.3);
+    t.setSpectralCursorWidth(0.6);
+    t.setSpectralCursorLocation(2.0);
+    QVERIFY(t.getTraceOptions().groupIndex != TraceOptions().groupIndex);
+    QVERIFY(t.getTraceOptions().focusLength_ns != TraceOptions().focusLength_ns);
+    QVERIFY(t.getTraceOptions().isFromInstrument);
+
+    std::unique_ptr<UiOfdrMeasurement> copy = t.detachedCopy();
+    UiOfdrMeasurement& c = *copy;
+    QCOMPARE(c.hasData(), t.hasData());
+    QCOMPARE(c.getFileName(), t.getFileName());
+    QCOMPARE(c.getTimeStamp(), t.getTimeStamp());
+    QCOMPARE(c.getSystemType(), t.getSystemType());
+    QCOMPARE(c.getDisplayUnit(), t.getDisplayUnit());
+    QCOMPARE(c.getRlWidth(), t.getRlWidth());
+    QCOMPARE(c.getIlWidth(), t.getIlWidth());
+    QCOMPARE(c.getSpectralCursorWidth(), t.getSpectralCursorWidth());
+    QCOMPARE(c.getSpectralCursorLocation(), t.getSpectralCursorLocation());
+    QVERIFY(sameOptions(c.getTraceOptions(), t.getTraceOptions()));
+    QCOMPARE(c.getIType_OfdrData(), t.getIType_OfdrData());
+    QCOMPARE(c.getMeasurementSettings(), t.getMeasurementSettings());
+    QCOMPARE(c.getSPData(), t.getSPData());
+
+    QVector<float> p0, w0, p1, w1, g0, gw0, g1, gw1;
+    QCOMPARE(c.getSpectralData(p1, w1), t.getSpectralData(p0, w0));
+    QVERIFY(!p0.isEmpty());
+    QVERIFY(sameFloats(p1, p0));
+    QVERIFY(sameFloats(w1, w0));
+    QCOMPARE(c.getSpectralGroupDelay(g1, gw1), t.getSpectralGroupDelay(g0, gw0));
+    QVERIFY(sameFloats(g1, g0));
+
+    const Results want = readOut(t);
+    const Results got = readOut(c);
+    QVERIFY(!want.amplitude.isEmpty());
+    QVERIFY(!want.locations.isEmpty());
+    QVERIFY(sameFloats(got.amplitude, want.amplitude));
+    QVERIFY(sameFloats(got.rl, want.rl));
+    QVERIFY(sameFloats(got.il, want.il));
+    QCOMPARE(got.locations, want.locations);
+    QCOMPARE(got.types, want.types);
+    QCOMPARE(got.xStart, want.xStart);
+    QCOMPARE(got.xInc, want.xInc);
+    QCOMPARE(got.ms, want.ms);
+
+    QTemporaryDir source;
+    QTemporaryDir copied;
+    QVERIFY(source.isValid() && copied.isValid());
+    const QByteArray file = measurementFile(t, source.path());
+    QVERIFY(file.contains("SN1"));
+    QVERIFY(!file.contains("\"time\":"));
+    QCOMPARE(measurementFile(c, copied.path()), file);
+    const QByteArray tsv = tsvExport(t, source.path());
+    QVERIFY(tsv.contains("SN1"));
+    QCOMPARE(tsvExport(c, copied.path()), tsv);
 }
 
 void TestUiOfdrMeasurement::spectralQueries()

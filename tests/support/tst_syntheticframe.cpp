@@ -26,9 +26,9 @@ class WindowRemoval : public OfdrCalculation {
 public:
     void take(ITYPE_spData const& sp, ITYPE_OfdrData const& d)
     {
-        m_hammingWindowApplied = d.hammingWindowApplied();
-        m_hammingA0 = d.hammingA0();
-        m_hammingCorrection = d.hammingCorrection();
+        m_acquisition.hammingWindowApplied = d.hammingWindowApplied();
+        m_acquisition.hammingA0 = d.hammingA0();
+        m_acquisition.hammingCorrection = d.hammingCorrection();
         setSPData(sp.numPtsToProcess(), sp.sData(), sp.pData());
         ensureUnwindowed();
     }
