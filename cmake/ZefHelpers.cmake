@@ -41,10 +41,14 @@ endfunction()
 #
 # Each test finds its own output folder (images kept on failure and the
 # like) in the environment variable ZEF_TEST_OUTPUT_DIR.
+#
+# Every suite's QTest::qExec goes through the log check of
+# tests/support/SuiteLogCheck.h: a warning no capture took fails the test.
 function(zef_add_qtest name)
   cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zeftestsupport ${T_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--wrap=_ZN5QTest5qExecEP7QObjectiPPc")
   if(ZEF_SANITIZE)
     # Mesa's GL driver stays loaded to exit in every suite (GlDriverPin.h).
     target_link_libraries(${name} PRIVATE zefgldriverpin)

@@ -103,7 +103,6 @@ protected:
     // The manuals go to the sandbox's cache unless a folder is named.
     bool startTest(const QString& manualsDirPath = {})
     {
-        m_log.install();
         m_settings.reset(new SceneSettings(manualsDirPath));
         m_controller.reset(new FakeController);
         if (!m_settings->isValid() || !m_controller->start(QStringLiteral("127.0.0.1")))
@@ -124,10 +123,8 @@ protected:
         m_engine.reset();
         m_controller.reset();
         m_settings.reset();
-        m_log.check();
     }
 
-    SuiteLogCapture m_log;
     std::unique_ptr<SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

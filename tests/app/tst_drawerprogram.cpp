@@ -8,7 +8,6 @@
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "SmallMeasurementFile.h"
 #include "StringCodes.h"
@@ -33,7 +32,6 @@ class tst_DrawerProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
     void cleanup();
 
     void disconnectedDrawer();
@@ -69,7 +67,6 @@ private:
     QString openFile(const QString& fileName);
     QString saveAs(const QString& name);
 
-    zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
     zeftest::GuiServiceClient m_client;
     std::unique_ptr<FakeController> m_controller;
@@ -80,7 +77,6 @@ private:
 void tst_DrawerProgram::cleanup()
 {
     m_client.saveCaptureIfFailed();
-    m_log.check();
 }
 
 bool tst_DrawerProgram::startConnected()

@@ -169,7 +169,6 @@ private:
     QString text(int code) const { return m_dictionary.getString(code); }
     QString shownToolTip(QQuickItem* control);
 
-    zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
     // The scene's settings, lock file and controller program live here.
     std::unique_ptr<zeftest::UIConfigSandbox> m_sandbox;
@@ -188,7 +187,6 @@ void tst_MainWindow::initTestCase()
 
 void tst_MainWindow::init()
 {
-    m_log.install();
     qputenv("ZEF_DISCOVERY_TARGETS", C_QuietDiscovery);
     m_sandbox.reset(new zeftest::UIConfigSandbox);
     QVERIFY(m_sandbox->root.isValid());
@@ -205,7 +203,6 @@ void tst_MainWindow::cleanup()
     m_controller.reset();
     m_environment.reset();
     m_sandbox.reset();
-    m_log.check();
 }
 
 QObject* tst_MainWindow::find(const char* name) const

@@ -4,7 +4,6 @@
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "UIConfig.h"
 
@@ -18,17 +17,11 @@ class tst_Program : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected warning fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
     void startCaptureAndClose();
     void connectToTypedAddress();
     void partialAddressIsNeverUsed_data();
     void partialAddressIsNeverUsed();
     void storedPartialAddressStartsCleanly();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_Program::startCaptureAndClose()

@@ -5,7 +5,6 @@
 // and the next frame requested while one is processed, also when its
 // announcement arrives right behind the reply.
 
-#include "LogCapture.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -113,8 +112,6 @@ class tst_ZefuiPull : public QObject {
 
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
     void coalescingAndStaleSequences();
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
@@ -125,8 +122,6 @@ private slots:
 private:
     // Lets the model handle every announcement the replica has seen so far.
     void settle(QSignalSpy& announced, int count);
-
-    zeftest::SuiteLogCapture m_log;
 };
 
 namespace {

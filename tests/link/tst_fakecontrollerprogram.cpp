@@ -15,10 +15,6 @@ class tst_FakeControllerProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void responderAnswersRequestsOnly();
     void responderRefusesNonLoopback();
     void programRefusesNonLoopback_data();
@@ -31,8 +27,6 @@ private:
     // attaches the replica; its standard error collects in output.
     void startAndAttach(QProcess& program, QString const& address, QByteArray& output,
                         QRemoteObjectNode& node, ZEFInterfaceReplica& replica);
-
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
