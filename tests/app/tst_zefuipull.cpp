@@ -138,11 +138,7 @@ struct PulledModel {
         replica.setNode(&node);
         if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (replica.state() != QRemoteObjectReplica::Valid && timer.elapsed() < 15000)
-            QTest::qWait(20);
-        return replica.state() == QRemoteObjectReplica::Valid;
+        return QTest::qWaitFor([this] { return replica.state() == QRemoteObjectReplica::Valid; }, 15000);
     }
     int processed() const { return recorder.count("sig_newTimeDomainPlotData"); }
 

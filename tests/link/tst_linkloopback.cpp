@@ -468,7 +468,13 @@ void tst_LinkLoopback::otherDefinitionGivesSignatureMismatch()
     zeftest::LogCapture cap;
     QVERIFY(node.connectToNode(host.hostUrl()));
     QTRY_COMPARE(replica.state(), QRemoteObjectReplica::SignatureMismatch);
-    QTest::qWait(50);
+    // A replica acquired now over the same connection is answered after
+    // everything the host sent before.
+    FakeConnectionInterface other;
+    QVERIFY(host.enableRemoting(&other));
+    ConnectionInterfaceReplica barrier;
+    barrier.setNode(&node);
+    QTRY_COMPARE(barrier.state(), QRemoteObjectReplica::Valid);
     QCOMPARE(replica.serverStatus(), 0);
     const QList<zeftest::LogLine> lines = cap.take();
     QCOMPARE(lines.size(), 1);
