@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "UIConfig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -63,6 +64,14 @@ private:
     // The text of the one message dialog open, after it appears.
     QString messageText();
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
+    // A liveness check the program answers: by then it has handled every
+    // click before it and sent what they asked for.
+    bool programCaughtUp()
+    {
+        const int answers = countOf(QStringLiteral("slot_clientIsAlive"));
+        m_controller->connection()->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        return m_client.waitFor([&] { return countOf(QStringLiteral("slot_clientIsAlive")) > answers; });
+    }
     QStringList argumentsOf(const QString& method) const;
     QString openFile(const QString& fileName);
     QString saveAs(const QString& name);
@@ -312,7 +321,7 @@ void tst_DrawerProgram::savingTraces()
     QCOMPARE(shownText(QStringLiteral("messageDialogOkButton")), text(StringCodes::Yes));
     QCOMPARE(press(QStringLiteral("messageDialogCloseButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
-    QTest::qWait(300);
+    QVERIFY(programCaughtUp());
     QCOMPARE(zeftest::readFile(ofdr), QByteArray("old measurement"));
     QCOMPARE(zeftest::readFile(tsv), QByteArray("old export"));
     QCOMPARE(info(QStringLiteral("toolBarMenuButton")).value(QStringLiteral("enabled")).toBool(), true);
@@ -371,7 +380,7 @@ void tst_DrawerProgram::configurations()
                                : QStringLiteral("messageDialogCloseButton")),
                  QString());
         QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
-        QTest::qWait(confirm ? 0 : 300);
+        QVERIFY(programCaughtUp());
         QVERIFY(m_client.waitFor(
             [&] { return countOf(QStringLiteral("slot_saveConfig")) == (confirm ? 2 : 1); }));
     }
@@ -410,7 +419,7 @@ void tst_DrawerProgram::configurations()
                  QString());
         QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("configurationCombo")); }));
     }
-    QTest::qWait(300);
+    QVERIFY(programCaughtUp());
     QCOMPARE(argumentsOf(QStringLiteral("slot_setDefaultConfig")),
              (QStringList{QStringLiteral("long fibre"), QString()}));
 

@@ -7,6 +7,7 @@
 #include "ProgramProcess.h"
 #include "UIConfig.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
@@ -109,7 +110,11 @@ void tst_Program::connectToTypedAddress()
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(settings.readAll()).object().value("controller ip").toString(), address);
 
-    QTest::qWait(500);
+    // A liveness check the program answers on the same link: the answer
+    // comes after every command it sent there before.
+    const int answers = commandsNamed("slot_clientIsAlive").size();
+    controller.connection()->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+    QTRY_VERIFY(commandsNamed("slot_clientIsAlive").size() > answers);
     QCOMPARE(commandsNamed("slot_addConnection").size(), 1);
 
     // Closing the window unregisters the same client before the program ends.
