@@ -349,6 +349,10 @@ void tst_DrawerProgram::savingTraces()
     QVERIFY2(
         m_client.waitFor([&] { return shownText(QStringLiteral("messageDialogText")) == halfFailed; }, 20000),
         qPrintable(shownText(QStringLiteral("messageDialogText"))));
+    // The dialog shown again lays its new text out when it is exposed; a
+    // click asked for before goes where the button stood. In front and
+    // active, it has been.
+    QVERIFY(m_client.waitFor([this] { return m_client.frontProblem(text(StringCodes::Error)).isEmpty(); }));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 }
