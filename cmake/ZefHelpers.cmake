@@ -41,10 +41,19 @@ endfunction()
 #
 # Each test finds its own output folder (images kept on failure and the
 # like) in the environment variable ZEF_TEST_OUTPUT_DIR.
+#
+# Each test carries one CTest label, its tier: `program` when it drives a
+# process of ours over the bus (it links zefprogramharness or
+# zefguiharness), else `unit` on the offscreen platform and `scene` on a
+# display. `ctest -L unit` runs the fast tier.
+#
+# Every suite's QTest::qExec goes through the log check of
+# tests/support/SuiteLogCheck.h: a warning no capture took fails the test.
 function(zef_add_qtest name)
   cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zeftestsupport ${T_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--wrap=_ZN5QTest5qExecEP7QObjectiPPc")
   if(ZEF_SANITIZE)
     # Mesa's GL driver stays loaded to exit in every suite (GlDriverPin.h).
     target_link_libraries(${name} PRIVATE zefgldriverpin)
@@ -55,18 +64,22 @@ function(zef_add_qtest name)
   elseif(NOT T_GUI)
     set(mode OFFSCREEN)
   endif()
-  zef_add_qtest_entry(${name} ${name} ${mode} TIMEOUT "${T_TIMEOUT}")
+  set(tier)
+  if("zefprogramharness" IN_LIST T_LIBS OR "zefguiharness" IN_LIST T_LIBS)
+    set(tier program)
+  endif()
+  zef_add_qtest_entry(${name} ${name} ${mode} TIMEOUT "${T_TIMEOUT}" LABEL "${tier}")
 endfunction()
 
 # zef_add_qtest_entry(<test name> <program target> OFFSCREEN|SHARED_DISPLAY|ISOLATED|OWN_BUS
-#                     [TIMEOUT s] [ENV VAR=value ...] [UNSET VAR ...])
+#                     [TIMEOUT s] [LABEL tier] [ENV VAR=value ...] [UNSET VAR ...])
 #
 # One CTest entry running a test program, for a second run of a program
 # under other settings. OWN_BUS runs it under its own `dbus-run-session --`
 # only (no X server of its own); UNSET removes variables from the
 # environment the test inherits (for example DISPLAY).
 function(zef_add_qtest_entry test target mode)
-  cmake_parse_arguments(E "" "TIMEOUT" "ENV;UNSET" ${ARGN})
+  cmake_parse_arguments(E "" "TIMEOUT;LABEL" "ENV;UNSET" ${ARGN})
   if(mode STREQUAL "ISOLATED")
     add_test(NAME ${test}
              COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"
@@ -88,7 +101,13 @@ function(zef_add_qtest_entry test target mode)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   list(APPEND env ${E_ENV})
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${E_TIMEOUT} ENVIRONMENT "${env}")
+  if(NOT E_LABEL)
+    set(E_LABEL scene)
+    if(mode STREQUAL "OFFSCREEN")
+      set(E_LABEL unit)
+    endif()
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${E_TIMEOUT} ENVIRONMENT "${env}" LABELS ${E_LABEL})
   if(E_UNSET)
     set(mods)
     foreach(var IN LISTS E_UNSET)

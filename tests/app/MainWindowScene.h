@@ -16,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSaveFile>
+#include <QTest>
 #include <QUrl>
 
 #include <memory>
@@ -88,9 +89,34 @@ inline QObject* sceneObject(const QObject* root, const char* name)
     return object;
 }
 
+// A round trip through the stand-in controller on the scene's instrument
+// link: the request reaches the controller after every command the scene
+// sent before it, and the answer comes back after everything the controller
+// sent before answering.
+inline bool instrumentRoundTrip(const QObject* window)
+{
+    auto* link = qobject_cast<ZEFInterfaceReplica*>(sceneObject(window, "zefIntfId"));
+    if (!link)
+        return false;
+    QRemoteObjectPendingReply<ITYPE_MeasurementFrame> reply = link->requestLatestMeasurement();
+    return QTest::qWaitFor([&reply] { return reply.isFinished(); }, 10000);
+}
+
+// The same one way on the connection link: the withdrawal of a client that
+// never was reaches the controller after every command the scene sent
+// before it.
+inline bool connectionCommandsArrived(const QObject* window, const FakeController& controller)
+{
+    const QString method = QStringLiteral("slot_removeConnection");
+    const int before = countOf(controller, method);
+    return QMetaObject::invokeMethod(sceneObject(window, "connectionIntfId"), "slot_removeConnection",
+                                     Q_ARG(QString, QStringLiteral("barrier"))) &&
+           QTest::qWaitFor([&] { return countOf(controller, method) > before; }, 10000);
+}
+
 // What each main window suite runs with: the scene's types and the
-// program's look once, and per test a settings sandbox, a ready fake
-// controller on loopback and the log capture. A suite derives from it next to
+// program's look once, and per test a settings sandbox and a ready fake
+// controller on loopback. A suite derives from it next to
 // QObject and calls these from its own initTestCase, init and cleanup.
 class MainWindowFixture {
 protected:
@@ -103,7 +129,6 @@ protected:
     // The manuals go to the sandbox's cache unless a folder is named.
     bool startTest(const QString& manualsDirPath = {})
     {
-        m_log.install();
         m_settings.reset(new SceneSettings(manualsDirPath));
         m_controller.reset(new FakeController);
         if (!m_settings->isValid() || !m_controller->start(QStringLiteral("127.0.0.1")))
@@ -124,10 +149,8 @@ protected:
         m_engine.reset();
         m_controller.reset();
         m_settings.reset();
-        m_log.check();
     }
 
-    SuiteLogCapture m_log;
     std::unique_ptr<SceneSettings> m_settings;
     std::unique_ptr<FakeController> m_controller;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -4,7 +4,6 @@
 // program, and the home the demo was started from stays untouched.
 
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -29,7 +28,6 @@ class tst_Demo : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
     void cleanup();
     void connectsAndShowsATrace();
 
@@ -37,7 +35,6 @@ private:
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
     qint64 programPid();
 
-    zeftest::SuiteLogCapture m_log;
     zeftest::GuiServiceClient m_client;
     QProcess m_script;
 };
@@ -52,7 +49,6 @@ void tst_Demo::cleanup()
     }
     if (QTest::currentTestFailed())
         qInfo().noquote() << "demo output:\n" << QString::fromLocal8Bit(m_script.readAll());
-    m_log.check();
 }
 
 qint64 tst_Demo::programPid()

@@ -370,7 +370,7 @@ void tst_Drawer::configurationKeys()
     QVERIFY(QTest::qWaitForWindowActive(chooseDefault));
     QTest::keyClick(chooseDefault, Qt::Key_Escape);
     QTRY_VERIFY(!chooseDefault->isVisible());
-    QTest::qWait(200);
+    QVERIFY(zeftest::instrumentRoundTrip(m_window));
     QVERIFY(m_controller->commandTexts().filter(QStringLiteral("slot_setDefaultConfig")).isEmpty());
 }
 

@@ -8,13 +8,13 @@
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "SmallMeasurementFile.h"
 #include "StringCodes.h"
 #include "TestFiles.h"
 #include "UIConfig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,7 +33,6 @@ class tst_DrawerProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
     void cleanup();
 
     void disconnectedDrawer();
@@ -65,11 +64,18 @@ private:
     // The text of the one message dialog open, after it appears.
     QString messageText();
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
+    // A liveness check the program answers: by then it has handled every
+    // click before it and sent what they asked for.
+    bool programCaughtUp()
+    {
+        const int answers = countOf(QStringLiteral("slot_clientIsAlive"));
+        m_controller->connection()->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        return m_client.waitFor([&] { return countOf(QStringLiteral("slot_clientIsAlive")) > answers; });
+    }
     QStringList argumentsOf(const QString& method) const;
     QString openFile(const QString& fileName);
     QString saveAs(const QString& name);
 
-    zeftest::SuiteLogCapture m_log;
     Dictionary m_dictionary;
     zeftest::GuiServiceClient m_client;
     std::unique_ptr<FakeController> m_controller;
@@ -80,7 +86,6 @@ private:
 void tst_DrawerProgram::cleanup()
 {
     m_client.saveCaptureIfFailed();
-    m_log.check();
 }
 
 bool tst_DrawerProgram::startConnected()
@@ -316,7 +321,7 @@ void tst_DrawerProgram::savingTraces()
     QCOMPARE(shownText(QStringLiteral("messageDialogOkButton")), text(StringCodes::Yes));
     QCOMPARE(press(QStringLiteral("messageDialogCloseButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
-    QTest::qWait(300);
+    QVERIFY(programCaughtUp());
     QCOMPARE(zeftest::readFile(ofdr), QByteArray("old measurement"));
     QCOMPARE(zeftest::readFile(tsv), QByteArray("old export"));
     QCOMPARE(info(QStringLiteral("toolBarMenuButton")).value(QStringLiteral("enabled")).toBool(), true);
@@ -344,6 +349,10 @@ void tst_DrawerProgram::savingTraces()
     QVERIFY2(
         m_client.waitFor([&] { return shownText(QStringLiteral("messageDialogText")) == halfFailed; }, 20000),
         qPrintable(shownText(QStringLiteral("messageDialogText"))));
+    // The dialog shown again lays its new text out when it is exposed; a
+    // click asked for before goes where the button stood. In front and
+    // active, it has been.
+    QVERIFY(m_client.waitFor([this] { return m_client.frontProblem(text(StringCodes::Error)).isEmpty(); }));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
 }
@@ -375,7 +384,7 @@ void tst_DrawerProgram::configurations()
                                : QStringLiteral("messageDialogCloseButton")),
                  QString());
         QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("messageDialogText")); }));
-        QTest::qWait(confirm ? 0 : 300);
+        QVERIFY(programCaughtUp());
         QVERIFY(m_client.waitFor(
             [&] { return countOf(QStringLiteral("slot_saveConfig")) == (confirm ? 2 : 1); }));
     }
@@ -414,7 +423,7 @@ void tst_DrawerProgram::configurations()
                  QString());
         QVERIFY(m_client.waitFor([this] { return !shown(QStringLiteral("configurationCombo")); }));
     }
-    QTest::qWait(300);
+    QVERIFY(programCaughtUp());
     QCOMPARE(argumentsOf(QStringLiteral("slot_setDefaultConfig")),
              (QStringList{QStringLiteral("long fibre"), QString()}));
 

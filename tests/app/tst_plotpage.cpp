@@ -382,7 +382,7 @@ void tst_PlotPage::continuousMeasuring()
     QCOMPARE(stop->property("text").toString(), text(StringCodes::Stopping) + "...");
     QVERIFY(!stop->isEnabled());
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::qWait(100);
+    QVERIFY(zeftest::instrumentRoundTrip(m_window));
     QCOMPARE(countOf(QStringLiteral("slot_stopMeasuring")), 1);
 
     // The controller ends it: one more single measurement is asked for.
@@ -472,7 +472,7 @@ void tst_PlotPage::summaryPopups()
              model()->property("traceNameList").toStringList().value(1));
     QCOMPARE(find("legendSummaryType1")->property("text").toString(), text(StringCodes::Reflection));
     QTest::mouseMove(m_window, QPoint(5, 790));
-    QTest::qWait(50);
+    settle();
     QVERIFY(find("legendSummaryPopup1")->property("opened").toBool());
     hover("legendSettingsButton3");
     QTRY_VERIFY(find("legendSummaryPopup3")->property("opened").toBool());
@@ -573,7 +573,7 @@ void tst_PlotPage::replots()
         m_controller->instrument()->setMeasuringContinuous(true);
         QTRY_VERIFY(model()->property("measuringContinuous").toBool());
     }
-    QTest::qWait(300);
+    settle();
 
     // The table's deferred re-emission after a new name is the one extra
     // replot, skipped while measuring continuously.
@@ -589,7 +589,7 @@ void tst_PlotPage::replots()
             measureOnce(seed);
         }
         QTRY_COMPARE_WITH_TIMEOUT(delayReplots.count(), expected, 20000);
-        QTest::qWait(300);
+        settle();
         QCOMPARE(delayReplots.count(), expected);
         QCOMPARE(spectralReplots.count(), spectralShown ? 1 : 0);
     }

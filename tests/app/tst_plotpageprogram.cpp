@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 #include "FakeController.h"
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "StringCodes.h"
 
@@ -40,14 +39,12 @@ private:
     void sendFrame(uint32_t seed);
     bool enabled(const QString& name) { return m_client.getWidgetInfo(name).value("enabled").toBool(); }
 
-    zeftest::SuiteLogCapture m_log;
     zeftest::GuiServiceClient m_client;
     std::unique_ptr<FakeController> m_controller;
 };
 
 void tst_PlotPageProgram::init()
 {
-    m_log.install();
     m_controller.reset(new FakeController);
     m_controller->instrument()->setReadyInstrument();
     QVERIFY(m_controller->start(C_Address, 50010, 50011));
@@ -57,7 +54,6 @@ void tst_PlotPageProgram::cleanup()
 {
     m_client.saveCaptureIfFailed();
     m_controller.reset();
-    m_log.check();
 }
 
 void tst_PlotPageProgram::sendFrame(uint32_t seed)

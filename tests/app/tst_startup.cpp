@@ -53,9 +53,6 @@ class tst_StartUp : public QObject {
 
 private slots:
     void initTestCase();
-    // An unexpected warning fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
     void registeredTypes();
     void traceGlyphsFromTheUiModel();
     void applicationFontAndIcon();
@@ -69,9 +66,6 @@ private slots:
     void uncreatableRootEndsTheProgram_data();
     void uncreatableRootEndsTheProgram();
     void pushIsQueued();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_StartUp::initTestCase()

@@ -194,7 +194,6 @@ class tst_ZefuiFiles : public QObject {
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void init();
-    void cleanup() { m_log.check(); }
     void savePaths_data();
     void savePaths();
     void savedFilesAreTheSlotsTrace();
@@ -229,12 +228,10 @@ private slots:
 private:
     QString path(QString const& name) const { return m_dir->filePath(name); }
     std::unique_ptr<QTemporaryDir> m_dir;
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ZefuiFiles::init()
 {
-    m_log.install();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }

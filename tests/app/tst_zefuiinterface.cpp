@@ -3,7 +3,6 @@
 // the state of a fresh object read from QML, and slot indexes outside 0..3.
 
 #include "LinkQmlTypes.h"
-#include "LogCapture.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
 
@@ -15,9 +14,6 @@ class tst_ZefuiInterface : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void properties();
     void signalsInOrder();
@@ -25,10 +21,6 @@ private slots:
     void freshObjectFromQml();
     void invokablesIgnoreSlotsOutOfRange_data();
     void invokablesIgnoreSlotsOutOfRange();
-
-private:
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 namespace {

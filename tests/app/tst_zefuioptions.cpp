@@ -1,7 +1,6 @@
 // Trace options of the UI model: the fuzzy comparison of its doubles, the
 // option operations with their emission counts, and the plain setters.
 
-#include "LogCapture.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
 
@@ -13,9 +12,6 @@ class tst_ZefuiOptions : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void fuzzyEqual_data();
     void fuzzyEqual();
@@ -28,10 +24,6 @@ private slots:
     void plainSetters();
     void perSlotListsKeepWhatTheSceneWrites_data();
     void perSlotListsKeepWhatTheSceneWrites();
-
-private:
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ZefuiOptions::fuzzyEqual_data()

@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 #include "CustomPlotItem.h"
 #include "GlDriverPin.h"
-#include "LogCapture.h"
 #include "QCPBackendGraph.h"
 #include "QCPDataContainer32NS.h"
 #include "SignalRecorder.h"
@@ -73,8 +72,6 @@ private slots:
         zeftest::registerSignalArgumentTypes();
         ZEFUIPlotModel::install();
     }
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
     void connectPlotBringsTheDelayItemUpToDate();
     void frameReachesBothPlotsWithOneReplotEach();
     void displayUnitRelabelsTheDelayItem();
@@ -85,9 +82,6 @@ private slots:
     void openAndCopyLeaveTheCursors_data();
     void openAndCopyLeaveTheCursors();
     void spectralItemGoneFirst();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ZefuiPlot::connectPlotBringsTheDelayItemUpToDate()

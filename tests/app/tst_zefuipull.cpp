@@ -5,7 +5,6 @@
 // and the next frame requested while one is processed, also when its
 // announcement arrives right behind the reply.
 
-#include "LogCapture.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -113,8 +112,6 @@ class tst_ZefuiPull : public QObject {
 
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
     void coalescingAndStaleSequences();
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
@@ -125,8 +122,6 @@ private slots:
 private:
     // Lets the model handle every announcement the replica has seen so far.
     void settle(QSignalSpy& announced, int count);
-
-    zeftest::SuiteLogCapture m_log;
 };
 
 namespace {
@@ -143,11 +138,7 @@ struct PulledModel {
         replica.setNode(&node);
         if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (replica.state() != QRemoteObjectReplica::Valid && timer.elapsed() < 15000)
-            QTest::qWait(20);
-        return replica.state() == QRemoteObjectReplica::Valid;
+        return QTest::qWaitFor([this] { return replica.state() == QRemoteObjectReplica::Valid; }, 15000);
     }
     int processed() const { return recorder.count("sig_newTimeDomainPlotData"); }
 

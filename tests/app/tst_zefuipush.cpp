@@ -254,18 +254,24 @@ void tst_ZefuiPush::deliveryWiring()
 void tst_ZefuiPush::deliveryWiringNeedsBothObjects()
 {
     // Objects of other types: no push connection (Qt says why), no pull.
+    auto oneWarningMatches = [](zeftest::LogCapture& log, const char* pattern) {
+        const QList<zeftest::LogLine> lines = log.take();
+        return lines.size() == 1 && lines[0].type == QtWarningMsg &&
+               QRegularExpression(QLatin1String(pattern)).match(lines[0].text).hasMatch();
+    };
     QObject notAReplica;
     ZEFUI ui;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QObject::connect: No such signal "
-                                                          "QObject::sig_ui_newInstrumentMeasurementData.*"));
+    zeftest::LogCapture log;
     QVERIFY(!connectMeasurementDelivery(&notAReplica, &ui));
+    QVERIFY(oneWarningMatches(
+        log, "QObject::connect: No such signal QObject::sig_ui_newInstrumentMeasurementData.*"));
     QCOMPARE(ui.replica(), nullptr);
 
     ZEFInterfaceReplica replica;
     QObject notAModel;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QObject::connect: No such slot "
-                                                          "QObject::slot_newInstrumentMeasurementData.*"));
     QVERIFY(!connectMeasurementDelivery(&replica, &notAModel));
+    QVERIFY(oneWarningMatches(log,
+                              "QObject::connect: No such slot QObject::slot_newInstrumentMeasurementData.*"));
 }
 
 QTEST_GUILESS_MAIN(tst_ZefuiPush)

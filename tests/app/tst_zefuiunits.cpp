@@ -2,7 +2,6 @@
 // scene calls, the two cursor-option overloads and the trace colours.
 
 #include "AppTestSupport.h"
-#include "LogCapture.h"
 #include "SignalRecorder.h"
 #include "TraceInternals.h"
 #include "ZEFUI.h"
@@ -26,9 +25,6 @@ class tst_ZefuiUnits : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void unitChange();
     void ignoredUnitsAndWidths_data();
@@ -45,10 +41,6 @@ private slots:
     void dimmedColor_data();
     void dimmedColor();
     void colourChangesAndCustomFlags();
-
-private:
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ZefuiUnits::unitChange()

@@ -6,6 +6,7 @@
 
 #include <QQmlComponent>
 #include <QQmlProperty>
+#include <QTimer>
 #include <QtTest>
 
 using qtlib::bellis::TarnQtGuiService;
@@ -38,6 +39,13 @@ private slots:
 
 private:
     int sceneInt(const char* name) const { return m_scene.window()->property(name).toInt(); }
+    // Clicks are queued as zero-time calls: one queued now runs after them.
+    static bool queuedClicksRan()
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        return QTest::qWaitFor([&ran] { return ran; });
+    }
 
     SceneFixture m_scene;
 };
@@ -370,7 +378,7 @@ void tst_GuiServiceAct::clickAtReportsPointOutsideWindow()
     QCOMPARE(m_scene.service()->clickAt(5000, -20, QString()),
              QStringLiteral("{\"action\":\"clickAt\",\"success\":true,\"window\":\"Automation Scene\","
                             "\"x\":5000,\"y\":-20}"));
-    QTest::qWait(0);
+    QVERIFY(queuedClicksRan());
 }
 
 void tst_GuiServiceAct::clickOnDestroyedWindowIsDropped()
@@ -393,8 +401,7 @@ void tst_GuiServiceAct::clickOnDestroyedWindowIsDropped()
                 .contains(QLatin1String("\"success\":true")));
     doomed.reset();
     // Both queued clicks had the window as context: nothing runs, nothing faults.
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    QVERIFY(queuedClicksRan());
 }
 
 void tst_GuiServiceAct::noRegisteredWindow()

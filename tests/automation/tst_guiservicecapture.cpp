@@ -18,9 +18,6 @@ class tst_GuiServiceCapture : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void cleanupTestCase();
 
@@ -40,8 +37,6 @@ private:
     QImage captured(const QString& reply) const;
 
     SceneFixture m_scene;
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 bool tst_GuiServiceCapture::softwareOffscreen()

@@ -1,7 +1,6 @@
 // Finding and describing the controls of a Qt Quick scene: the candidate
 // walk, the six resolution passes, listWidgets, listPopupWindows and
 // getWidgetInfo with their exact replies.
-#include "LogCapture.h"
 #include "SceneFixture.h"
 
 #include <QQmlComponent>
@@ -18,9 +17,6 @@ class tst_GuiServiceFind : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void cleanupTestCase();
 
@@ -50,8 +46,6 @@ private:
 
     SceneFixture m_scene;
     QQuickWindow* m_second = nullptr;
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 QString tst_GuiServiceFind::geometryText(const QQuickItem* item) const

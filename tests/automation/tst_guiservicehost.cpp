@@ -2,7 +2,6 @@
 // bus by the harness client. Covers the bus interface as introspected, the
 // registration of a second instance, and the name's release at exit.
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "QmlHostProcess.h"
 
 #include <QDBusConnectionInterface>
@@ -22,8 +21,6 @@ class tst_GuiServiceHost : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-
     void initTestCase();
     void cleanup();
 
@@ -38,8 +35,6 @@ private slots:
 private:
     QmlHostProcess m_host{QStringLiteral(ZEF_QML_TEST_HOST)};
     GuiServiceClient m_client;
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_GuiServiceHost::initTestCase()
@@ -52,7 +47,6 @@ void tst_GuiServiceHost::cleanup()
 {
     if (m_host.isRunning())
         m_client.saveCaptureIfFailed();
-    m_log.check();
 }
 
 void tst_GuiServiceHost::introspection()

@@ -1,7 +1,6 @@
 // Widget host mode: with a main widget set, every method works on the
 // application's top-level widgets and their child widgets.
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "TarnQtGuiService.h"
 
 #include <QCheckBox>
@@ -27,8 +26,6 @@ class tst_GuiServiceWidgets : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -55,8 +52,6 @@ private:
     QWidget* m_main = nullptr;
     QDialog* m_dialog = nullptr;
     TarnQtGuiService* m_service = nullptr;
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_GuiServiceWidgets::initTestCase()
@@ -120,7 +115,6 @@ void tst_GuiServiceWidgets::cleanupTestCase()
 
 void tst_GuiServiceWidgets::init()
 {
-    m_log.install();
     m_dialog->hide();
     m_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_main));

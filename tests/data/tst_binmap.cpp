@@ -1,6 +1,5 @@
 // Blob map: automatic keys, replacement, shared holders and the key search rules.
 #include "BinMap.h"
-#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -22,10 +21,6 @@ QByteArray blobOf(BinMap const& m, String const& k)
 class TstBinMap : public QObject {
     Q_OBJECT
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void successiveAdds()
     {
         BinMap m;
@@ -150,9 +145,6 @@ private slots:
         QCOMPARE(datalib::binmap_detail::findFreeKey(counter, isTaken), String("BINMAPID_3"));
         QCOMPARE(int(counter), 3);
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TstBinMap)

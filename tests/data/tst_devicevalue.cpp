@@ -1,5 +1,4 @@
 #include "DeviceValue.h"
-#include "LogCapture.h"
 
 #include <QTest>
 #include <QVector>
@@ -7,15 +6,8 @@
 class TstDeviceValue : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void emptyUntilSet();
     void holdsAndReadsByReference();
-
-private:
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 void TstDeviceValue::emptyUntilSet()

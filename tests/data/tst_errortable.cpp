@@ -1,16 +1,11 @@
 // The error-code table: size, areas, gaps and exact texts.
 #include "Error.h"
-#include "LogCapture.h"
 
 #include <QtTest>
 
 class TstErrorTable : public QObject {
     Q_OBJECT
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void holdsEveryCodeOnce()
     {
         QCOMPARE(datalib::ErrorTypeString.size(), 168);
@@ -131,9 +126,6 @@ private slots:
         QFETCH(int, code);
         QVERIFY(!datalib::ErrorTypeString.contains(static_cast<unsigned short>(code)));
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TstErrorTable)

@@ -1,5 +1,4 @@
 // Object keys, child addresses and objects that hand out shared pointers to themselves.
-#include "LogCapture.h"
 #include "SharedObject.h"
 #include "keys.h"
 
@@ -41,10 +40,6 @@ const QString C_NotString =
 class TstKeys : public QObject {
     Q_OBJECT
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void lengthRules()
     {
         const char text[] = "ab\0cd";
@@ -232,9 +227,6 @@ private slots:
         const std::shared_ptr<Node> owner(new Node(*p));
         QVERIFY(owner->sharedPtrEnabled());
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TstKeys)

@@ -4,7 +4,6 @@
 
 #include "FileDataModel.h"
 #include "FileManager.h"
-#include "LogCapture.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -46,9 +45,6 @@ class TestFileDataModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void roleNamesAreTheElevenNames()
     {
         FileDataModel model;
@@ -215,10 +211,6 @@ private slots:
         QVERIFY(!list);
         QVERIFY(!selection);
     }
-
-private:
-    // An unexpected log line fails the test function that wrote it.
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileDataModel)

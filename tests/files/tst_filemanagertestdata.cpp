@@ -5,7 +5,6 @@
 #include "FileFixtures.h"
 #include "FileManager.h"
 #include "FileManagerEvents.h"
-#include "LogCapture.h"
 
 #include "AppConstants.h"
 
@@ -63,19 +62,13 @@ private slots:
         QVERIFY(!C_HomePath.isEmpty());
         QVERIFY(QDir().mkpath(C_HomePath + "/KZ4_Data/TestData"));
     }
-    // An unexpected warning fails the test function that wrote it.
     void init()
     {
-        m_log.install();
         m_tmp = std::make_unique<QTemporaryDir>(C_HomePath + "/KZ4_Data/TestData/t-XXXXXX");
         QVERIFY(m_tmp->isValid());
         m_root = m_tmp->path();
     }
-    void cleanup()
-    {
-        m_tmp.reset();
-        m_log.check();
-    }
+    void cleanup() { m_tmp.reset(); }
 
     // --- rows ---
 
@@ -520,9 +513,6 @@ private slots:
         s->fm->showClipFiles("run2_hdr.dat", false);
         QCOMPARE(model->rows().at(1).showClipFiles, false);
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileManagerTestData)

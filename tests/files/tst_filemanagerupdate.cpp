@@ -4,7 +4,6 @@
 #include "FileFixtures.h"
 #include "FileManager.h"
 #include "FileManagerEvents.h"
-#include "LogCapture.h"
 
 #include "AppConstants.h"
 
@@ -64,10 +63,8 @@ class TestFileManagerUpdate : public QObject {
     }
 
 private slots:
-    // An unexpected warning fails the test function that wrote it.
     void init()
     {
-        m_log.install();
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
         m_dir = QFileInfo(m_tmp->path()).canonicalFilePath() + "/data";
@@ -83,11 +80,7 @@ private slots:
         trace["record type"] = "trace";
         QVERIFY(makeRecordFile(m_dir + "/other.dat", trace));
     }
-    void cleanup()
-    {
-        m_tmp.reset();
-        m_log.check();
-    }
+    void cleanup() { m_tmp.reset(); }
 
     // --- TSV jobs ---
 
@@ -348,9 +341,6 @@ private slots:
         QCOMPARE(fm->pathName(), moves ? m_media + "/usb1" : before);
         QCOMPARE(fm->installSensorMode(), moves);
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileManagerUpdate)

@@ -2,7 +2,6 @@
 // home directory, and that they are fixed at static initialisation.
 
 #include "AppConstants.h"
-#include "LogCapture.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -12,10 +11,6 @@ class TestAppConstants : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void fixedTexts()
     {
         QCOMPARE(C_CustPath, QStringLiteral("/cust"));
@@ -83,9 +78,6 @@ private slots:
         QCOMPARE(media, "/media/" + QDir(QDir::homePath()).dirName());
         QCOMPARE(downloads, QDir::homePath() + "/Downloads");
     }
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestAppConstants)

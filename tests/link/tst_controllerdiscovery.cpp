@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtQml/qqml.h>
 #include <QtTest>
@@ -107,6 +108,34 @@ class TestControllerDiscovery : public QObject {
     static QList<ControllerInfoStruct> listOf(const QSignalSpy& spy, int i)
     {
         return spy.at(i).at(0).value<QList<ControllerInfoStruct>>();
+    }
+
+    // How many datagrams from the client reach the responder before one the
+    // test sends now through the client's own socket: loopback keeps their
+    // order, so everything sent so far is counted.
+    int sentBeforeNow(ControllerDiscoveryClient& client)
+    {
+        const QByteArray marker("barrier");
+        client.findChild<QUdpSocket*>()->writeDatagram(marker, QHostAddress::LocalHost, m_responder->port());
+        QList<QNetworkDatagram> got;
+        if (!QTest::qWaitFor(
+                [&] { return (got += m_responder->drain(), !got.isEmpty()) && got.last().data() == marker; }))
+            return -1;
+        return got.size() - 1;
+    }
+
+    // Sends a reply from a controller not heard before and waits for the
+    // signal that brings it: every reply sent before has been handled by
+    // then. Returns the signals before that one.
+    int signalsBeforeNow(ControllerDiscoveryClient& client, QSignalSpy& spy)
+    {
+        const QString n = QString::number(spy.count());
+        m_responder->send(reply("Barrier" + n, "10.0.1." + n, "SB" + n), client.localPort());
+        const QString want = QStringLiteral("Barrier%1|10.0.1.%1|SB%1|false").arg(n);
+        if (!QTest::qWaitFor(
+                [&] { return !spy.isEmpty() && summary(listOf(spy, spy.count() - 1)).contains(want); }))
+            return -1;
+        return spy.count() - 1;
     }
 
 private slots:
@@ -223,8 +252,9 @@ private slots:
         auto* socket = client.findChild<QUdpSocket*>();
         QVERIFY(socket);
         QSignalSpy written(socket, &QIODevice::bytesWritten);
+        QSignalSpy passes(client.findChild<QTimer*>(), &QTimer::timeout);
         QVERIFY(client.startOngoingDiscovery(20));
-        QTest::qWait(70);
+        QTRY_VERIFY(passes.count() >= 2);
         QCOMPARE(written.count(), 0);
     }
 
@@ -253,9 +283,8 @@ private slots:
 
         client->stopOngoingDiscovery();
         QVERIFY(!client->isRunning());
-        const int before = m_responder->received();
-        QTest::qWait(interval + 100);
-        QCOMPARE(m_responder->received(), before);
+        m_responder->drain();
+        QCOMPARE(sentBeforeNow(*client), 0);
     }
 
     void requestReachesEveryTarget()
@@ -424,8 +453,7 @@ private slots:
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(summary(client->discoveredControllers()), want);
         QCOMPARE(summary(listOf(spy, 0)), want);
-        QTest::qWait(20);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(signalsBeforeNow(*client, spy), 1);
     }
 
     void threePendingRepliesGiveOneSignal()
@@ -437,13 +465,12 @@ private slots:
             client->localPort());
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(listOf(spy, 0).size(), 3);
-        QTest::qWait(30);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(signalsBeforeNow(*client, spy), 1);
 
         // A batch of nothing but junk changes nothing and says nothing.
         m_responder->sendAll({"junk", bytes("ZEF_CONTROLLER:a:b")}, client->localPort());
-        QTest::qWait(30);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(signalsBeforeNow(*client, spy), 2);
+        QCOMPARE(listOf(spy, 2).size(), 5);
     }
 
     void purgeKeepsAgeEqualToLimit()
@@ -498,7 +525,8 @@ private slots:
         m_responder->sendAll({reply("A", "10.0.0.1", "S1")}, client->localPort());
         QTRY_COMPARE(spy.count(), 1);
         now = 1000000;
-        QTest::qWait(100);
+        // Purging happens only on the timer's passes.
+        QVERIFY(!client->isRunning());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(client->discoveredControllers().size(), 1);
         QVERIFY(m_responder->drain().isEmpty());

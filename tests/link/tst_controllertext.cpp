@@ -3,7 +3,6 @@
 // text and in each text member of the system information.
 
 #include "ControllerText.h"
-#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -11,15 +10,9 @@ class tst_ControllerText : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void text_data();
     void text();
     void systemInfo();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ControllerText::text_data()

@@ -1,6 +1,5 @@
 // Text codes and their English texts.
 #include "Dictionary.h"
-#include "LogCapture.h"
 #include "StringCodes.h"
 
 #include <QDate>
@@ -11,10 +10,6 @@ class tst_Dictionary : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void texts_data();
     void texts();
     void noText_data();
@@ -25,9 +20,6 @@ private slots:
     void enumeratorNumbering_data();
     void enumeratorNumbering();
     void instancesAreIndependent();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_Dictionary::texts_data()

@@ -15,10 +15,6 @@ class tst_FakeControllerProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void responderAnswersRequestsOnly();
     void responderRefusesNonLoopback();
     void programRefusesNonLoopback_data();
@@ -31,8 +27,6 @@ private:
     // attaches the replica; its standard error collects in output.
     void startAndAttach(QProcess& program, QString const& address, QByteArray& output,
                         QRemoteObjectNode& node, ZEFInterfaceReplica& replica);
-
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
@@ -49,9 +43,10 @@ void tst_FakeControllerProgram::responderAnswersRequestsOnly()
     QTRY_VERIFY(client.hasPendingDatagrams());
     const QNetworkDatagram reply = client.receiveDatagram();
     QCOMPARE(reply.data(), QByteArray("ZEF_CONTROLLER:Lab:127.0.0.3:3.2.2:S100:true"));
-    QTest::qWait(50);
-    QVERIFY(!client.hasPendingDatagrams());
+    // The responder works in this process and read the first request before
+    // the second: its count is final once the reply is here.
     QCOMPARE(responder.answered(), 1);
+    QVERIFY(!client.hasPendingDatagrams());
 }
 
 void tst_FakeControllerProgram::responderRefusesNonLoopback()

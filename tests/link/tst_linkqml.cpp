@@ -1,7 +1,6 @@
 // The link's QML types as the scene uses them: enumerations by name,
 // uncreatable holders, the dictionary and the two replicas.
 #include "LinkQmlTypes.h"
-#include "LogCapture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,10 +11,6 @@ class tst_LinkQml : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void enumeratorsByName_data();
     void enumeratorsByName();
@@ -28,9 +23,6 @@ private:
     QVariant evaluate(const QByteArray& imports, const QByteArray& expression);
 
     QQmlEngine m_engine;
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 QVariant tst_LinkQml::evaluate(const QByteArray& imports, const QByteArray& expression)

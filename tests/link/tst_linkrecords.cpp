@@ -2,7 +2,6 @@
 // FloatVector reader against malformed input.
 #include "FloatVector.h"
 #include "LinkRecords.h"
-#include "LogCapture.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -117,10 +116,6 @@ class tst_LinkRecords : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
 
     void roundTrip_data();
@@ -143,9 +138,6 @@ private:
     // Real replicas, so the registrations checked are those the program makes.
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_LinkRecords::initTestCase()

@@ -177,13 +177,11 @@ private:
     QScopedPointer<LinkNode> m_connectionNode;
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_LinkRelay::init()
 {
     qRegisterMetaType<QRemoteObjectReplica::State>();
-    m_log.install();
     m_fake.reset(new FakeController);
     QVERIFY(m_fake->start());
     m_instrumentProxy.reset(new RewritingProxy);
@@ -207,7 +205,6 @@ void tst_LinkRelay::cleanup()
     m_instrumentProxy.reset();
     m_connectionProxy.reset();
     m_fake.reset();
-    m_log.check();
 }
 
 bool tst_LinkRelay::connectNodes()

@@ -127,10 +127,6 @@ class tst_ReplicaMetaObjects : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void initTestCase();
     void contract_data();
     void contract();
@@ -139,9 +135,6 @@ private slots:
 private:
     QScopedPointer<ZEFInterfaceReplica> m_zef;
     QScopedPointer<ConnectionInterfaceReplica> m_connection;
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_ReplicaMetaObjects::initTestCase()

@@ -726,8 +726,7 @@ private slots:
 
         const QByteArray settings = readAll(m_box->settings());
         cfg->startLocalController();
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(m_box->argsLog));
+        QCOMPARE(m_box->startsBeforeNow(), QStringList{});
         QVERIFY(m_rec.take().isEmpty());
         QCOMPARE(readAll(m_box->settings()), settings);
         QVERIFY(QFile::exists(m_box->lock));
@@ -794,8 +793,7 @@ private slots:
         m_log->clear();
         QVERIFY(!cfg->useLocalController());
         cfg->startLocalController();
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(m_box->argsLog));
+        QCOMPARE(m_box->startsBeforeNow(), QStringList{});
         QCOMPARE(readAll(m_box->settings()), QByteArray(R"({"localController":false})"));
         waitForStartNotice();
     }

@@ -158,8 +158,6 @@ class TstCustomPlotItem : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
 
     void metaObject();
     void qmlScene();
@@ -187,9 +185,6 @@ private slots:
     void annotationHighlights();
     void annotationsClearedAndReset();
     void annotationBandFollowsReflection();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void TstCustomPlotItem::initTestCase()

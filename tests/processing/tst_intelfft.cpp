@@ -2,7 +2,6 @@
 // arrays at any offset, argument checks, and plans made from several
 // threads at once.
 
-#include "LogCapture.h"
 #include "intel_fft.h"
 
 #include <QtTest>
@@ -68,10 +67,6 @@ class tst_IntelFft : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void realTransforms_data();
     void realTransforms();
     void complexTransforms_data();
@@ -80,9 +75,6 @@ private slots:
     void argumentChecks();
     void planSharing();
     void concurrentPlans();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_IntelFft::realTransforms_data()

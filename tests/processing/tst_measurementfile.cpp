@@ -819,7 +819,9 @@ private slots:
         load(t, spikeFibre());
         t.setFileName("kept.ofdr");
         const ITYPE_spData before = t.getSPData();
+        zeftest::LogCapture cap;
         QCOMPARE(t.readFromFile(path("nowhere.ofdr"), false), -1);
+        EXPECT_OWN_LOG(cap, {{QtCriticalMsg, C_Read + " - Unable to read file: " + path("nowhere.ofdr")}});
         QVERIFY(t.hasData());
         QCOMPARE(t.getFileName(), QString("kept.ofdr"));
         QVERIFY(sameBits(t.getSPData().sData(), before.sData()));

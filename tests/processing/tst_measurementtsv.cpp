@@ -337,6 +337,9 @@ private slots:
     {
         UiOfdrMeasurement t;
         // Values of their own everywhere, so that one the copy drops shows.
+        // Their spectral window is wider than the trace: clamped, with a
+        // warning each time.
+        zeftest::LogCapture cap;
         processed(t, zeftest::withDistinctRecordValues(spikeFibre()));
         const QString direct = path("direct.tsv");
         QCOMPARE(t.saveTsvFile(direct, true, true, true, false, 0.0, 0.0), 0);
@@ -356,6 +359,9 @@ private slots:
         processed(t, zeftest::SyntheticFibre{}); // a new frame meanwhile
         QCOMPARE(copy->saveTsvFile(path("copy.tsv"), true, true, true, false, 0.0, 0.0), 0);
         QCOMPARE(lines(path("copy.tsv")), all);
+        for (const zeftest::LogLine& l : cap.take())
+            QVERIFY2(l.type == QtInfoMsg || l.text.contains("spectral FFT window out of range"),
+                     qPrintable(l.text));
     }
 
     void utf8AndCNumbersWhateverTheLocale()

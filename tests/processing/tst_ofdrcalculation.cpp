@@ -2,7 +2,6 @@
 // window removal and its cache, and the checked double-to-int conversion.
 
 #include "CheckedCast.h"
-#include "LogCapture.h"
 #include "OfdrCalculation.h"
 
 #include <QtTest>
@@ -86,10 +85,6 @@ class tst_OfdrCalculation : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void defaults();
     void setSPDataRejects_data();
     void setSPDataRejects();
@@ -107,9 +102,6 @@ private slots:
     void checkedCast_data();
     void checkedCast();
     void checkedCast64();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_OfdrCalculation::defaults()

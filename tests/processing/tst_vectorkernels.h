@@ -100,10 +100,6 @@ class tst_VectorKernels : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void allocation();
     void argumentChecks();
     void elementWise();
@@ -119,9 +115,6 @@ private slots:
     void firPooled_data();
     void firPooled();
     void statusTexts();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 // Each test binary defines which kernel variant it expects to run.

@@ -396,9 +396,10 @@ void TestWaveform::boxcarMatchesRecomputingRule()
         in[21111] = kNaN;
     }
 
-    const std::vector<float> want = recomputingReference(in, w, norm, start, stop);
-    std::vector<float> out(n, -7.0f);
     LogCapture cap;
+    const std::vector<float> want = recomputingReference(in, w, norm, start, stop);
+    cap.clear(); // the reference converts with the same function, and says so
+    std::vector<float> out(n, -7.0f);
     QCOMPARE(pooledReturnLoss(in, out, w, norm, start, stop), datalib::Error(0));
     for (size_t i = 0; i < n; ++i)
         if (!sameBits(out[i], want[i]))

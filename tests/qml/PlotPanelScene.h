@@ -136,19 +136,10 @@ class PlotPanelSuite : public QObject {
 
 private slots:
     void initTestCase() { preparePlotPanelSuite(); }
-    void init()
-    {
-        m_log.install();
-        QVERIFY2(m_scene.load(), m_scene.errors().constData());
-    }
-    void cleanup()
-    {
-        m_scene = PlotPanelScene();
-        m_log.check();
-    }
+    void init() { QVERIFY2(m_scene.load(), m_scene.errors().constData()); }
+    void cleanup() { m_scene = PlotPanelScene(); }
 
 protected:
-    SuiteLogCapture m_log;
     PlotPanelScene m_scene;
 };
 

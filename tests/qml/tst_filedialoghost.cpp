@@ -2,7 +2,6 @@
 // driven over the session bus: listing with the filter, selection, creating
 // a folder and deleting a file through the prompts, all in HOME.
 #include "GuiServiceClient.h"
-#include "LogCapture.h"
 #include "QmlHostProcess.h"
 
 #include <QDir>
@@ -16,7 +15,6 @@ class tst_FileDialogHost : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_log.install(); }
     void initTestCase();
     void cleanup();
     void cleanupTestCase();
@@ -32,7 +30,6 @@ private:
     QString m_home = QDir::cleanPath(qEnvironmentVariable("HOME"));
     QmlHostProcess m_host{QStringLiteral(ZEF_FILEDIALOG_HOST)};
     GuiServiceClient m_client;
-    zeftest::SuiteLogCapture m_log;
 };
 
 void tst_FileDialogHost::initTestCase()
@@ -60,7 +57,6 @@ void tst_FileDialogHost::cleanup()
 {
     if (m_host.isRunning())
         m_client.saveCaptureIfFailed();
-    m_log.check();
 }
 
 void tst_FileDialogHost::cleanupTestCase()

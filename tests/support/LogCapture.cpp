@@ -1,9 +1,6 @@
 #include "LogCapture.h"
 
 #include <QMutexLocker>
-#include <QtTest>
-
-#include <algorithm>
 
 namespace zeftest {
 
@@ -89,26 +86,6 @@ QString LogCapture::diff(QList<LogLine> const& got, QList<LogLine> const& want)
     return QStringLiteral("log lines differ at line %1\n  got:\n%2  expected:\n%3")
         .arg(i)
         .arg(show(got), show(want));
-}
-
-void SuiteLogCapture::install()
-{
-    m_capture.reset();
-    m_capture.reset(new LogCapture);
-}
-
-void SuiteLogCapture::check()
-{
-    if (!m_capture)
-        return;
-    QList<LogLine> lines = m_capture->take();
-    m_capture.reset();
-    // Information and debug lines (timings, notes) may come and go.
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](LogLine const& l) { return l.type == QtInfoMsg || l.type == QtDebugMsg; }),
-                lines.end());
-    const QString d = LogCapture::diff(lines, {});
-    QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("unexpected warnings: ") + d));
 }
 
 } // namespace zeftest

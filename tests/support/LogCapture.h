@@ -8,7 +8,6 @@
 #include <QtGlobal>
 
 #include <initializer_list>
-#include <memory>
 
 namespace zeftest {
 
@@ -41,19 +40,6 @@ private:
     QList<LogLine> m_lines;
     QtMessageHandler m_previous = nullptr;
     LogCapture* m_outer = nullptr;
-};
-
-// The capture of a whole suite: install() in the suite's init(), check() in
-// its cleanup(). Every warning, critical or fatal line that no capture inside
-// the test function took fails the test function that wrote it; information
-// and debug lines pass.
-class SuiteLogCapture {
-public:
-    void install();
-    void check();
-
-private:
-    std::unique_ptr<LogCapture> m_capture;
 };
 
 } // namespace zeftest

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zeftest {
 
@@ -52,6 +54,19 @@ struct UIConfigSandbox {
         QFile f(argsLog);
         const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         return text.isEmpty() ? QStringList() : text.trimmed().split('\n');
+    }
+
+    // The starts so far. A start the test makes now of the same program marks
+    // the end: one made before it began earlier.
+    QStringList startsBeforeNow() const
+    {
+        const QString marker = QStringLiteral("barrier|");
+        if (!QProcess::startDetached(program(), {QStringLiteral("barrier")}) ||
+            !QTest::qWaitFor([&] { return argLines().contains(marker); }, 10000))
+            return {QStringLiteral("no barrier")};
+        QStringList lines = argLines();
+        lines.removeOne(marker);
+        return lines;
     }
 
     UIConfig::Environment env(const QStringList& arguments = {"zef"}) const

@@ -1,7 +1,6 @@
 // The synthetic-frame generator: records, levels, noise and the instrument
 // window, the last checked against the trace's own window removal.
 
-#include "LogCapture.h"
 #include "OfdrCalculation.h"
 #include "SyntheticFrame.h"
 
@@ -42,10 +41,6 @@ class TestSyntheticFrame : public QObject {
     Q_OBJECT
 
 private slots:
-    // An unexpected log line fails the test function that wrote it.
-    void init() { m_log.install(); }
-    void cleanup() { m_log.check(); }
-
     void records();
     void distinctRecordValues();
     void levels_data();
@@ -53,9 +48,6 @@ private slots:
     void noiseLike();
     void windowRemovesToCleanResponse_data();
     void windowRemovesToCleanResponse();
-
-private:
-    zeftest::SuiteLogCapture m_log;
 };
 
 void TestSyntheticFrame::records()

@@ -1,0 +1,114 @@
+#include "SuiteLogCheck.h"
+
+#include "LogCapture.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace zeftest {
+
+namespace {
+
+struct Unexpected {
+    QByteArray text;
+    QByteArray file;
+    int line = 0;
+};
+
+QtMessageHandler g_testlib = nullptr;
+QThread* g_mainThread = nullptr;
+QMutex g_mutex;
+QList<Unexpected> g_pending;
+bool g_flushPosted = false;
+
+QList<Unexpected> takePending()
+{
+    QMutexLocker lock(&g_mutex);
+    g_flushPosted = false;
+    QList<Unexpected> out;
+    out.swap(g_pending);
+    return out;
+}
+
+void failPending()
+{
+    // Outside a test function there is nothing to fail yet: run() reports
+    // what is left at the end.
+    if (!QTest::currentTestFunction())
+        return;
+    for (Unexpected const& u : takePending())
+        QTest::qFail(u.text.constData(), u.file.isEmpty() ? __FILE__ : u.file.constData(), u.line);
+}
+
+// Destroyed on the main thread among the deferred deletes, which Qt Test also
+// handles after each cleanup(), before it settles that function's result.
+class PendingFlush : public QObject {
+public:
+    ~PendingFlush() override { failPending(); }
+};
+
+void flushLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_flushPosted || !app)
+            return;
+        g_flushPosted = true;
+    }
+    auto* flush = new PendingFlush;
+    flush->moveToThread(app->thread());
+    flush->deleteLater();
+}
+
+void handler(QtMsgType type, QMessageLogContext const& ctx, QString const& msg)
+{
+    // Qt Test writes the line where it belongs in the output (and ends the
+    // run on a fatal one).
+    g_testlib(type, ctx, msg);
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtFatalMsg)
+        return;
+    {
+        QMutexLocker lock(&g_mutex);
+        g_pending.append(
+            {QStringLiteral("unexpected %1: \"%2\"").arg(LogCapture::typeName(type), msg).toUtf8(),
+             QByteArray(ctx.file), ctx.line});
+    }
+    if (QThread::currentThread() == g_mainThread)
+        failPending();
+    else
+        flushLater();
+}
+
+} // namespace
+
+int SuiteLogCheck::run(QObject* suite, int argc, char** argv)
+{
+    g_mainThread = QThread::currentThread();
+    QTest::qInit(suite, argc, argv);
+    // Qt Test has installed its own handler by now; ours goes in front of it.
+    g_testlib = qInstallMessageHandler(&handler);
+    int failed = QTest::qRun();
+    qInstallMessageHandler(g_testlib);
+    for (Unexpected const& u : takePending()) {
+        std::fprintf(stdout, "FAIL!  : after the last test function: %s\n", u.text.constData());
+        ++failed;
+    }
+    QTest::qCleanup();
+    return qMin(failed, 127);
+}
+
+} // namespace zeftest
+
+// zef_add_qtest links every suite with --wrap of QTest::qExec(QObject*, int,
+// char**), so the suite's main (QTEST_MAIN and the like) comes here.
+extern "C" int __wrap__ZN5QTest5qExecEP7QObjectiPPc(QObject* suite, int argc, char** argv)
+{
+    return zeftest::SuiteLogCheck::run(suite, argc, argv);
+}
