@@ -259,7 +259,6 @@ private slots:
 private:
     FileDataModel m_model;
     std::unique_ptr<FileSelection> m_selection;
-    zeftest::SuiteLogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestFileSelection)
