@@ -4,7 +4,6 @@
 
 #include "FileDataModel.h"
 #include "FileSelection.h"
-#include "LogCapture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
