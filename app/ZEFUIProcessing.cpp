@@ -105,9 +105,12 @@ void ZEFUI::processMeasurement(int const& slot)
     UiOfdrMeasurement& t = m_traces[slot];
     handWidthsToTrace(slot);
 
+    takeResultBuffers(slot);
+
     QElapsedTimer timer;
     timer.start();
-    QVector<float> amplitude, rl, il, eventLocations, level, wavelength;
+    ReadOutBuffers::Set& readOut = m_readOuts.next();
+    QVector<float> eventLocations, level, wavelength;
     QVector<int> eventTypes;
     float xStart = 0.0f;
     float xInc = 0.0f;
@@ -118,7 +121,12 @@ void ZEFUI::processMeasurement(int const& slot)
     const qint64 r = timer.elapsed();
     t.findEvents();
     const qint64 e = timer.elapsed();
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    t.getData(readOut.amplitude, readOut.rl, readOut.il, eventLocations, eventTypes, xStart, xInc, settings);
+    // Handles of their own: whatever runs from the signals below may take
+    // the next set.
+    const QVector<float> amplitude = readOut.amplitude;
+    const QVector<float> rl = readOut.rl;
+    const QVector<float> il = readOut.il;
     const qint64 g = timer.elapsed();
     if (m_displaySpectralPlot)
         t.getSpectralData(level, wavelength);
@@ -135,6 +143,13 @@ void ZEFUI::processMeasurement(int const& slot)
     const qint64 all = timer.elapsed();
     qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
             << "ms";
+}
+
+void ZEFUI::takeResultBuffers(int slot)
+{
+    if (validSlot(m_resultBufferSlot) && m_resultBufferSlot != slot)
+        m_traces[slot].swapResultBuffers(m_traces[m_resultBufferSlot]);
+    m_resultBufferSlot = slot;
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -204,15 +219,21 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);
+    takeResultBuffers(slot);
     t.computeAmplitude();
     t.computeRLandIL();
     t.findEvents();
-    QVector<float> amplitude, rl, il, eventLocations;
+    ReadOutBuffers::Set& readOut = m_readOuts.next();
+    QVector<float> eventLocations;
     QVector<int> eventTypes;
     float xStart = 0.0f;
     float xInc = 0.0f;
     ITYPE_MeasurementSettings traceSettings;
-    t.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, traceSettings);
+    t.getData(readOut.amplitude, readOut.rl, readOut.il, eventLocations, eventTypes, xStart, xInc,
+              traceSettings);
+    const QVector<float> amplitude = readOut.amplitude;
+    const QVector<float> rl = readOut.rl;
+    const QVector<float> il = readOut.il;
     if (amplitude.isEmpty()) {
         logInvalidMeasurement(Q_FUNC_INFO);
         // Stop is offered only while ready: the operator must keep it.

@@ -40,6 +40,7 @@ void OfdrCalculation::allocateMemory()
     m_ilReturnLoss = make_unique_ipp<Ipp32f>(n);
     m_smoothedReturnLoss = make_unique_ipp<Ipp32f>(n);
     m_insertionLoss = make_unique_ipp<Ipp32f>(n);
+    m_resultPoints = n;
     m_windowedValid = false;
     m_unwindowedValid = false;
 }
@@ -56,6 +57,7 @@ void OfdrCalculation::freeMemory()
     m_ilReturnLoss.reset();
     m_smoothedReturnLoss.reset();
     m_insertionLoss.reset();
+    m_resultPoints = 0;
     m_windowedValid = false;
     m_unwindowedValid = false;
     releaseWindowRemoval();
@@ -120,6 +122,23 @@ void OfdrCalculation::setSPData(int n, QVector<float> const& s, QVector<float> c
     m_unwindowedValid = !m_hammingWindowApplied;
     m_hasData = true;
     ++m_spDataGeneration;
+}
+
+void OfdrCalculation::swapResultBuffers(OfdrCalculation& other)
+{
+    if (&other == this || !m_linearAmplitude || !other.m_linearAmplitude)
+        return;
+    if (m_resultPoints < other.m_allocatedPoints || other.m_resultPoints < m_allocatedPoints)
+        return;
+    if (m_procStartIndex > 0 || other.m_procStartIndex > 0)
+        return;
+    std::swap(m_linearAmplitude, other.m_linearAmplitude);
+    std::swap(m_filteredAmplitude, other.m_filteredAmplitude);
+    std::swap(m_returnLoss, other.m_returnLoss);
+    std::swap(m_ilReturnLoss, other.m_ilReturnLoss);
+    std::swap(m_smoothedReturnLoss, other.m_smoothedReturnLoss);
+    std::swap(m_insertionLoss, other.m_insertionLoss);
+    std::swap(m_resultPoints, other.m_resultPoints);
 }
 
 void OfdrCalculation::calculateXinc_ns()
