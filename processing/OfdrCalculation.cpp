@@ -193,10 +193,8 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         releaseWindowRemoval();
         m_windowTable = make_unique_ipp<Ipp32f>(N);
         m_windowReal = make_unique_ipp<Ipp32f>(N);
-        m_windowComplex = make_unique_ipp<Ipp32fc>(n + 1);
         ippsZero_32f(m_windowTable.get(), N);
         ippsZero_32f(m_windowReal.get(), N);
-        ippsZero_32fc(m_windowComplex.get(), n + 1);
         m_windowFft = mathlib::intel_fft::create(mathlib::intel_fft::Domain::Real, N);
         if (!m_windowFft)
             throw std::bad_alloc();
@@ -227,8 +225,9 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
     // by the forward transform's 1 / N on the way: the transforms are
     // linear, so that is the same up to rounding (exactly so for a power of
     // two) and saves a sweep. One of the object's own channels has room for
-    // point n of the forward transform; any other array gets the n points
-    // through the work buffer.
+    // point n of the forward transform, and is then the work buffer of its
+    // own spectrum too; any other array gets the n points through a work
+    // buffer of the cache, made only then.
     auto ownChannel = [this](Ipp32fc const* a) {
         for (Ipp32fc* b : {m_sWindowed.get(), m_pWindowed.get(), m_sUnwindowed.get(), m_pUnwindowed.get()})
             if (a == b)
@@ -236,16 +235,21 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         return false;
     };
     const float scale = static_cast<float>(1.0 / N);
-    Ipp32fc* spectrum = m_windowComplex.get();
     float* record = m_windowReal.get();
     Ipp32fc const* in[2] = {sIn, pIn};
     Ipp32fc* out[2] = {sOut, pOut};
     for (int c = 0; c < 2; ++c) {
+        const bool inPlace = ownChannel(out[c]);
+        if (!inPlace && !m_windowComplex) {
+            m_windowComplex = make_unique_ipp<Ipp32fc>(n + 1);
+            ippsZero_32fc(m_windowComplex.get(), n + 1);
+        }
+        Ipp32fc* spectrum = inPlace ? out[c] : m_windowComplex.get();
         ippsMulC_32f(reinterpret_cast<Ipp32f const*>(in[c]), scale, reinterpret_cast<Ipp32f*>(spectrum), N);
         spectrum[n] = Ipp32fc{0.0f, 0.0f};
         m_windowFft->backwardOverwrite(spectrum, record);
         ippsMul_32f_I(m_windowTable.get(), record, N);
-        if (ownChannel(out[c])) {
+        if (inPlace) {
             m_windowFft->forwardUnscaled(record, out[c]);
         } else {
             m_windowFft->forwardUnscaled(record, spectrum);

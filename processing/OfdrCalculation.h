@@ -148,7 +148,8 @@ protected:
     uint64_t m_spDataGeneration = 0;
 
     // Window-removal cache: table and real buffer of N floats, complex
-    // buffer of n + 1 points, real descriptor of length N.
+    // buffer of n + 1 points (only for output into arrays other than the
+    // channels), real descriptor of length N.
     int m_windowLength = 0;
     double m_windowA0 = -1.0;
     double m_windowCorrection = -1.0;

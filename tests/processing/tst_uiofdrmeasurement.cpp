@@ -142,6 +142,7 @@ private slots:
     void zeroPointsLeaveNoData();
     void processingStartOfOtherFrames();
     void continuousFrame();
+    void resultsHoldNoSpareCapacity();
     void resultBuffersSwap_data();
     void resultBuffersSwap();
     void spikeFramePass();
@@ -411,6 +412,26 @@ void TestUiOfdrMeasurement::continuousFrame()
     QVERIFY(sameFloats(got.amplitude, wantSecond.amplitude));
     QCOMPARE(got.locations, wantSecond.locations);
     QVERIFY(!sameFloats(got.amplitude, want.amplitude));
+}
+
+void TestUiOfdrMeasurement::resultsHoldNoSpareCapacity()
+{
+    // A vector of a power of two points would otherwise grow to twice that.
+    using T = TraceInternals;
+    SyntheticFibre f = spikeFibre();
+    f.n = 65536;
+    f.displayStartIndex = 0;
+    f.displayEndIndex = 65536;
+    UiOfdrMeasurement t;
+    load(t, makeSyntheticFrame(f));
+    const Results r = pass(t);
+    for (QVector<float> const* v : {&T::of(t, &T::m_amplitude), &T::of(t, &T::m_rl), &T::of(t, &T::m_il)})
+        QCOMPARE(v->capacity(), v->size());
+    QCOMPARE(T::of(t, &T::m_rl).size(), 65536);
+    for (QVector<float> const* v : {&r.amplitude, &r.rl, &r.il}) {
+        QCOMPARE(v->size(), 65536);
+        QCOMPARE(v->capacity(), 65536);
+    }
 }
 
 void TestUiOfdrMeasurement::resultBuffersSwap_data()
