@@ -6,6 +6,7 @@
 #include "CustomPlotItem.h"
 #include "Dictionary.h"
 #include "LinkRecords.h"
+#include "ReadOutBuffers.h"
 #include "SpectralTraceTypeEnums.h"
 #include "TraceOptions.h"
 #include "UiOfdrMeasurement.h"
@@ -365,6 +366,7 @@ private:
     void setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on);
     // The slot's options from its trace, keeping the slot's spectral display flags.
     void takeTraceOptions(int slot);
+    void takeResultBuffers(int slot);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
     void flagSlot(int slot, bool hasData);
@@ -407,6 +409,10 @@ private:
     int m_lastPulledSequence = -1;
     int m_latestAnnouncedSequence = -1;
     bool m_pulling = false;
+    // The slot whose trace holds the result buffers the last pass touched
+    // (-1 before any pass); the next pass of another slot takes them.
+    int m_resultBufferSlot = -1;
+    ReadOutBuffers m_readOuts;
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;

@@ -105,6 +105,8 @@ void ZEFUI::processMeasurement(int const& slot)
     UiOfdrMeasurement& t = m_slots[slot].trace;
     handWidthsToTrace(slot);
 
+    takeResultBuffers(slot);
+
     QElapsedTimer timer;
     timer.start();
     t.computeAmplitude();
@@ -129,6 +131,13 @@ void ZEFUI::processMeasurement(int const& slot)
     const qint64 all = timer.elapsed();
     qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
             << "ms";
+}
+
+void ZEFUI::takeResultBuffers(int slot)
+{
+    if (validSlot(m_resultBufferSlot) && m_resultBufferSlot != slot)
+        m_slots[slot].trace.swapResultBuffers(m_slots[m_resultBufferSlot].trace);
+    m_resultBufferSlot = slot;
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -186,6 +195,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);
+    takeResultBuffers(slot);
     t.computeAmplitude();
     t.computeRLandIL();
     t.findEvents();
@@ -208,9 +218,15 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
 
 ZEFUI::ReadOut ZEFUI::readOut(int slot)
 {
+    // Filled into a set the plots have let go of; the record takes handles
+    // of its own, as whatever runs from the signals may take the next set.
+    ReadOutBuffers::Set& set = m_readOuts.next();
     ReadOut r;
-    m_slots[slot].trace.getData(r.amplitude, r.rl, r.il, r.eventLocations, r.eventTypes, r.xStart, r.xInc,
-                                r.settings);
+    m_slots[slot].trace.getData(set.amplitude, set.rl, set.il, r.eventLocations, r.eventTypes, r.xStart,
+                                r.xInc, r.settings);
+    r.amplitude = set.amplitude;
+    r.rl = set.rl;
+    r.il = set.il;
     return r;
 }
 

@@ -431,7 +431,7 @@ void peakMemory(int n)
             std::printf("  peak resident set:  %6.1f bytes per point\n", perPoint(hwm - rss0));
         std::printf("  detached copy:      %6.1f bytes per point (channels; results shared)\n",
                     perPoint(copyBytes));
-        zefbench::report("trace_peak_heap_bytes_per_point", perPoint(peak));
+        zefbench::report("trace_peak_heap_bytes_per_point", perPoint(peak), 64, 100);
         if (rssReset && hwm > 0)
             zefbench::report("trace_peak_rss_bytes_per_point", perPoint(hwm - rss0));
         zefbench::report("trace_detached_copy_bytes_per_point", perPoint(copyBytes));

@@ -7,14 +7,25 @@ namespace fftplan {
 
 namespace {
 
-// Arrays for the planner: FFTW_ESTIMATE never touches them, FFTW_MEASURE
-// overwrites them.
+// Arrays for the planner. FFTW_MEASURE overwrites them; FFTW_ESTIMATE and
+// a plan from wisdom only never touch them, and only their alignment and
+// that they differ count: two small aligned blocks then stand for them, so
+// that planning a long transform needs no heap of its length.
 struct PlannerArrays {
     void* in = nullptr;
     void* out = nullptr;
-    PlannerArrays(size_t inBytes, size_t outBytes) : in(fftwf_malloc(inBytes)), out(fftwf_malloc(outBytes)) {}
+    bool own = false;
+    PlannerArrays(size_t inBytes, size_t outBytes, unsigned flags)
+        : own((flags & (FFTW_ESTIMATE | FFTW_WISDOM_ONLY)) == 0)
+    {
+        alignas(64) static float stand[2][16];
+        in = own ? fftwf_malloc(inBytes) : stand[0];
+        out = own ? fftwf_malloc(outBytes) : stand[1];
+    }
     ~PlannerArrays()
     {
+        if (!own)
+            return;
         fftwf_free(in);
         fftwf_free(out);
     }
@@ -37,19 +48,19 @@ fftwf_plan make(int domain, int direction, int length, bool aligned, unsigned pa
     if (domain == 0) {
         const size_t half = n / 2 + 1;
         if (direction == Forward) {
-            PlannerArrays a(n * sizeof(float), half * sizeof(fftwf_complex));
+            PlannerArrays a(n * sizeof(float), half * sizeof(fftwf_complex), flags);
             if (!a.ok())
                 return nullptr;
             return fftwf_plan_dft_r2c_1d(length, static_cast<float*>(a.in),
                                          static_cast<fftwf_complex*>(a.out), flags);
         }
-        PlannerArrays a(half * sizeof(fftwf_complex), n * sizeof(float));
+        PlannerArrays a(half * sizeof(fftwf_complex), n * sizeof(float), flags);
         if (!a.ok())
             return nullptr;
         return fftwf_plan_dft_c2r_1d(length, static_cast<fftwf_complex*>(a.in), static_cast<float*>(a.out),
                                      direction == Backward ? flags | FFTW_PRESERVE_INPUT : flags);
     }
-    PlannerArrays a(n * sizeof(fftwf_complex), n * sizeof(fftwf_complex));
+    PlannerArrays a(n * sizeof(fftwf_complex), n * sizeof(fftwf_complex), flags);
     if (!a.ok())
         return nullptr;
     return fftwf_plan_dft_1d(length, static_cast<fftwf_complex*>(a.in), static_cast<fftwf_complex*>(a.out),

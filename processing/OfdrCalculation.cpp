@@ -40,6 +40,7 @@ void OfdrCalculation::allocateMemory()
     m_ilReturnLoss = make_unique_ipp<Ipp32f>(n);
     m_smoothedReturnLoss = make_unique_ipp<Ipp32f>(n);
     m_insertionLoss = make_unique_ipp<Ipp32f>(n);
+    m_resultPoints = n;
     m_windowedValid = false;
     m_unwindowedValid = false;
 }
@@ -56,6 +57,7 @@ void OfdrCalculation::freeMemory()
     m_ilReturnLoss.reset();
     m_smoothedReturnLoss.reset();
     m_insertionLoss.reset();
+    m_resultPoints = 0;
     m_windowedValid = false;
     m_unwindowedValid = false;
     releaseWindowRemoval();
@@ -154,6 +156,23 @@ void OfdrCalculation::copyStoredChannelsTo(OfdrCalculation& target) const
     target.m_amplitudeFromUnwindowed = m_amplitudeFromUnwindowed;
 }
 
+void OfdrCalculation::swapResultBuffers(OfdrCalculation& other)
+{
+    if (&other == this || !m_linearAmplitude || !other.m_linearAmplitude)
+        return;
+    if (m_resultPoints < other.m_allocatedPoints || other.m_resultPoints < m_allocatedPoints)
+        return;
+    if (m_acquisition.procStartIndex > 0 || other.m_acquisition.procStartIndex > 0)
+        return;
+    std::swap(m_linearAmplitude, other.m_linearAmplitude);
+    std::swap(m_filteredAmplitude, other.m_filteredAmplitude);
+    std::swap(m_returnLoss, other.m_returnLoss);
+    std::swap(m_ilReturnLoss, other.m_ilReturnLoss);
+    std::swap(m_smoothedReturnLoss, other.m_smoothedReturnLoss);
+    std::swap(m_insertionLoss, other.m_insertionLoss);
+    std::swap(m_resultPoints, other.m_resultPoints);
+}
+
 void OfdrCalculation::calculateXinc_ns()
 {
     // Also reached by group-index changes and copies: a scan range that gives
@@ -206,10 +225,8 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         releaseWindowRemoval();
         m_windowTable = make_unique_ipp<Ipp32f>(N);
         m_windowReal = make_unique_ipp<Ipp32f>(N);
-        m_windowComplex = make_unique_ipp<Ipp32fc>(n + 1);
         ippsZero_32f(m_windowTable.get(), N);
         ippsZero_32f(m_windowReal.get(), N);
-        ippsZero_32fc(m_windowComplex.get(), n + 1);
         m_windowFft = mathlib::intel_fft::create(mathlib::intel_fft::Domain::Real, N);
         if (!m_windowFft)
             throw std::bad_alloc();
@@ -240,8 +257,9 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
     // by the forward transform's 1 / N on the way: the transforms are
     // linear, so that is the same up to rounding (exactly so for a power of
     // two) and saves a sweep. One of the object's own channels has room for
-    // point n of the forward transform; any other array gets the n points
-    // through the work buffer.
+    // point n of the forward transform, and is then the work buffer of its
+    // own spectrum too; any other array gets the n points through a work
+    // buffer of the cache, made only then.
     auto ownChannel = [this](Ipp32fc const* a) {
         for (Ipp32fc* b : {m_sWindowed.get(), m_pWindowed.get(), m_sUnwindowed.get(), m_pUnwindowed.get()})
             if (a == b)
@@ -249,16 +267,21 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         return false;
     };
     const float scale = static_cast<float>(1.0 / N);
-    Ipp32fc* spectrum = m_windowComplex.get();
     float* record = m_windowReal.get();
     Ipp32fc const* in[2] = {sIn, pIn};
     Ipp32fc* out[2] = {sOut, pOut};
     for (int c = 0; c < 2; ++c) {
+        const bool inPlace = ownChannel(out[c]);
+        if (!inPlace && !m_windowComplex) {
+            m_windowComplex = make_unique_ipp<Ipp32fc>(n + 1);
+            ippsZero_32fc(m_windowComplex.get(), n + 1);
+        }
+        Ipp32fc* spectrum = inPlace ? out[c] : m_windowComplex.get();
         ippsMulC_32f(reinterpret_cast<Ipp32f const*>(in[c]), scale, reinterpret_cast<Ipp32f*>(spectrum), N);
         spectrum[n] = Ipp32fc{0.0f, 0.0f};
         m_windowFft->backwardOverwrite(spectrum, record);
         ippsMul_32f_I(m_windowTable.get(), record, N);
-        if (ownChannel(out[c])) {
+        if (inPlace) {
             m_windowFft->forwardUnscaled(record, out[c]);
         } else {
             m_windowFft->forwardUnscaled(record, spectrum);

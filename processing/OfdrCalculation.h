@@ -30,6 +30,14 @@ public:
     // holding fewer than 2n values, changes nothing.
     void setSPData(int n, QVector<float> const& s, QVector<float> const& p);
 
+    // The result buffers hold nothing between passes: traces processed one
+    // after the other on one thread may swap them, so that the one set a
+    // pass has touched travels to the next trace instead of each trace
+    // keeping one. Only where both sets fit both traces and neither trace
+    // processes from a start beyond 0 (the amplitude then takes the points
+    // before its start as the buffer holds them).
+    void swapResultBuffers(OfdrCalculation& other);
+
     // Delay step from the scan range, rounded to 1e-8 ns, then the start.
     // A scan range that is not positive and finite leaves both unchanged.
     void calculateXinc_ns();
@@ -145,7 +153,8 @@ protected:
     uint64_t m_spDataGeneration = 0;
 
     // Window-removal cache: table and real buffer of N floats, complex
-    // buffer of n + 1 points, real descriptor of length N.
+    // buffer of n + 1 points (only for output into arrays other than the
+    // channels), real descriptor of length N.
     int m_windowLength = 0;
     double m_windowA0 = -1.0;
     double m_windowCorrection = -1.0;
@@ -164,7 +173,9 @@ protected:
     int m_gaussSpecSize = 0;
     int m_gaussWorkSize = 0;
 
-    // Result buffers of m_allocatedPoints floats each.
+    // Result buffers of m_resultPoints floats each (m_allocatedPoints unless
+    // swapped with another trace's).
+    int m_resultPoints = 0;
     ipp_unique_ptr<Ipp32f> m_linearAmplitude;
     ipp_unique_ptr<Ipp32f> m_filteredAmplitude;
     ipp_unique_ptr<Ipp32f> m_returnLoss;

@@ -29,6 +29,7 @@ int rebased(int index, int procStart)
 // count values of src from index from on; NaN where src has none.
 void copyPadded(QVector<float> const& src, int64_t from, int count, QVector<float>& out)
 {
+    out.reserve(count); // exact: a growing resize may double it
     out.resize(count);
     float* dst = out.data();
     const int64_t lo = std::min<int64_t>(std::max<int64_t>(from, 0), from + count);

@@ -25,17 +25,22 @@ void* ippsMallocBytes(size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    // Large buffers (a channel of a long trace) get huge pages where the
-    // system offers them: the first touch of fresh memory page by page
-    // costs more than the transforms that use it.
-    const size_t align = bytes >= C_HugePage ? C_HugePage : C_Alignment;
-    const size_t rounded = (bytes + align - 1) / align * align;
+    const size_t rounded = (bytes + C_Alignment - 1) / C_Alignment * C_Alignment;
     if (rounded < bytes)
         return nullptr;
-    void* p = std::aligned_alloc(align, rounded);
+    void* p = std::aligned_alloc(C_Alignment, rounded);
 #ifdef __linux__
-    if (p != nullptr && align == C_HugePage)
-        madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
+    // Large buffers (a channel of a long trace) get huge pages where the
+    // system offers them: the first touch of fresh memory page by page
+    // costs more than the transforms that use it. Only the whole huge pages
+    // inside the buffer: aligning the buffer itself to one cost up to two
+    // huge pages of heap per buffer.
+    if (p != nullptr && rounded >= 2 * C_HugePage) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + C_HugePage - 1) & ~(C_HugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + rounded) & ~(C_HugePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+    }
 #endif
     return p;
 }

@@ -6,12 +6,16 @@
 #include "AppTestSupport.h"
 #include "LogCapture.h"
 #include "SignalRecorder.h"
+#include "TraceInternals.h"
 #include "ZEFUI.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using zeftest::LogLine;
 using zeftest::RecordedSignal;
@@ -84,6 +88,9 @@ private slots:
     void liveFrameTakesTheFullPath_data();
     void liveFrameTakesTheFullPath();
     void reemitAndRefresh();
+    void resultBuffersTravel();
+    void readOutsReused_data();
+    void readOutsReused();
     void vmRssParser_data();
     void vmRssParser();
 
@@ -543,4 +550,61 @@ void tst_ZefuiProcessing::vmRssParser()
 }
 
 QTEST_GUILESS_MAIN(tst_ZefuiProcessing)
+void tst_ZefuiProcessing::resultBuffersTravel()
+{
+    // The slot processed next works in the result buffers the last pass
+    // touched, with the results a slot of its own gives.
+    using T = zeftest::TraceInternals;
+    ZEFUI ui;
+    ui.setProcStatusPath(m_status);
+    process(ui, 0, makeFrame());
+    float* const touched = T::of(*ui.trace(0), &T::m_linearAmplitude).get();
+    const zeftest::SyntheticFrame second = makeFrame("01/02/2024 03:04:06.000", 200, 0, 2);
+    process(ui, 1, second);
+    QCOMPARE(T::of(*ui.trace(1), &T::m_linearAmplitude).get(), touched);
+
+    ZEFUI alone;
+    alone.setProcStatusPath(m_status);
+    process(alone, 1, second);
+    QVERIFY(snapshot(ui, 1) == snapshot(alone, 1));
+}
+
+void tst_ZefuiProcessing::readOutsReused_data()
+{
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("full path") << false;
+    QTest::newRow("continuous path") << true;
+}
+
+void tst_ZefuiProcessing::readOutsReused()
+{
+    // A frame is read out into the vectors of an earlier frame once the plot
+    // has let go of them, never into those it holds, and they hold the new
+    // frame's values.
+    QFETCH(bool, continuous);
+    ZEFUI ui;
+    ui.setProcStatusPath(m_status);
+    QVector<float> shown; // as a plot holds its channel
+    QVector<float const*> storage;
+    QObject::connect(&ui, &ZEFUI::sig_newTimeDomainPlotData, [&](double, double, QVector<float> y, int) {
+        shown = y;
+        storage.append(y.constData());
+    });
+    process(ui, 0, makeFrame());
+    const std::vector<float> first(shown.cbegin(), shown.cend());
+    ui.setMeasuringContinuous(continuous);
+    process(ui, 0, makeFrame("01/02/2024 03:04:06.000", 200, 0, 2));
+    // Where a new vector of that size would go once the first is freed.
+    const QVector<float> elsewhere(int(first.size()), 1.0f);
+    process(ui, 0, makeFrame("01/02/2024 03:04:07.000", 200, 0, 3));
+    QCOMPARE(storage.size(), 3);
+    QVERIFY(storage[1] != storage[0]);
+    QCOMPARE(storage[2], storage[0]);
+    QVERIFY(elsewhere.constData() != storage[0]);
+    const TraceSnapshot now = snapshot(ui, 0);
+    QVERIFY(std::memcmp(now.amplitude.constData(), shown.constData(), size_t(shown.size()) * 4) == 0);
+    QCOMPARE(now.amplitude.size(), shown.size());
+    QVERIFY(!std::equal(first.cbegin(), first.cend(), shown.cbegin()));
+}
+
 #include "tst_zefuiprocessing.moc"

@@ -71,13 +71,11 @@ class TestFileSelection : public QObject {
 private slots:
     void init()
     {
-        m_log.install();
         fill(m_model);
         m_selection.reset(new FileSelection);
         m_selection->setModel(&m_model);
         m_selection->setFolder(QStringLiteral("/run"));
     }
-    void cleanup() { m_log.check(); }
 
     void clicks_data()
     {

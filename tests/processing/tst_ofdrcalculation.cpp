@@ -32,6 +32,7 @@ public:
     using OfdrCalculation::m_sWindowed;
     using OfdrCalculation::m_unwindowedValid;
     using OfdrCalculation::m_windowA0;
+    using OfdrCalculation::m_windowComplex;
     using OfdrCalculation::m_windowCorrection;
     using OfdrCalculation::m_windowedValid;
     using OfdrCalculation::m_windowFft;
@@ -397,6 +398,8 @@ void tst_OfdrCalculation::removeWindowFromOtherArrays()
     c.m_acquisition.hammingWindowApplied = true;
     c.setSPData(n, s, p);
     c.ensureUnwindowed();
+    // Into its own channels the removal needs no complex work buffer.
+    QVERIFY(!c.m_windowComplex);
 
     std::vector<Ipp32fc> in(2 * n + 3), out(2 * n + 3);
     std::memcpy(static_cast<void*>(in.data() + 1), s.constData(), sizeof(Ipp32fc) * n);

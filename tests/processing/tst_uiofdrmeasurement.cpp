@@ -173,6 +173,9 @@ private slots:
     void zeroPointsLeaveNoData();
     void processingStartOfOtherFrames();
     void continuousFrame();
+    void resultsHoldNoSpareCapacity();
+    void resultBuffersSwap_data();
+    void resultBuffersSwap();
     void spikeFramePass();
     void displayEndAtProcessedEnd();
     void displayBeyondProcessedWarnsOnce();
@@ -442,6 +445,76 @@ void TestUiOfdrMeasurement::continuousFrame()
     QVERIFY(sameFloats(got.amplitude, wantSecond.amplitude));
     QCOMPARE(got.locations, wantSecond.locations);
     QVERIFY(!sameFloats(got.amplitude, want.amplitude));
+}
+
+void TestUiOfdrMeasurement::resultsHoldNoSpareCapacity()
+{
+    // A vector of a power of two points would otherwise grow to twice that.
+    using T = TraceInternals;
+    SyntheticFibre f = spikeFibre();
+    f.n = 65536;
+    f.displayStartIndex = 0;
+    f.displayEndIndex = 65536;
+    UiOfdrMeasurement t;
+    load(t, makeSyntheticFrame(f));
+    const Results r = pass(t);
+    auto const& kept = T::of(t, &T::m_results);
+    for (QVector<float> const* v : {&kept.amplitude, &kept.rl, &kept.il})
+        QCOMPARE(v->capacity(), v->size());
+    QCOMPARE(kept.rl.size(), 65536);
+    for (QVector<float> const* v : {&r.amplitude, &r.rl, &r.il}) {
+        QCOMPARE(v->size(), 65536);
+        QCOMPARE(v->capacity(), 65536);
+    }
+}
+
+void TestUiOfdrMeasurement::resultBuffersSwap_data()
+{
+    QTest::addColumn<int>("otherPoints");
+    QTest::addColumn<bool>("swapped");
+    QTest::newRow("same size") << 60000 << true;
+    QTest::newRow("other holds fewer points") << 30000 << false;
+}
+
+void TestUiOfdrMeasurement::resultBuffersSwap()
+{
+    // The set a trace's pass touched goes to the next trace processed, and
+    // neither trace's results change for it.
+    QFETCH(int, otherPoints);
+    QFETCH(bool, swapped);
+    using T = TraceInternals;
+    SyntheticFibre fa = spikeFibre();
+    fa.n = otherPoints;
+    fa.displayEndIndex = otherPoints - 1000;
+    SyntheticFibre fb = spikeFibre();
+    fb.spikes = {{2.0, -45.0}};
+    const SyntheticFrame frameA = makeSyntheticFrame(fa);
+    const SyntheticFrame frameB = makeSyntheticFrame(fb);
+    UiOfdrMeasurement refA, refB;
+    load(refA, frameA);
+    load(refB, frameB);
+    const Results wantA = pass(refA);
+    const Results wantB = pass(refB);
+
+    UiOfdrMeasurement a, b;
+    load(a, frameA);
+    pass(a);
+    load(b, frameB);
+    float* const touched = T::of(a, &T::m_linearAmplitude).get();
+    b.swapResultBuffers(a);
+    QCOMPARE(T::of(b, &T::m_linearAmplitude).get() == touched, swapped);
+    const Results gotB = pass(b);
+    QVERIFY(sameFloats(gotB.amplitude, wantB.amplitude));
+    QVERIFY(sameFloats(gotB.rl, wantB.rl));
+    QVERIFY(sameFloats(gotB.il, wantB.il));
+    QCOMPARE(gotB.locations, wantB.locations);
+
+    a.swapResultBuffers(b);
+    const Results gotA = pass(a);
+    QVERIFY(sameFloats(gotA.amplitude, wantA.amplitude));
+    QVERIFY(sameFloats(gotA.rl, wantA.rl));
+    QVERIFY(sameFloats(gotA.il, wantA.il));
+    QCOMPARE(gotA.locations, wantA.locations);
 }
 
 void TestUiOfdrMeasurement::spikeFramePass()

@@ -1,0 +1,27 @@
+#pragma once
+// The vectors a trace is read out into for the plots, kept between frames:
+// a set the plots have let go of is filled again, so that a steady stream of
+// frames touches no fresh pages, while a set the plots still hold is never
+// written. Two sets cover one slot's frame following another; with the
+// plots holding both, a new set is started and the older one is left to
+// the plots.
+
+#include <QVector>
+
+class ReadOutBuffers {
+public:
+    struct Set {
+        QVector<float> amplitude;
+        QVector<float> rl;
+        QVector<float> il;
+    };
+
+    // A set nobody else holds, to be filled and handed on.
+    Set& next();
+
+private:
+    static bool free(Set const& set);
+
+    Set m_sets[2];
+    int m_last = 1;
+};
