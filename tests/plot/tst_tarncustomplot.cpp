@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotLayout.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlot.h"
 
@@ -137,18 +138,7 @@ private slots:
 
 private:
     // A shown plot of fixed size with both axes 0..100, laid out.
-    static void layOut(TarnCustomPlot& plot)
-    {
-        plot.setFixedSize(600, 400);
-        plot.show();
-        // Showing resizes the plot, which replots it from the event loop: let that pass first.
-        if (!QTest::qWaitForWindowExposed(&plot))
-            qFatal("plot window not exposed");
-        QCoreApplication::processEvents();
-        plot.xAxis->setRange(0, 100);
-        plot.yAxis->setRange(0, 100);
-        plot.replot();
-    }
+    static void layOut(TarnCustomPlot& plot) { zeftest::layOutPlot(plot); }
 };
 
 void TstTarnCustomPlot::metaObjectOrder()

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotLayout.h"
 #include "QCPBackendGraph.h"
 #include "ZEFCustomPlot.h"
 
@@ -69,11 +70,7 @@ private:
     static void layOut(TestZefPlot& plot)
     {
         plot.setupGraph(QStringList{"a", "b"}, "t", "x", "y", TarnCustomPlot::Backend64Nonsequential);
-        plot.setFixedSize(600, 400);
-        plot.show();
-        if (!QTest::qWaitForWindowExposed(&plot))
-            qFatal("plot window not exposed");
-        QCoreApplication::processEvents();
+        zeftest::showPlot(plot);
         plot.data_set_request(0, QVector<double>{0, 50, 100}, QVector<double>{0, 10, 5}, true, false);
         plot.data_set_request(1, QVector<double>{-20, 120}, QVector<double>{-30, 50}, true, false);
         plot.graphVisibility_set(1, false, false);
