@@ -133,6 +133,7 @@ private slots:
     void selectedAxisLineRestrictsDrag();
     void invalidCursorIndex();
     void legendAndAxisClicks();
+    void unlistedGraphHidesItsAxis();
     void connectionsMadeOncePerPlot();
     void workerRequestBeforeSetUp();
 
@@ -1000,6 +1001,19 @@ void TstTarnCustomPlot::invalidCursorIndex()
     QCOMPARE(line->start->coords(), QPointF(7, -1e250));
     QCOMPARE(line->end->coords(), QPointF(7, 1e250));
     ZEF_EXPECT_NO_LOG(log);
+}
+
+// With several y axes, a selection change shows only the axes of the visible
+// graphs the legend lists.
+void TstTarnCustomPlot::unlistedGraphHidesItsAxis()
+{
+    TarnCustomPlot plot;
+    plot.setupMultiAxisGraph(QStringList{"a", "b"}, {0, 1}, "t", "x", "y", "y2", TarnCustomPlot::Backend32);
+    zeftest::showPlot(plot);
+    plot.graph(1)->removeFromLegend();
+    plot.selectionChanged();
+    QVERIFY(plot.yAxis->visible());
+    QVERIFY(!plot.yAxis2->visible());
 }
 
 void TstTarnCustomPlot::legendAndAxisClicks()

@@ -61,6 +61,7 @@ private slots:
     void singleAxisClickDoesNotRescale();
     void doubleSelectionSharedByPlots();
     void legendSelect();
+    void unlistedGraphKeepsItsAxis();
     void connectToUI();
     void setDataForwards();
 
@@ -249,6 +250,19 @@ void TstZefCustomPlot::legendSelect()
     select(plot, plot.xAxis);
     QVERIFY(!plot.yAxis2->visible());
     QVERIFY(plot.yAxis->visible());
+}
+
+// Unlike the plain widget, a graph the legend does not list still shows the
+// y axis it is drawn on.
+void TstZefCustomPlot::unlistedGraphKeepsItsAxis()
+{
+    TestZefPlot plot;
+    plot.setupMultiAxisGraph(QStringList{"a", "b"}, {0, 1}, "t", "x", "y", "y2", TarnCustomPlot::Backend32);
+    zeftest::showPlot(plot);
+    plot.graph(1)->removeFromLegend();
+    plot.selectionChanged();
+    QVERIFY(plot.yAxis->visible());
+    QVERIFY(plot.yAxis2->visible());
 }
 
 void TstZefCustomPlot::connectToUI()
