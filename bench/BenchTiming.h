@@ -23,12 +23,15 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -272,6 +275,37 @@ inline int benchExitCode()
         names += " " + n;
     std::fprintf(stderr, "missed must:%s\n", names.c_str());
     return 1;
+}
+
+// Floats as the records store them: big-endian, in order (a channel's
+// interleaved re, im pairs).
+inline QByteArray bigEndianPayload(float const* values, int count)
+{
+    QByteArray out(count * 4, Qt::Uninitialized);
+    char* p = out.data();
+    for (int i = 0; i < count; ++i, p += 4) {
+        quint32 bits;
+        std::memcpy(&bits, &values[i], 4);
+        qToBigEndian<quint32>(bits, p);
+    }
+    return out;
+}
+
+// A save-and-load benchmark's two files (the subject's and the baseline's) in
+// a folder of their own.
+struct SaveLoadFiles {
+    QTemporaryDir dir;
+    QString file = dir.filePath("trace.ofdr");
+    QString raw = dir.filePath("raw.bin");
+};
+
+// Drops the info lines, as a success line of every save would swamp the output.
+inline void dropInfoLines()
+{
+    qInstallMessageHandler([](QtMsgType type, QMessageLogContext const&, QString const& msg) {
+        if (type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
 }
 
 // The bare work under saving and loading two channels: zlib level 7 of each

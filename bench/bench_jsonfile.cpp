@@ -12,12 +12,10 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 using datalib::Ipp32fcCpp;
 using datalib::Ipp32fcCppVector;
@@ -44,59 +42,48 @@ Ipp32fcCppVector channel(quint32 seed)
 
 QByteArray payloadOf(Ipp32fcCppVector const& v)
 {
-    QByteArray out(v.size() * 8, Qt::Uninitialized);
-    char* p = out.data();
+    std::vector<float> interleaved;
+    interleaved.reserve(size_t(v.size()) * 2);
     for (Ipp32fcCpp const& s : v) {
-        quint32 bits[2];
-        std::memcpy(&bits[0], &s.re, 4);
-        std::memcpy(&bits[1], &s.im, 4);
-        qToBigEndian<quint32>(bits[0], p);
-        qToBigEndian<quint32>(bits[1], p + 4);
-        p += 8;
+        interleaved.push_back(s.re);
+        interleaved.push_back(s.im);
     }
-    return out;
+    return zefbench::bigEndianPayload(interleaved.data(), int(interleaved.size()));
 }
 
 } // namespace
 
 int main()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    const QString file = dir.filePath("trace.ofdr");
-    const QString raw = dir.filePath("raw.bin");
     const Ipp32fcCppVector s = channel(1);
     const Ipp32fcCppVector p = channel(2);
+    const zefbench::SaveLoadFiles files;
+    if (!files.dir.isValid())
+        return 1;
+    zefbench::dropInfoLines();
     auto tree = datalib::makeShared<Json>();
     tree->set("s", datalib::makeShared<Json>(s));
     tree->set("p", datalib::makeShared<Json>(p));
     const QByteArray payloadS = payloadOf(s);
     const QByteArray payloadP = payloadOf(p);
 
-    // Informational success lines would swamp the output.
-    qInstallMessageHandler([](QtMsgType type, QMessageLogContext const&, QString const& msg) {
-        if (type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-
     bool ok = true;
     zefbench::ZlibBaseline base;
     auto save = [&] {
-        filelib::JsonFile out(file, false);
+        filelib::JsonFile out(files.file, false);
         out.dataSet(tree);
         ok = ok &&
              out.saveWithBinary(QJsonDocument::Indented, datalib::conversions::json::BinMapZlib7, false) == 0;
     };
-    auto saveBase = [&] { ok = ok && base.save(raw, payloadS, payloadP); };
+    auto saveBase = [&] { ok = ok && base.save(files.raw, payloadS, payloadP); };
     auto load = [&] {
-        filelib::JsonFile in(file, false);
+        filelib::JsonFile in(files.file, false);
         ok = ok && in.load() == 0;
         bool a = false, b = false;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("s", &a).size() == kSamples && a;
         ok = ok && in.data()->toValue<Ipp32fcCppVector>("p", &b).size() == kSamples && b;
     };
-    auto loadBase = [&] { ok = ok && base.load(raw, kSamples * 8, kSamples * 8); };
+    auto loadBase = [&] { ok = ok && base.load(files.raw, kSamples * 8, kSamples * 8); };
     // Once untimed: both files exist before any load.
     save();
     saveBase();
@@ -109,7 +96,8 @@ int main()
         return 1;
     }
     std::printf("two channels of %d samples, file %lld bytes (payload %d, zlib 7 %d)\n", kSamples,
-                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
+                static_cast<long long>(QFile(files.file).size()), payloadS.size() + payloadP.size(),
+                base.size());
     zefbench::printLegend(kRepetitions);
     const zefbench::Comparison saving{t[0], t[1]}, loading{t[2], t[3]};
     zefbench::printComparison("save vs zlib 7 + raw write", saving);

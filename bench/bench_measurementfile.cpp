@@ -12,12 +12,9 @@
 #include "UiOfdrMeasurement.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
-#include <QtEndian>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,35 +24,14 @@ namespace {
 constexpr int C_Repetitions = 5;
 constexpr int C_Points = 1 << 20;
 
-// Interleaved (re, im) floats as the big-endian payload of a record.
-QByteArray payloadOf(QVector<float> const& interleaved)
-{
-    QByteArray out(interleaved.size() * 4, Qt::Uninitialized);
-    char* p = out.data();
-    for (float v : interleaved) {
-        quint32 bits;
-        std::memcpy(&bits, &v, 4);
-        qToBigEndian<quint32>(bits, p);
-        p += 4;
-    }
-    return out;
-}
-
 } // namespace
 
 int main()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    const zefbench::SaveLoadFiles files;
+    if (!files.dir.isValid())
         return 1;
-    const QString file = dir.filePath("trace.ofdr");
-    const QString raw = dir.filePath("raw.bin");
-
-    // Success lines of every save would swamp the output.
-    qInstallMessageHandler([](QtMsgType type, QMessageLogContext const&, QString const& msg) {
-        if (type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    zefbench::dropInfoLines();
 
     zeftest::SyntheticFibre fibre;
     fibre.n = C_Points;
@@ -67,8 +43,10 @@ int main()
     trace.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
     if (!trace.hasData())
         return 1;
-    const QByteArray payloadS = payloadOf(frame.spData.sData());
-    const QByteArray payloadP = payloadOf(frame.spData.pData());
+    const QVector<float> s = frame.spData.sData();
+    const QVector<float> p = frame.spData.pData();
+    const QByteArray payloadS = zefbench::bigEndianPayload(s.constData(), s.size());
+    const QByteArray payloadP = zefbench::bigEndianPayload(p.constData(), p.size());
 
     bool ok = true;
     std::unique_ptr<UiOfdrMeasurement> copy;
@@ -77,13 +55,13 @@ int main()
     // buffers stay), and into a fresh one.
     UiOfdrMeasurement slot;
     const std::vector<std::function<void()>> runs = {
-        [&] { ok = ok && base.save(raw, payloadS, payloadP); },
-        [&] { ok = ok && base.load(raw, payloadS.size(), payloadP.size()); },
-        [&] { ok = ok && trace.writeToFile(file) == 0; },
-        [&] { ok = ok && slot.readFromFile(file, false) == 0; },
+        [&] { ok = ok && base.save(files.raw, payloadS, payloadP); },
+        [&] { ok = ok && base.load(files.raw, payloadS.size(), payloadP.size()); },
+        [&] { ok = ok && trace.writeToFile(files.file) == 0; },
+        [&] { ok = ok && slot.readFromFile(files.file, false) == 0; },
         [&] {
             UiOfdrMeasurement fresh;
-            ok = ok && fresh.readFromFile(file, false) == 0;
+            ok = ok && fresh.readFromFile(files.file, false) == 0;
         },
         [&] { copy = trace.detachedCopy(); }};
     // Once untimed: both files exist before any load, the slot holds a trace.
@@ -97,7 +75,8 @@ int main()
 
     std::printf("cores: %d\n", QThread::idealThreadCount());
     std::printf("trace of %d points per channel: file %lld bytes, payload %d, zlib 7 blocks %d\n", C_Points,
-                static_cast<long long>(QFile(file).size()), payloadS.size() + payloadP.size(), base.size());
+                static_cast<long long>(QFile(files.file).size()), payloadS.size() + payloadP.size(),
+                base.size());
     zefbench::printLegend(C_Repetitions);
     const zefbench::Comparison save{t[0], t[2]}, load{t[1], t[3]}, loadFresh{t[1], t[4]}, detach{t[0], t[5]};
     zefbench::printComparison("save vs zlib 7 + raw write", save);

@@ -146,6 +146,107 @@ QString keyText(keys::String const& key)
     return logSafe(key.toQString());
 }
 
+// Revision 1's samples; an element must be [real, imaginary, ...].
+bool appendComplexValues(Json::Array const& elements, Ipp32fcCppVector& out)
+{
+    out.reserve(int(elements.size()));
+    for (std::shared_ptr<Json> const& element : elements) {
+        if (!element || !element->isArray() || element->size() < 2)
+            return false;
+        const std::shared_ptr<Json> re = element->get(0);
+        const std::shared_ptr<Json> im = element->get(1);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        out.append(
+            Ipp32fcCpp(toFloat(re ? re->toValue<double>() : nan), toFloat(im ? im->toValue<double>() : nan)));
+    }
+    return true;
+}
+
+// Revision 1's values up to and with the first that is no number; the count decides.
+bool appendDoubleValues(Json::Array const& elements, QVector<double>& out)
+{
+    for (std::shared_ptr<Json> const& element : elements) {
+        bool ok = false;
+        out.append(element ? element->toValue<double>(&ok) : std::numeric_limits<double>::quiet_NaN());
+        if (!ok)
+            break;
+    }
+    return true;
+}
+
+// What sets the readers of the complex and the double vector records apart.
+template <typename Vector> struct VectorRecordReading {
+    bool (*appendValues)(Json::Array const& elements, Vector& out); // false: malformed
+    void (*appendPayload)(char const* in, int bytes, Vector& out);
+    bool textOnly;               // only a text "values" or "binMapFileId" is decoded
+    bool countWithError;         // how warnCount words a wrong count
+    char const* missingKey;      // %1: the key
+    char const* unknownRevision; // %1: the revision
+};
+
+const VectorRecordReading<Ipp32fcCppVector> C_ComplexReading = {
+    appendComplexValues,
+    appendComplexPayload,
+    false,
+    false,
+    "Given `BinMap` does not have expected key \"%1\".",
+    "Unexpected record revision: %1"};
+const VectorRecordReading<QVector<double>> C_DoubleReading = {
+    appendDoubleValues,
+    appendDoublePayload,
+    true,
+    true,
+    "ERROR Internal `BinMap` does not have expected key \"%1\".",
+    "ERROR Unexpected record revision: %1"};
+
+// Reads the "data" of a vector record of revision 1, 1L or 1XL into out:
+// C_ErrInvalidArgument (logged) when it cannot be read, C_ErrCorruptData
+// (logged) when its "count" is missing or differs from what was read.
+template <typename Vector>
+Error readVectorData(Json const& node, QString const& rev, VectorRecordReading<Vector> const& how,
+                     Vector& out)
+{
+    const JsonIndexWrapperConst data = node["data"];
+    bool countRead = false;
+    int count = -1;
+    const auto readCount = [&] { count = member(data["count"])->toValue<int>(&countRead); };
+    if (rev == QLatin1String("1")) {
+        const std::shared_ptr<Json const> values = member(data["values"]);
+        if (values->isArray() && !how.appendValues(*values->_arrayPtr(), out))
+            return C_ErrInvalidArgument;
+        readCount();
+    } else if (rev == QLatin1String("1L")) {
+        bool isText = false;
+        const keys::String text = member(data["values"])->toValue<keys::String>(&isText);
+        readCount();
+        if (isText || !how.textOnly) {
+            const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
+            appendCompressed(block, payloadLimit(count), out, how.appendPayload);
+        }
+    } else if (rev == QLatin1String("1XL")) {
+        bool isText = false;
+        const keys::String key = member(data["binMapFileId"])->toValue<keys::String>(&isText);
+        if (isText || !how.textOnly) {
+            const BinMap map = node.binMap();
+            if (!map.contains(key)) {
+                qWarning().noquote() << QString::fromLatin1(how.missingKey).arg(keyText(key));
+                return C_ErrInvalidArgument;
+            }
+            readCount();
+            appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, how.appendPayload);
+        } else {
+            readCount();
+        }
+    } else {
+        qWarning().noquote() << QString::fromLatin1(how.unknownRevision).arg(logSafe(rev));
+        return C_ErrInvalidArgument;
+    }
+    if (countRead && count == out.size())
+        return 0;
+    warnCount(out.size(), count, how.countWithError);
+    return C_ErrCorruptData;
+}
+
 } // namespace
 
 // ---- sample ------------------------------------------------------------------
@@ -322,52 +423,7 @@ Error loadEnvelope(Json const& node, Ipp32fcCppVector& out)
     const QelHeader header = headerNode->toValue<QelHeader>();
     // A different type is reported; the revision alone decides the layout.
     header.testRecordType(C_VectorType, true);
-    const JsonIndexWrapperConst data = node["data"];
-
-    bool countRead = false;
-    int count = -1;
-    if (header.recordRev == QLatin1String("1")) {
-        const std::shared_ptr<Json const> values = member(data["values"]);
-        if (values->isArray()) {
-            Json::Array const& elements = *values->_arrayPtr();
-            out.reserve(int(elements.size()));
-            for (std::shared_ptr<Json> const& element : elements) {
-                // An element must be [real, imaginary, ...]; anything else is malformed.
-                if (!element || !element->isArray() || element->size() < 2)
-                    return C_ErrInvalidArgument;
-                const std::shared_ptr<Json> re = element->get(0);
-                const std::shared_ptr<Json> im = element->get(1);
-                const double nan = std::numeric_limits<double>::quiet_NaN();
-                out.append(Ipp32fcCpp(toFloat(re ? re->toValue<double>() : nan),
-                                      toFloat(im ? im->toValue<double>() : nan)));
-            }
-        }
-    } else if (header.recordRev == QLatin1String("1L")) {
-        const keys::String text = member(data["values"])->toValue<keys::String>();
-        count = member(data["count"])->toValue<int>(&countRead);
-        const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
-        appendCompressed(block, payloadLimit(count), out, appendComplexPayload);
-    } else if (header.recordRev == QLatin1String("1XL")) {
-        const BinMap map = node.binMap();
-        const keys::String key = member(data["binMapFileId"])->toValue<keys::String>();
-        if (!map.contains(key)) {
-            qWarning().noquote()
-                << QStringLiteral("Given `BinMap` does not have expected key \"%1\".").arg(keyText(key));
-            return C_ErrInvalidArgument;
-        }
-        count = member(data["count"])->toValue<int>(&countRead);
-        appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, appendComplexPayload);
-    } else {
-        qWarning().noquote()
-            << QStringLiteral("Unexpected record revision: %1").arg(logSafe(header.recordRev));
-        return C_ErrInvalidArgument;
-    }
-    if (header.recordRev == QLatin1String("1"))
-        count = member(data["count"])->toValue<int>(&countRead);
-    if (countRead && count == out.size())
-        return 0;
-    warnCount(out.size(), count, false);
-    return C_ErrCorruptData;
+    return readVectorData(node, header.recordRev, C_ComplexReading, out);
 }
 
 } // namespace
@@ -494,54 +550,7 @@ bool loadDoubleVector(Json const& node, QVector<double>& out)
     const QelHeader header = member(node[jsonHeaderStringKey])->toValue<QelHeader>(&headerOk);
     if (!headerOk || !header.testRecordType(C_DoubleVectorType, true))
         return false;
-    const JsonIndexWrapperConst data = node["data"];
-    bool countRead = false;
-    int count = -1;
-    if (header.recordRev == QLatin1String("1")) {
-        const std::shared_ptr<Json const> values = member(data["values"]);
-        if (values->isArray()) {
-            for (std::shared_ptr<Json> const& element : *values->_arrayPtr()) {
-                bool ok = false;
-                out.append(element ? element->toValue<double>(&ok)
-                                   : std::numeric_limits<double>::quiet_NaN());
-                if (!ok)
-                    break;
-            }
-        }
-        count = member(data["count"])->toValue<int>(&countRead);
-    } else if (header.recordRev == QLatin1String("1L")) {
-        bool isText = false;
-        const keys::String text = member(data["values"])->toValue<keys::String>(&isText);
-        count = member(data["count"])->toValue<int>(&countRead);
-        if (isText) {
-            const QByteArray block = QByteArray::fromBase64(text.toQString().toLatin1());
-            appendCompressed(block, payloadLimit(count), out, appendDoublePayload);
-        }
-    } else if (header.recordRev == QLatin1String("1XL")) {
-        bool isText = false;
-        const keys::String key = member(data["binMapFileId"])->toValue<keys::String>(&isText);
-        if (isText) {
-            const BinMap map = node.binMap();
-            if (!map.contains(key)) {
-                qWarning().noquote() << QStringLiteral(
-                                            "ERROR Internal `BinMap` does not have expected key \"%1\".")
-                                            .arg(keyText(key));
-                return false;
-            }
-            count = member(data["count"])->toValue<int>(&countRead);
-            appendCompressed(*map.m_blobs.at(key), payloadLimit(count), out, appendDoublePayload);
-        } else {
-            count = member(data["count"])->toValue<int>(&countRead);
-        }
-    } else {
-        qWarning().noquote()
-            << QStringLiteral("ERROR Unexpected record revision: %1").arg(logSafe(header.recordRev));
-        return false;
-    }
-    if (countRead && count == out.size())
-        return true;
-    warnCount(out.size(), count, true);
-    return false;
+    return readVectorData(node, header.recordRev, C_DoubleReading, out) == 0;
 }
 
 } // namespace

@@ -63,59 +63,50 @@ template <typename Target> struct IntegerRule {
     }
 };
 
+// Numbers to double or float (a float narrows as numericCast does); the text
+// "NaN" reads as NaN, any other text fails.
+template <typename Target> struct FloatingRule {
+    Target result = std::numeric_limits<Target>::quiet_NaN();
+    bool ok = false;
+
+    template <typename V> void operator()(V const& value)
+    {
+        if constexpr (std::is_same<V, keys::String>::value)
+            ok = isNaNText(value);
+        else
+            result = _any_detail::numericCast<Target>(value, ok);
+    }
+};
+
+// The rule's result for the held value; ok tells whether the rule took it.
+template <typename Rule> auto applyRule(std::shared_ptr<Any> const& holder, Rule rule, bool* ok)
+{
+    visitHeld(holder, [&](auto const& value) { rule(value); });
+    if (ok)
+        *ok = rule.ok;
+    return rule.result;
+}
+
 } // namespace
 
 template <> double Json::toValue<double>(bool* ok) const
 {
-    double result = std::numeric_limits<double>::quiet_NaN();
-    bool success = false;
-    visitHeld(m_value, [&](auto const& value) {
-        using V = Plain<decltype(value)>;
-        if constexpr (std::is_same<V, keys::String>::value) {
-            success = isNaNText(value);
-        } else {
-            result = static_cast<double>(value);
-            success = true;
-        }
-    });
-    if (ok)
-        *ok = success;
-    return result;
+    return applyRule(m_value, FloatingRule<double>{}, ok);
 }
 
 template <> float Json::toValue<float>(bool* ok) const
 {
-    float result = std::numeric_limits<float>::quiet_NaN();
-    bool success = false;
-    visitHeld(m_value, [&](auto const& value) {
-        using V = Plain<decltype(value)>;
-        if constexpr (std::is_same<V, keys::String>::value) {
-            success = isNaNText(value);
-        } else {
-            result = _any_detail::numericCast<float>(value, success);
-        }
-    });
-    if (ok)
-        *ok = success;
-    return result;
+    return applyRule(m_value, FloatingRule<float>{}, ok);
 }
 
 template <> int Json::toValue<int>(bool* ok) const
 {
-    IntegerRule<int> rule{-1, -1};
-    visitHeld(m_value, [&](auto const& value) { rule(value); });
-    if (ok)
-        *ok = rule.ok;
-    return rule.result;
+    return applyRule(m_value, IntegerRule<int>{-1, -1}, ok);
 }
 
 template <> unsigned short Json::toValue<unsigned short>(bool* ok) const
 {
-    IntegerRule<unsigned short> rule{0, 0};
-    visitHeld(m_value, [&](auto const& value) { rule(value); });
-    if (ok)
-        *ok = rule.ok;
-    return rule.result;
+    return applyRule(m_value, IntegerRule<unsigned short>{0, 0}, ok);
 }
 
 template <> bool Json::toValue<bool>(bool* ok) const

@@ -357,6 +357,128 @@ QString packetName(quint16 type)
     }
 }
 
+// The properties a replica declares itself.
+int ownProperties(const QMetaObject& replica)
+{
+    return replica.propertyCount() - replica.propertyOffset();
+}
+
+// The index of a replica's first own method.
+int replicaMethodOffset()
+{
+    return QRemoteObjectReplica::staticMetaObject.methodCount();
+}
+
+// Each object's name, type name and signature.
+void walkObjectList(Cursor& c)
+{
+    const quint32 n = c.count(12, "object list");
+    for (quint32 i = 0; i < n && c.ok(); ++i) {
+        c.string();
+        c.string();
+        c.bytes();
+    }
+}
+
+// The value of every property, in declaration order.
+void walkInit(Cursor& c, const QMetaObject& replica)
+{
+    const int properties = ownProperties(replica);
+    const quint32 n = c.u32();
+    if (c.ok() && n != quint32(properties)) {
+        c.fail(QStringLiteral("%1 property values for %2 properties").arg(n).arg(properties));
+        return;
+    }
+    for (int i = 0; i < properties && c.ok(); ++i) {
+        const QMetaProperty property = replica.property(replica.propertyOffset() + i);
+        if (!walkVariant(c, property.userType(), 0))
+            c.failure.prepend(QString::fromLatin1(property.name()) + QStringLiteral(": "));
+    }
+}
+
+void walkPropertyChange(Cursor& c, const QMetaObject& replica, Verdict& verdict)
+{
+    const qint32 index = c.i32();
+    if (c.ok() && (index < 0 || index >= ownProperties(replica))) {
+        c.fail(QStringLiteral("no property %1").arg(index));
+        return;
+    }
+    const QMetaProperty property = replica.property(replica.propertyOffset() + index);
+    verdict.member += QLatin1Char(' ') + QString::fromLatin1(property.name());
+    walkVariant(c, property.userType(), 0);
+}
+
+// A signal of the replica with its arguments.
+void walkInvoke(Cursor& c, const QMetaObject& replica, Verdict& verdict)
+{
+    const int offset = replicaMethodOffset();
+    const qint32 call = c.i32();
+    const qint32 index = c.i32();
+    if (!c.ok())
+        return;
+    // The index first, then the sum: a peer's index may be any int.
+    const bool inRange = index >= 0 && index < replica.methodCount() - offset;
+    const int method = inRange ? offset + index : -1;
+    if (call != QMetaObject::InvokeMetaMethod || !inRange ||
+        replica.method(method).methodType() != QMetaMethod::Signal) {
+        c.fail(QStringLiteral("no signal %1 (call %2)").arg(index).arg(call));
+        return;
+    }
+    const QMetaMethod signal = replica.method(method);
+    verdict.member += QLatin1Char(' ') + QString::fromLatin1(signal.name());
+    // A source may send stale arguments after the signal's own (Qt
+    // shrinks its argument list incompletely); the node decodes them
+    // too but passes on only the signal's.
+    const quint32 n = c.count(5, "argument");
+    if (c.ok() && (n < quint32(signal.parameterCount()) || n > quint32(C_MaxArguments))) {
+        c.fail(QStringLiteral("%1 arguments for %2 parameters").arg(n).arg(signal.parameterCount()));
+        return;
+    }
+    // Stale arguments are those of the object's other signals.
+    QList<int> signalTypes;
+    if (int(n) > signal.parameterCount()) {
+        for (int i = offset; i < replica.methodCount(); ++i) {
+            const QMetaMethod other = replica.method(i);
+            for (int p = 0; other.methodType() == QMetaMethod::Signal && p < other.parameterCount(); ++p)
+                signalTypes << other.parameterType(p);
+        }
+    }
+    for (int i = 0; i < int(n) && c.ok(); ++i) {
+        if (!walkVariant(c, i < signal.parameterCount() ? signal.parameterType(i) : -1, 0, signalTypes))
+            c.failure.prepend(QStringLiteral("argument %1: ").arg(i + 1));
+    }
+    c.i32(); // serial id, unused for signals
+    const qint32 propertyIndex = c.i32();
+    if (c.ok() && (propertyIndex < -1 || propertyIndex >= ownProperties(replica)))
+        c.fail(QStringLiteral("no property %1").arg(propertyIndex));
+}
+
+// The serial id of the call answered and the value, which must be what one
+// of the object's slots returns.
+void walkInvokeReply(Cursor& c, const QMetaObject& replica, Verdict& verdict)
+{
+    verdict.serialId = c.i32();
+    if (!c.ok())
+        verdict.serialId = -1;
+    // Slots of the replica return pending calls: the source's return
+    // type is the pending reply's argument.
+    QList<int> returnTypes;
+    for (int i = replicaMethodOffset(); i < replica.methodCount(); ++i) {
+        const QMetaMethod slot = replica.method(i);
+        const QByteArray name = slot.typeName();
+        if (slot.methodType() == QMetaMethod::Slot && name.startsWith("QRemoteObjectPendingReply<")) {
+            const int t = QMetaType::type(name.mid(26, name.size() - 27).constData());
+            if (t != QMetaType::UnknownType)
+                returnTypes << t;
+        }
+    }
+    if (returnTypes.isEmpty()) {
+        c.fail(QStringLiteral("no slot returns a value"));
+        return;
+    }
+    walkVariant(c, -1, 0, returnTypes);
+}
+
 } // namespace
 
 LinkPacketCheck::LinkPacketCheck(const QList<const QMetaObject*>& replicas)
@@ -403,7 +525,6 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
             c.fail(QStringLiteral("unknown remote object"));
         return replica != nullptr;
     };
-    const int replicaMethodOffset = QRemoteObjectReplica::staticMetaObject.methodCount();
 
     switch (type) {
     case QtRemoteObjects::Handshake:
@@ -416,120 +537,29 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
         verdict.objectName = c.string(true);
         c.skip(1);
         break;
-    case QtRemoteObjects::ObjectList: {
-        const quint32 n = c.count(12, "object list");
-        for (quint32 i = 0; i < n && c.ok(); ++i) {
-            c.string();
-            c.string();
-            c.bytes();
-        }
+    case QtRemoteObjects::ObjectList:
+        walkObjectList(c);
         break;
-    }
-    case QtRemoteObjects::InitPacket: {
+    case QtRemoteObjects::InitPacket:
         verdict.objectName = c.string(true);
-        if (!findReplica())
-            break;
-        const int properties = replica->propertyCount() - replica->propertyOffset();
-        const quint32 n = c.u32();
-        if (c.ok() && n != quint32(properties)) {
-            c.fail(QStringLiteral("%1 property values for %2 properties").arg(n).arg(properties));
-            break;
-        }
-        for (int i = 0; i < properties && c.ok(); ++i) {
-            const QMetaProperty property = replica->property(replica->propertyOffset() + i);
-            if (!walkVariant(c, property.userType(), 0))
-                c.failure.prepend(QString::fromLatin1(property.name()) + QStringLiteral(": "));
-        }
+        if (findReplica())
+            walkInit(c, *replica);
         break;
-    }
-    case QtRemoteObjects::PropertyChangePacket: {
+    case QtRemoteObjects::PropertyChangePacket:
         verdict.objectName = c.string(true);
-        if (!findReplica())
-            break;
-        const qint32 index = c.i32();
-        const int properties = replica->propertyCount() - replica->propertyOffset();
-        if (c.ok() && (index < 0 || index >= properties)) {
-            c.fail(QStringLiteral("no property %1").arg(index));
-            break;
-        }
-        const QMetaProperty property = replica->property(replica->propertyOffset() + index);
-        verdict.member += QLatin1Char(' ') + QString::fromLatin1(property.name());
-        walkVariant(c, property.userType(), 0);
+        if (findReplica())
+            walkPropertyChange(c, *replica, verdict);
         break;
-    }
-    case QtRemoteObjects::InvokePacket: {
+    case QtRemoteObjects::InvokePacket:
         verdict.objectName = c.string(true);
-        if (!findReplica())
-            break;
-        const qint32 call = c.i32();
-        const qint32 index = c.i32();
-        if (!c.ok())
-            break;
-        // The index first, then the sum: a peer's index may be any int.
-        const bool inRange = index >= 0 && index < replica->methodCount() - replicaMethodOffset;
-        const int method = inRange ? replicaMethodOffset + index : -1;
-        if (call != QMetaObject::InvokeMetaMethod || !inRange ||
-            replica->method(method).methodType() != QMetaMethod::Signal) {
-            c.fail(QStringLiteral("no signal %1 (call %2)").arg(index).arg(call));
-            break;
-        }
-        const QMetaMethod signal = replica->method(method);
-        verdict.member += QLatin1Char(' ') + QString::fromLatin1(signal.name());
-        // A source may send stale arguments after the signal's own (Qt
-        // shrinks its argument list incompletely); the node decodes them
-        // too but passes on only the signal's.
-        const quint32 n = c.count(5, "argument");
-        if (c.ok() && (n < quint32(signal.parameterCount()) || n > quint32(C_MaxArguments))) {
-            c.fail(QStringLiteral("%1 arguments for %2 parameters").arg(n).arg(signal.parameterCount()));
-            break;
-        }
-        // Stale arguments are those of the object's other signals.
-        QList<int> signalTypes;
-        if (int(n) > signal.parameterCount()) {
-            for (int i = replicaMethodOffset; i < replica->methodCount(); ++i) {
-                const QMetaMethod other = replica->method(i);
-                for (int p = 0; other.methodType() == QMetaMethod::Signal && p < other.parameterCount(); ++p)
-                    signalTypes << other.parameterType(p);
-            }
-        }
-        for (int i = 0; i < int(n) && c.ok(); ++i) {
-            if (!walkVariant(c, i < signal.parameterCount() ? signal.parameterType(i) : -1, 0, signalTypes))
-                c.failure.prepend(QStringLiteral("argument %1: ").arg(i + 1));
-        }
-        c.i32(); // serial id, unused for signals
-        const qint32 propertyIndex = c.i32();
-        const int properties = replica->propertyCount() - replica->propertyOffset();
-        if (c.ok() && (propertyIndex < -1 || propertyIndex >= properties))
-            c.fail(QStringLiteral("no property %1").arg(propertyIndex));
+        if (findReplica())
+            walkInvoke(c, *replica, verdict);
         break;
-    }
-    case QtRemoteObjects::InvokeReplyPacket: {
+    case QtRemoteObjects::InvokeReplyPacket:
         verdict.objectName = c.string(true);
-        if (!findReplica())
-            break;
-        verdict.serialId = c.i32(); // the call it answers
-        if (!c.ok())
-            verdict.serialId = -1;
-        // The value must be what one of the object's slots returns.
-        // Slots of the replica return pending calls: the source's return
-        // type is the pending reply's argument.
-        QList<int> returnTypes;
-        for (int i = replicaMethodOffset; i < replica->methodCount(); ++i) {
-            const QMetaMethod slot = replica->method(i);
-            const QByteArray name = slot.typeName();
-            if (slot.methodType() == QMetaMethod::Slot && name.startsWith("QRemoteObjectPendingReply<")) {
-                const int t = QMetaType::type(name.mid(26, name.size() - 27).constData());
-                if (t != QMetaType::UnknownType)
-                    returnTypes << t;
-            }
-        }
-        if (returnTypes.isEmpty()) {
-            c.fail(QStringLiteral("no slot returns a value"));
-            break;
-        }
-        walkVariant(c, -1, 0, returnTypes);
+        if (findReplica())
+            walkInvokeReply(c, *replica, verdict);
         break;
-    }
     default:
         c.fail(QStringLiteral("unknown packet type"));
         break;

@@ -906,6 +906,11 @@ void TarnCustomPlot::selectionChanged()
     if (!m_legendMaximized)
         return;
 
+    takeLegendClicks({});
+}
+
+void TarnCustomPlot::takeLegendClicks(LegendClicks options)
+{
     const bool multiAxis = !m_yAxisSelections.isEmpty();
     yAxis2->setVisible(false);
     if (multiAxis)
@@ -913,10 +918,14 @@ void TarnCustomPlot::selectionChanged()
     for (int i = 0; i < graphCount(); ++i) {
         QCPGraph* g = graph(i);
         QCPPlottableLegendItem* item = g ? legend->itemWithPlottable(g) : nullptr;
-        if (!item)
+        if (!g || (!item && !options.unlistedAxes))
             continue;
-        if (item->selected()) {
-            toggleGraphByLegend(g);
+        if (item && item->selected()) {
+            if (options.toggle) {
+                toggleGraphByLegend(g);
+                if (options.reportEach)
+                    graphVisibility_read_request();
+            }
             item->setSelected(false);
         }
         if (multiAxis && g->visible())

@@ -228,6 +228,15 @@ protected:
     void selectWholeAxes();
     // Hides a check-marked graph and drops the mark, or shows an unmarked one with it.
     void toggleGraphByLegend(QCPGraph* graph);
+    // How takeLegendClicks treats the graphs.
+    struct LegendClicks {
+        bool toggle = true;        // a clicked item toggles its graph...
+        bool reportEach = false;   // ...and each toggle reports every graph's visibility
+        bool unlistedAxes = false; // a graph without legend item keeps its y axis shown too
+    };
+    // Unselects the clicked legend items, toggling their graphs as options
+    // says; with several y axes only the y axes of visible graphs stay shown.
+    void takeLegendClicks(LegendClicks options);
     bool anyAxisLineSelected() const;
     // The event position, rounded to whole pixels, on the bottom x or left y axis.
     double eventPositionFor(QMouseEvent* event, int cursorIndex) const;

@@ -106,22 +106,9 @@ void ZEFCustomPlot::selectionChanged()
     if (anyPartSelected(yAxis2))
         yAxis2->setSelectedParts(C_AllAxisParts);
 
-    const bool multiAxis = !m_yAxisSelections.isEmpty();
-    yAxis2->setVisible(false);
-    if (multiAxis)
-        yAxis->setVisible(false);
-    for (int i = 0; i < graphCount(); ++i) {
-        QCPGraph* g = graph(i);
-        if (!g)
-            continue;
-        if (QCPPlottableLegendItem* item = legend->itemWithPlottable(g); item && item->selected()) {
-            if (m_allowLegendSelect) {
-                toggleGraphByLegend(g);
-                graphVisibility_read_request();
-            }
-            item->setSelected(false);
-        }
-        if (multiAxis && g->visible())
-            (g->valueAxis() == yAxis ? yAxis : yAxis2)->setVisible(true);
-    }
+    LegendClicks clicks;
+    clicks.toggle = m_allowLegendSelect;
+    clicks.reportEach = true;
+    clicks.unlistedAxes = true;
+    takeLegendClicks(clicks);
 }

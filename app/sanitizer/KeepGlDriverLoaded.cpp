@@ -1,10 +1,10 @@
 // Sanitizer builds only: the program's exit is checked for leaks by the
 // end-to-end tests, and Mesa's software driver, unloaded when the display
 // closes, would leave its one-time blocks unnamed and unsuppressible.
-#include "GlDriverPin.h"
+#include "PinGlDriver.h"
 
 namespace {
 
-const bool s_pinned = (zeftest::pinGlDriver(), true);
+const bool s_pinned = (qtlib::pinGlDriver(), true);
 
 } // namespace

@@ -3,11 +3,11 @@
 #include "BinMapFile.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "TempFolder.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -141,14 +141,11 @@ public:
 
 } // namespace
 
-class TstBinMapFile : public QObject {
+class TstBinMapFile : public QObject, zeftest::TempFolder {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
-    QString path(QString const& name) const { return m_tmp.filePath(name); }
-
 private slots:
-    void init() { QVERIFY(m_tmp.isValid()); }
+    void init() { QVERIFY(folderReady()); }
 
     // ---- image ----------------------------------------------------------
 
@@ -373,7 +370,7 @@ private slots:
     void relativeNameIsLoggedAsSet()
     {
         const QString old = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_tmp.path()));
+        QVERIFY(QDir::setCurrent(folder()));
         zeftest::LogCapture cap;
         BinMapFile f;
         const datalib::Error e = f.save("rel.tarnbinmap");
@@ -409,7 +406,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(uint, code);
         QFETCH(QString, warning);
-        QVERIFY(QDir(m_tmp.path()).mkpath("adir"));
+        QVERIFY(QDir(folder()).mkpath("adir"));
         QVERIFY(writeFile(path("plain"), "p"));
         BinMapFile f;
         f.data()->set("keep", "me");
@@ -434,8 +431,8 @@ private slots:
         BinMapFile f;
         zeftest::LogCapture cap;
         QCOMPARE(f.loadFilePath(p), datalib::Error(141));
-        ZEF_EXPECT_LOG(
-            cap, {{QtWarningMsg, "Unable to open file in read mode at path:   " + quoted(m_tmp.path())}});
+        ZEF_EXPECT_LOG(cap,
+                       {{QtWarningMsg, "Unable to open file in read mode at path:   " + quoted(folder())}});
         QVERIFY(!f.file().isOpen());
         QVERIFY(QFile::remove(p));
     }
@@ -457,7 +454,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, warning);
-        QVERIFY(QDir(m_tmp.path()).mkpath("adir"));
+        QVERIFY(QDir(folder()).mkpath("adir"));
         QVERIFY(writeFile(path("plain"), "p"));
         BinMapFile f;
         zeftest::LogCapture cap;
@@ -493,7 +490,7 @@ private slots:
 
     void shortWriteKeepsEarlierFile()
     {
-        QVERIFY(QDir(m_tmp.path()).mkpath("cut"));
+        QVERIFY(QDir(folder()).mkpath("cut"));
         const QString p = path("cut/cut.tarnbinmap");
         QVERIFY(writeFile(p, "earlier content"));
         BinMapFile f;
@@ -631,7 +628,7 @@ private slots:
         t.dataSetResult = 5;
         zeftest::LogCapture cap;
         QCOMPARE(t.loadWithDefault(path("missing"), BinMap()), datalib::Error(67));
-        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + quoted(m_tmp.path())},
+        ZEF_EXPECT_LOG(cap, {{QtWarningMsg, "File does not exist at path:   " + quoted(folder())},
                              {QtWarningMsg, "ERROR while setting default value after failed file load: 5"}});
     }
 

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotLayout.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlot.h"
 #include "TarnPaintBuffer.h"
@@ -145,23 +146,13 @@ private slots:
     void selectedAxisLineRestrictsDrag();
     void invalidCursorIndex();
     void legendAndAxisClicks();
+    void unlistedGraphHidesItsAxis();
     void connectionsMadeOncePerPlot();
     void workerRequestBeforeSetUp();
 
 private:
     // A shown plot of fixed size with both axes 0..100, laid out.
-    static void layOut(TarnCustomPlot& plot)
-    {
-        plot.setFixedSize(600, 400);
-        plot.show();
-        // Showing resizes the plot, which replots it from the event loop: let that pass first.
-        if (!QTest::qWaitForWindowExposed(&plot))
-            qFatal("plot window not exposed");
-        QCoreApplication::processEvents();
-        plot.xAxis->setRange(0, 100);
-        plot.yAxis->setRange(0, 100);
-        plot.replot();
-    }
+    static void layOut(TarnCustomPlot& plot) { zeftest::layOutPlot(plot); }
 };
 
 void TstTarnCustomPlot::metaObjectOrder()
@@ -1105,6 +1096,19 @@ void TstTarnCustomPlot::invalidCursorIndex()
     QCOMPARE(line->start->coords(), QPointF(7, -1e250));
     QCOMPARE(line->end->coords(), QPointF(7, 1e250));
     ZEF_EXPECT_NO_LOG(log);
+}
+
+// With several y axes, a selection change shows only the axes of the visible
+// graphs the legend lists.
+void TstTarnCustomPlot::unlistedGraphHidesItsAxis()
+{
+    TarnCustomPlot plot;
+    plot.setupMultiAxisGraph(QStringList{"a", "b"}, {0, 1}, "t", "x", "y", "y2", TarnCustomPlot::Backend32);
+    zeftest::showPlot(plot);
+    plot.graph(1)->removeFromLegend();
+    plot.selectionChanged();
+    QVERIFY(plot.yAxis->visible());
+    QVERIFY(!plot.yAxis2->visible());
 }
 
 void TstTarnCustomPlot::legendAndAxisClicks()

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotLayout.h"
 #include "QCPBackendGraph.h"
 #include "TarnCustomPlotTouch.h"
 
@@ -112,14 +113,7 @@ private:
     static void layOut(TarnCustomPlotTouch& plot, TarnCustomPlot::Backend backend = TarnCustomPlot::Backend32)
     {
         plot.setupGraph(QStringList{"a", "b"}, "t", "x", "y", backend);
-        plot.setFixedSize(600, 400);
-        plot.show();
-        if (!QTest::qWaitForWindowExposed(&plot))
-            qFatal("plot window not exposed");
-        QCoreApplication::processEvents();
-        plot.xAxis->setRange(0, 100);
-        plot.yAxis->setRange(0, 100);
-        plot.replot();
+        zeftest::layOutPlot(plot);
     }
     static QPointF centre(TarnCustomPlotTouch& plot) { return plot.axisRect()->rect().center(); }
 };

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "MetaMethods.h"
+#include "PlotLayout.h"
 #include "QCPBackendGraph.h"
 #include "ZEFCustomPlot.h"
 
@@ -60,6 +61,7 @@ private slots:
     void singleAxisClickDoesNotRescale();
     void doubleSelectionSharedByPlots();
     void legendSelect();
+    void unlistedGraphKeepsItsAxis();
     void connectToUI();
     void setDataForwards();
 
@@ -69,11 +71,7 @@ private:
     static void layOut(TestZefPlot& plot)
     {
         plot.setupGraph(QStringList{"a", "b"}, "t", "x", "y", TarnCustomPlot::Backend64Nonsequential);
-        plot.setFixedSize(600, 400);
-        plot.show();
-        if (!QTest::qWaitForWindowExposed(&plot))
-            qFatal("plot window not exposed");
-        QCoreApplication::processEvents();
+        zeftest::showPlot(plot);
         plot.data_set_request(0, QVector<double>{0, 50, 100}, QVector<double>{0, 10, 5}, true, false);
         plot.data_set_request(1, QVector<double>{-20, 120}, QVector<double>{-30, 50}, true, false);
         plot.graphVisibility_set(1, false, false);
@@ -252,6 +250,19 @@ void TstZefCustomPlot::legendSelect()
     select(plot, plot.xAxis);
     QVERIFY(!plot.yAxis2->visible());
     QVERIFY(plot.yAxis->visible());
+}
+
+// Unlike the plain widget, a graph the legend does not list still shows the
+// y axis it is drawn on.
+void TstZefCustomPlot::unlistedGraphKeepsItsAxis()
+{
+    TestZefPlot plot;
+    plot.setupMultiAxisGraph(QStringList{"a", "b"}, {0, 1}, "t", "x", "y", "y2", TarnCustomPlot::Backend32);
+    zeftest::showPlot(plot);
+    plot.graph(1)->removeFromLegend();
+    plot.selectionChanged();
+    QVERIFY(plot.yAxis->visible());
+    QVERIFY(plot.yAxis2->visible());
 }
 
 void TstZefCustomPlot::connectToUI()

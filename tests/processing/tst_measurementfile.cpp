@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "PeakResident.h"
 #include "SyntheticFrame.h"
+#include "TempFolder.h"
 #include "TestFiles.h"
 #include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
 #include <QtTest>
@@ -227,15 +227,11 @@ void writeAll(QString const& path, QByteArray const& bytes)
 
 Q_DECLARE_METATYPE(Layout)
 
-class tst_MeasurementFile : public QObject {
+class tst_MeasurementFile : public QObject, zeftest::TempFolder {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    QString path(QString const& name) const { return m_dir.filePath(name); }
-
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(folderReady()); }
 
     void writtenFileHoldsEveryKey()
     {
@@ -1156,7 +1152,7 @@ private slots:
         QCOMPARE(code, -1);
         EXPECT_OWN_LOG(cap, {{QtCriticalMsg, C_Write + " - Unable to write file: " + file}});
         QCOMPARE(readAll(file), before);
-        QCOMPARE(QDir(m_dir.path()).entryList({"keep.ofdr*"}, QDir::Files), QStringList{"keep.ofdr"});
+        QCOMPARE(QDir(folder()).entryList({"keep.ofdr*"}, QDir::Files), QStringList{"keep.ofdr"});
 
         // A folder that cannot be made.
         const QString blocked = path("keep.ofdr/inside.ofdr");

@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "SyntheticFrame.h"
+#include "TempFolder.h"
 #include "TraceInternals.h"
 #include "UiOfdrMeasurement.h"
 #include "UnitConversion.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -110,15 +110,11 @@ void processed(UiOfdrMeasurement& t, zeftest::SyntheticFibre const& fibre)
 
 } // namespace
 
-class tst_MeasurementTsv : public QObject {
+class tst_MeasurementTsv : public QObject, zeftest::TempFolder {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    QString path(QString const& name) const { return m_dir.filePath(name); }
-
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(folderReady()); }
 
     void smallTransmissionTrace()
     {
@@ -419,7 +415,7 @@ private slots:
                                         "double, double) - Unable to write file: " +
                                             file}});
         QCOMPARE(lines(file), before);
-        QCOMPARE(QDir(m_dir.path()).entryList({"earlier.tsv*"}, QDir::Files), QStringList{"earlier.tsv"});
+        QCOMPARE(QDir(folder()).entryList({"earlier.tsv*"}, QDir::Files), QStringList{"earlier.tsv"});
     }
 };
 

@@ -1,12 +1,10 @@
 #pragma once
+// The suites keep the GL driver loaded as the program's sanitizer build does.
+
+#include "PinGlDriver.h"
 
 namespace zeftest {
 
-// Mesa unloads its software GL driver when the display closes; LeakSanitizer
-// then reports the driver's one-time allocations from an "unknown module",
-// beyond the reach of the suppressions by library. Loading the driver once
-// more with RTLD_NODELETE keeps it mapped until exit, so its allocations are
-// attributed to it and suppressed. Does nothing where the driver is absent.
-void pinGlDriver();
+using qtlib::pinGlDriver;
 
 } // namespace zeftest

@@ -1,10 +1,10 @@
-#include "GlDriverPin.h"
+#include "PinGlDriver.h"
 
 #include <dlfcn.h>
 
 #include <initializer_list>
 
-namespace zeftest {
+namespace qtlib {
 
 void pinGlDriver()
 {
@@ -15,4 +15,4 @@ void pinGlDriver()
     }
 }
 
-} // namespace zeftest
+} // namespace qtlib
