@@ -643,10 +643,14 @@ void TstTarnCustomPlot::blankBuffersKeepTheirFill()
     setUp(bare);
     bare.enableCursor(false, 0);
     if (how == 1) {
+        // The offscreen platform remarks on fixed sizes; that is all it may say.
+        zeftest::LogCapture platform;
         plot.setFixedSize(500, 300);
         bare.setFixedSize(500, 300);
         QCoreApplication::processEvents();
         bare.replot();
+        for (zeftest::LogLine const& line : platform.take())
+            QCOMPARE(line.text, QStringLiteral("This plugin does not support propagateSizeHints()"));
     }
     band->setVisible(false);
     plot.enableCursor(false, 0); // replots
