@@ -20,6 +20,33 @@ int keepEvery(double q)
     return r >= 1.0 && r < 2147483648.0 ? static_cast<int>(r) : 1;
 }
 
+// QCPAxis::coordToPixel of a linear axis that is not reversed, the same
+// operations in the same order (so the same pixels) without a library call
+// and its branches per point.
+struct LinearPixels {
+    explicit LinearPixels(const QCPAxis* axis)
+        : lower(axis->range().lower), size(axis->range().upper - axis->range().lower),
+          horizontal(axis->orientation() == Qt::Horizontal),
+          origin(horizontal ? axis->axisRect()->rect().left() : axis->axisRect()->rect().bottom()),
+          extent(horizontal ? axis->axisRect()->rect().width() : axis->axisRect()->rect().height())
+    {
+    }
+    static bool applies(const QCPAxis* axis)
+    {
+        return axis->scaleType() == QCPAxis::stLinear && !axis->rangeReversed() && axis->axisRect();
+    }
+    double operator()(double value) const
+    {
+        const double offset = (value - lower) / size * extent;
+        return horizontal ? offset + origin : origin - offset;
+    }
+    double lower;
+    double size;
+    bool horizontal;
+    double origin;
+    double extent;
+};
+
 // QCPGraph::dataToLines into a vector that keeps its capacity.
 void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QVector<QCPGraphData>& data,
                   QVector<QPointF>& out)
@@ -28,6 +55,16 @@ void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QVecto
     const QCPGraphData* in = data.constData();
     QPointF* o = out.data();
     const bool vertical = keyAxis->orientation() == Qt::Vertical;
+    if (LinearPixels::applies(keyAxis) && LinearPixels::applies(valueAxis)) {
+        const LinearPixels keyPixel(keyAxis);
+        const LinearPixels valuePixel(valueAxis);
+        for (int i = 0, n = data.size(); i < n; ++i) {
+            const double k = keyPixel(in[i].key);
+            const double v = valuePixel(in[i].value);
+            o[i] = vertical ? QPointF(v, k) : QPointF(k, v);
+        }
+        return;
+    }
     for (int i = 0, n = data.size(); i < n; ++i) {
         const double k = keyAxis->coordToPixel(in[i].key);
         const double v = valueAxis->coordToPixel(in[i].value);
