@@ -91,6 +91,31 @@ QStringList names(int n)
     return list;
 }
 
+// One graph, a red cursor at 1 and, for the band tests, a green band
+// on the background layer.
+void setUpCursorPlot(TarnCustomPlot& plot)
+{
+    plot.setupGraph(names(1), "t", "x", "y", TarnCustomPlot::Backend32);
+    zeftest::layOutPlot(plot);
+    plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60, 20}, false);
+    plot.xAxis->setRange(0, 4);
+    TarnCustomPlot::CustomPlotDescription d;
+    d.position = 1;
+    d.pen = QPen(Qt::red, 3);
+    plot.addCursor(d);
+}
+
+QCPItemRect* addBand(TarnCustomPlot& plot)
+{
+    auto* band = new QCPItemRect(&plot);
+    band->setLayer(QStringLiteral("background"));
+    band->setPen(Qt::NoPen);
+    band->setBrush(QColor(0, 180, 0, 40));
+    band->topLeft->setCoords(0.5, 1e4);
+    band->bottomRight->setCoords(1.5, -1e4);
+    return band;
+}
+
 QMouseEvent mouseEvent(QEvent::Type type, QPointF pos, Qt::MouseButtons buttons = Qt::LeftButton)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -537,20 +562,8 @@ void TstTarnCustomPlot::cursorLayersRedrawAlone()
     QFETCH(int, setting);
     QFETCH(bool, full);
     TestPlot plot;
-    plot.setupGraph(names(1), "t", "x", "y", TarnCustomPlot::Backend32);
-    layOut(plot);
-    plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60, 20}, false);
-    plot.xAxis->setRange(0, 4);
-    TarnCustomPlot::CustomPlotDescription d;
-    d.position = 1;
-    d.pen = QPen(Qt::red, 3);
-    plot.addCursor(d);
-    auto* band = new QCPItemRect(&plot);
-    band->setLayer(QStringLiteral("background"));
-    band->setPen(Qt::NoPen);
-    band->setBrush(QColor(0, 180, 0, 40));
-    band->topLeft->setCoords(0.5, 1e4);
-    band->bottomRight->setCoords(1.5, -1e4);
+    setUpCursorPlot(plot);
+    QCPItemRect* band = addBand(plot);
     auto* probe = new DrawProbe(&plot);
     probe->start->setCoords(0, 0);
     probe->end->setCoords(4, 100);
@@ -607,32 +620,13 @@ void TstTarnCustomPlot::blankBuffersKeepTheirFill_data()
 void TstTarnCustomPlot::blankBuffersKeepTheirFill()
 {
     QFETCH(int, how);
-    auto setUp = [](TestPlot& plot) {
-        plot.setupGraph(names(1), "t", "x", "y", TarnCustomPlot::Backend32);
-        layOut(plot);
-        plot.setData(0, 0.0, 1.0, QVector<float>{10, 80, 30, 60, 20}, false);
-        plot.xAxis->setRange(0, 4);
-        TarnCustomPlot::CustomPlotDescription d;
-        d.position = 1;
-        d.pen = QPen(Qt::red, 3);
-        plot.addCursor(d);
-    };
-    auto addBand = [](TestPlot& plot) {
-        auto* band = new QCPItemRect(&plot);
-        band->setLayer(QStringLiteral("background"));
-        band->setPen(Qt::NoPen);
-        band->setBrush(QColor(0, 180, 0, 40));
-        band->topLeft->setCoords(0.5, 1e4);
-        band->bottomRight->setCoords(1.5, -1e4);
-        return band;
-    };
     auto composed = [](TestPlot& plot) {
         QImage image;
         plot.composeBuffers(image);
         return image;
     };
     TestPlot plot;
-    setUp(plot);
+    setUpCursorPlot(plot);
     QCPItemRect* band = addBand(plot);
     plot.replot();
     QCOMPARE(plot.bufferFills().size(), 4);
@@ -640,7 +634,7 @@ void TstTarnCustomPlot::blankBuffersKeepTheirFill()
 
     // A reference that never showed them.
     TestPlot bare;
-    setUp(bare);
+    setUpCursorPlot(bare);
     bare.enableCursor(false, 0);
     if (how == 1) {
         // The offscreen platform remarks on fixed sizes; that is all it may say.

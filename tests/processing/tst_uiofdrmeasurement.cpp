@@ -1046,10 +1046,7 @@ void TestUiOfdrMeasurement::detachedCopyOfEmptyTrace()
 
 void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource_data()
 {
-    QTest::addColumn<bool>("windowed");
-    QTest::addColumn<int>("type");
-    QTest::newRow("windowed transmission") << true << 1;
-    QTest::newRow("unwindowed reflection") << false << 0;
+    detachedCopy_data();
 }
 
 void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource()
