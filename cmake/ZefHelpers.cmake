@@ -20,6 +20,18 @@ function(zef_add_folder_library target)
     return()
   endif()
   add_library(${target} STATIC ${srcs} ${L_EXTRA_SOURCES})
+  # Moc runs again when the folder gains or loses a file: with Ninja it
+  # otherwise waits for a change to a file it already read, and a new
+  # header's class goes unlinked in an existing build folder.
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${srcs}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${srcs}")
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                               ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
