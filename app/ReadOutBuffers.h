@@ -4,7 +4,8 @@
 // frames touches no fresh pages, while a set the plots still hold is never
 // written. Two sets cover one slot's frame following another; with the
 // plots holding both, a new set is started and the older one is left to
-// the plots.
+// the plots. A set also keeps a trace's results that the plots still hold
+// (the read-out shares them) while the trace works in the set's vectors.
 
 #include <QVector>
 

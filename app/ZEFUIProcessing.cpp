@@ -138,6 +138,13 @@ void ZEFUI::takeResultBuffers(int slot)
     if (validSlot(m_resultBufferSlot) && m_resultBufferSlot != slot)
         m_slots[slot].trace.swapResultBuffers(m_slots[m_resultBufferSlot].trace);
     m_resultBufferSlot = slot;
+    // Results the plots still hold (the read-out shares them) are left to
+    // the plots: the pass writes into a set they have let go of.
+    UiOfdrMeasurement& t = m_slots[slot].trace;
+    if (t.resultsHeld()) {
+        ReadOutBuffers::Set& spare = m_readOuts.next();
+        t.exchangeResults(spare.amplitude, spare.rl, spare.il);
+    }
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -224,9 +231,17 @@ ZEFUI::ReadOut ZEFUI::readOut(int slot)
     ReadOut r;
     m_slots[slot].trace.getData(set.amplitude, set.rl, set.il, r.eventLocations, r.eventTypes, r.xStart,
                                 r.xInc, r.settings);
-    r.amplitude = set.amplitude;
-    r.rl = set.rl;
-    r.il = set.il;
+    // A vector shared with the results stays out of the set: the set must
+    // not keep the results from being let go of.
+    auto hand = [](QVector<float>& kept, QVector<float>& out) {
+        const bool shared = !kept.isDetached();
+        out = kept;
+        if (shared)
+            kept = QVector<float>();
+    };
+    hand(set.amplitude, r.amplitude);
+    hand(set.rl, r.rl);
+    hand(set.il, r.il);
     return r;
 }
 

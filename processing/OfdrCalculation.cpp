@@ -220,12 +220,15 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
     const double a0 = m_acquisition.hammingA0;
     const double corr = m_acquisition.hammingCorrection;
 
+    // The window is symmetric: the table holds its first half, entry i
+    // standing for i and N - 1 - i.
+    const int half = (N + 1) / 2;
     bool rebuildTable = a0 != m_windowA0 || corr != m_windowCorrection;
     if (N != m_windowLength || !m_windowFft) {
         releaseWindowRemoval();
-        m_windowTable = make_unique_ipp<Ipp32f>(N);
+        m_windowTable = make_unique_ipp<Ipp32f>(half);
         m_windowReal = make_unique_ipp<Ipp32f>(N);
-        ippsZero_32f(m_windowTable.get(), N);
+        ippsZero_32f(m_windowTable.get(), half);
         ippsZero_32f(m_windowReal.get(), N);
         m_windowFft = mathlib::intel_fft::create(mathlib::intel_fft::Domain::Real, N);
         if (!m_windowFft)
@@ -235,17 +238,13 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
     }
 
     if (rebuildTable) {
-        // corr / w(i) with w(i) = a0 - (1 - a0) cos(2 pi i / (N - 1)). The
-        // window is symmetric; mirroring keeps entries i and N - 1 - i equal
-        // to the last bit.
+        // corr / w(i) with w(i) = a0 - (1 - a0) cos(2 pi i / (N - 1)).
         float* table = m_windowTable.get();
         const double twoPi = 6.283185307179586476925286766559;
         const double denom = double(N - 1);
-        for (int i = 0; i < (N + 1) / 2; ++i) {
+        for (int i = 0; i < half; ++i) {
             const double d = a0 - (1.0 - a0) * std::cos(twoPi * i / denom);
-            const float v = d > 1e-30 ? static_cast<float>(corr / d) : 0.0f;
-            table[i] = v;
-            table[N - 1 - i] = v;
+            table[i] = d > 1e-30 ? static_cast<float>(corr / d) : 0.0f;
         }
         m_windowA0 = a0;
         m_windowCorrection = corr;
@@ -280,7 +279,11 @@ void OfdrCalculation::removeHammingWindow(Ipp32fc const* sIn, Ipp32fc const* pIn
         ippsMulC_32f(reinterpret_cast<Ipp32f const*>(in[c]), scale, reinterpret_cast<Ipp32f*>(spectrum), N);
         spectrum[n] = Ipp32fc{0.0f, 0.0f};
         m_windowFft->backwardOverwrite(spectrum, record);
-        ippsMul_32f_I(m_windowTable.get(), record, N);
+        ippsMul_32f_I(m_windowTable.get(), record, half);
+        float const* table = m_windowTable.get();
+        float* mirrored = record + half;
+        for (int i = 0, m = N - half; i < m; ++i)
+            mirrored[i] *= table[m - 1 - i];
         if (inPlace) {
             m_windowFft->forwardUnscaled(record, out[c]);
         } else {

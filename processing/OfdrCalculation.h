@@ -256,6 +256,11 @@ protected:
         QVector<float> amplitude;
         QVector<float> rl;
         QVector<float> il;
+        // The values past the display range while the read-out shares the
+        // part before it: each result is its vector followed by its tail.
+        QVector<float> amplitudeTail;
+        QVector<float> rlTail;
+        QVector<float> ilTail;
         // The read-out warned of a display range beyond the processed range.
         bool displayRangeWarned = false;
     };

@@ -29,6 +29,9 @@ int rebased(int index, int procStart)
 // count values of src from index from on; NaN where src has none.
 void copyPadded(QVector<float> const& src, int64_t from, int count, QVector<float>& out)
 {
+    // A vector still shared with a result is let go, not copied first.
+    if (!out.isDetached())
+        out = QVector<float>();
     out.reserve(count); // exact: a growing resize may double it
     out.resize(count);
     float* dst = out.data();
@@ -116,6 +119,9 @@ void UiOfdrMeasurement::rejectFrame(char const* function, QString const& fault)
     m_results.amplitude.clear();
     m_results.rl.clear();
     m_results.il.clear();
+    m_results.amplitudeTail.clear();
+    m_results.rlTail.clear();
+    m_results.ilTail.clear();
     m_results.eventLocations.clear();
     m_results.eventTypes.clear();
 }
@@ -353,9 +359,10 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
     }
 
     const bool copiedInstrumentTrace = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
-    copyPadded(m_results.amplitude, copiedInstrumentTrace ? 0 : ds, count, amplitude);
-    copyPadded(m_results.rl, ds, count, rl);
-    copyPadded(m_results.il, ds, count, il);
+    readOutResult(m_results.amplitude, m_results.amplitudeTail, copiedInstrumentTrace ? 0 : ds, count,
+                  amplitude);
+    readOutResult(m_results.rl, m_results.rlTail, ds, count, rl);
+    readOutResult(m_results.il, m_results.ilTail, ds, count, il);
 
     // Element copies, not shared vectors: the next event search then
     // reuses its own storage and the caller's keeps its capacity.
@@ -363,6 +370,75 @@ void UiOfdrMeasurement::getData(QVector<float>& amplitude, QVector<float>& rl, Q
     std::copy(m_results.eventLocations.cbegin(), m_results.eventLocations.cend(), eventLocations.begin());
     eventTypes.resize(m_results.eventTypes.size());
     std::copy(m_results.eventTypes.cbegin(), m_results.eventTypes.cend(), eventTypes.begin());
+}
+
+void UiOfdrMeasurement::rejoin(QVector<float>& result, QVector<float>& tail)
+{
+    if (tail.isEmpty())
+        return;
+    const int head = result.size();
+    result.reserve(head + tail.size()); // exact: a growing resize may double it
+    result.resize(head + tail.size());
+    std::copy(tail.cbegin(), tail.cend(), result.begin() + head);
+    tail.resize(0);
+}
+
+void UiOfdrMeasurement::readOutResult(QVector<float>& result, QVector<float>& tail, int64_t from, int count,
+                                      QVector<float>& out)
+{
+    if (from == 0 && count > 0 && count <= result.size() + tail.size()) {
+        if (result.size() != count) {
+            rejoin(result, tail);
+            tail.resize(result.size() - count);
+            std::copy(result.cbegin() + count, result.cend(), tail.begin());
+            result.resize(count);
+        }
+        out = result;
+        return;
+    }
+    rejoin(result, tail);
+    copyPadded(result, from, count, out);
+}
+
+bool UiOfdrMeasurement::passRewritesResults() const
+{
+    int start = 0;
+    int len = 0;
+    return m_hasData && m_linearAmplitude && m_filteredAmplitude && m_returnLoss && m_ilReturnLoss &&
+           m_smoothedReturnLoss && m_insertionLoss && m_acquisition.procStartIndex == 0 &&
+           processingRange(start, len) && len == m_acquisition.numPtsToProcess;
+}
+
+void UiOfdrMeasurement::prepareResult(QVector<float>& result, QVector<float>& tail)
+{
+    if (!result.isDetached() && passRewritesResults()) {
+        result = QVector<float>();
+        tail.resize(0);
+        return;
+    }
+    rejoin(result, tail);
+}
+
+bool UiOfdrMeasurement::resultsHeld() const
+{
+    for (QVector<float> const* v : {&m_results.amplitude, &m_results.rl, &m_results.il}) {
+        if (v->capacity() > 0 && !v->isDetached())
+            return true;
+    }
+    return false;
+}
+
+bool UiOfdrMeasurement::exchangeResults(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il)
+{
+    if (!passRewritesResults())
+        return false;
+    std::swap(m_results.amplitude, amplitude);
+    std::swap(m_results.rl, rl);
+    std::swap(m_results.il, il);
+    m_results.amplitudeTail.resize(0);
+    m_results.rlTail.resize(0);
+    m_results.ilTail.resize(0);
+    return true;
 }
 
 ITYPE_OfdrData UiOfdrMeasurement::getIType_OfdrData() const

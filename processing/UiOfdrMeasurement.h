@@ -91,10 +91,19 @@ public:
 
     // Read-out over the display range: output index j is at xStart + j xInc.
     // Values beyond what was processed are NaN; a trace without data gives
-    // empty vectors.
+    // empty vectors. A range that starts at a result's first value and ends
+    // within it is read out as the result's own vector (shared), so that the
+    // plots hold no second copy of it.
     void getData(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il,
                  QVector<float>& eventLocations, QVector<int>& eventTypes, float& xStart, float& xInc,
                  ITYPE_MeasurementSettings& ms);
+    // A vector of the last read-out is still held elsewhere (by a plot): the
+    // next pass would have to leave it alone.
+    bool resultsHeld() const;
+    // When the next pass rewrites every result value, the results change
+    // places with the given vectors, which nobody else may hold: the pass
+    // then writes into those, and the old results go with the caller.
+    bool exchangeResults(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il);
     ITYPE_OfdrData getIType_OfdrData() const;
     // The channels as stored: the windowed pair when the instrument's window
     // is applied, else the unwindowed pair.
@@ -155,6 +164,15 @@ protected:
     void rejectFrame(char const* function, QString const& fault);
     // The unit converter follows the trace's group index and type.
     void syncUnitConversion();
+    // Whether the pass writes every value of the results, so that what they
+    // held before does not matter.
+    bool passRewritesResults() const;
+    // Before a pass writes a result: one held elsewhere is let go, not
+    // copied, where the pass rewrites it all; a split one is whole again.
+    void prepareResult(QVector<float>& result, QVector<float>& tail);
+    static void rejoin(QVector<float>& result, QVector<float>& tail);
+    static void readOutResult(QVector<float>& result, QVector<float>& tail, int64_t from, int count,
+                              QVector<float>& out);
 
     // Steps of readFromFile: the header into the members (0, -2, -3), its
     // checks before any channel is read (0, -2), and the hand-over of the

@@ -7,12 +7,14 @@ void UiOfdrMeasurement::computeAmplitude()
 {
     if (!m_hasData) {
         m_results.amplitude.clear();
+        m_results.amplitudeTail.clear();
         return;
     }
     // A detached copy holds no result buffers: its results stay as taken.
     if (!m_linearAmplitude || !m_filteredAmplitude)
         return;
     syncUnitConversion();
+    prepareResult(m_results.amplitude, m_results.amplitudeTail);
     computeAmplitudeVector(m_traceOptions, m_results.amplitude);
 }
 
@@ -21,11 +23,15 @@ void UiOfdrMeasurement::computeRLandIL()
     if (!m_hasData) {
         m_results.rl.clear();
         m_results.il.clear();
+        m_results.rlTail.clear();
+        m_results.ilTail.clear();
         return;
     }
     if (!m_linearAmplitude || !m_returnLoss || !m_ilReturnLoss || !m_smoothedReturnLoss || !m_insertionLoss)
         return;
     syncUnitConversion();
+    prepareResult(m_results.rl, m_results.rlTail);
+    prepareResult(m_results.il, m_results.ilTail);
     computeRLandILVectors(m_traceOptions, m_settings.displayUnit, m_settings.rlWidth, m_settings.ilWidth,
                           m_results.rl, m_results.il);
 }

@@ -31,11 +31,21 @@ template <typename T> void writeCell(QTextStream& out, QVector<T> const& values,
         out << values[int(i)];
 }
 
-// Cells for sample indices [lo, hi) of a vector whose entry 0 is sample offset.
-void writeCells(QTextStream& out, QVector<float> const& values, qint64 offset, qint64 lo, qint64 hi)
+// A result: its vector followed by its tail.
+void writeCell(QTextStream& out, QVector<float> const& values, QVector<float> const& tail, qint64 i)
+{
+    if (i >= values.size())
+        writeCell(out, tail, i - values.size());
+    else
+        writeCell(out, values, i);
+}
+
+// Cells for sample indices [lo, hi) of a result whose entry 0 is sample offset.
+void writeCells(QTextStream& out, QVector<float> const& values, QVector<float> const& tail, qint64 offset,
+                qint64 lo, qint64 hi)
 {
     for (qint64 i = lo; i < hi; ++i)
-        writeCell(out, values, i - offset);
+        writeCell(out, values, tail, i - offset);
     out << '\n';
 }
 
@@ -128,9 +138,11 @@ void UiOfdrMeasurement::writeTsvDelayPlot(QTextStream& out, QString const& unit,
     // display start (as the read-out does).
     const bool shiftedAmplitude = m_traceOptions.isCopied && m_traceOptions.isFromInstrument;
     const qint64 ampOffset = shiftedAmplitude ? displayStart : 0;
-    qint64 extent = std::max<qint64>(m_results.rl.size(), m_results.il.size());
-    if (!m_results.amplitude.isEmpty())
-        extent = std::max<qint64>(extent, ampOffset + m_results.amplitude.size());
+    const qint64 amplitudeSize = m_results.amplitude.size() + m_results.amplitudeTail.size();
+    qint64 extent = std::max<qint64>(m_results.rl.size() + m_results.rlTail.size(),
+                                     m_results.il.size() + m_results.ilTail.size());
+    if (amplitudeSize > 0)
+        extent = std::max<qint64>(extent, ampOffset + amplitudeSize);
 
     qint64 a = displayStart;
     qint64 b = m_acquisition.displayEndIndex;
@@ -148,15 +160,15 @@ void UiOfdrMeasurement::writeTsvDelayPlot(QTextStream& out, QString const& unit,
         out << '\t' << (double(i - displayStart) * xInc + xStart) * d;
     out << '\n';
     out << "Amplitude (dB)";
-    writeCells(out, m_results.amplitude, ampOffset, lo, hi);
+    writeCells(out, m_results.amplitude, m_results.amplitudeTail, ampOffset, lo, hi);
     if (transmission) {
         out << "Insertion loss (dB)";
-        writeCells(out, m_results.rl, 0, lo, hi);
+        writeCells(out, m_results.rl, m_results.rlTail, 0, lo, hi);
     } else {
         out << "Return loss (dB)";
-        writeCells(out, m_results.rl, 0, lo, hi);
+        writeCells(out, m_results.rl, m_results.rlTail, 0, lo, hi);
         out << "Insertion loss (dB)";
-        writeCells(out, m_results.il, 0, lo, hi);
+        writeCells(out, m_results.il, m_results.ilTail, 0, lo, hi);
     }
     out << C_Separator;
 }
@@ -194,9 +206,9 @@ void UiOfdrMeasurement::writeTsvEvents(QTextStream& out, QString const& unit) co
         const qint64 k =
             qint64(mathlib::checkedToInt((location - m_acquisition.xStart_ns) / m_acquisition.xInc_ns)) +
             m_acquisition.displayStartIndex;
-        writeCell(out, m_results.rl, k);
+        writeCell(out, m_results.rl, m_results.rlTail, k);
         if (!transmission)
-            writeCell(out, m_results.il, k);
+            writeCell(out, m_results.il, m_results.ilTail, k);
         out << '\n';
     }
     out << C_Separator;

@@ -91,6 +91,8 @@ private slots:
     void resultBuffersTravel();
     void readOutsReused_data();
     void readOutsReused();
+    void readOutIsTheResult_data();
+    void readOutIsTheResult();
     void vmRssParser_data();
     void vmRssParser();
 
@@ -605,6 +607,54 @@ void tst_ZefuiProcessing::readOutsReused()
     QVERIFY(std::memcmp(now.amplitude.constData(), shown.constData(), size_t(shown.size()) * 4) == 0);
     QCOMPARE(now.amplitude.size(), shown.size());
     QVERIFY(!std::equal(first.cbegin(), first.cend(), shown.cbegin()));
+}
+
+void tst_ZefuiProcessing::readOutIsTheResult_data()
+{
+    readOutsReused_data();
+}
+
+void tst_ZefuiProcessing::readOutIsTheResult()
+{
+    // The plot holds the slot's result itself, no copy of it; a steady stream
+    // of frames then works in two sets of vectors, never in the one the plot
+    // holds.
+    using T = zeftest::TraceInternals;
+    QFETCH(bool, continuous);
+    ZEFUI ui;
+    ui.setProcStatusPath(m_status);
+    ui.setMeasuringContinuous(continuous);
+    QVector<float> shown; // as a plot holds its channel
+    QVector<float const*> storage;
+    QObject::connect(&ui, &ZEFUI::sig_newTimeDomainPlotData, [&](double, double, QVector<float> y, int) {
+        shown = y;
+        storage.append(y.constData());
+    });
+    // A display range from the first point to well within every result.
+    auto frame = [](uint32_t seed) {
+        zeftest::SyntheticFibre f;
+        f.n = 4096;
+        f.scanRange_GHz = 100.0f;
+        f.beforeFrontPanel_pts = 100;
+        f.displayEndIndex = 3000;
+        f.spikes = {{2.0, -40.0}, {8.0, -45.0}};
+        f.losses = {{5.0, 2.0}};
+        f.fibreEnd_ns = 15.0;
+        f.seed = seed;
+        return zeftest::makeSyntheticFrame(f);
+    };
+    process(ui, 0, frame(1));
+    for (uint32_t seed = 2; seed <= 6; ++seed) {
+        process(ui, 0, frame(seed));
+        QCOMPARE(shown.constData(), T::of(*ui.trace(0), &T::m_results).amplitude.constData());
+    }
+    QCOMPARE(storage.size(), 6);
+    for (int k = 2; k < storage.size(); ++k) {
+        QCOMPARE(storage[k], storage[k - 2]);
+        QVERIFY(storage[k] != storage[k - 1]);
+    }
+    QVERIFY(std::memcmp(snapshot(ui, 0).amplitude.constData(), shown.constData(), size_t(shown.size()) * 4) ==
+            0);
 }
 
 #include "tst_zefuiprocessing.moc"

@@ -227,13 +227,14 @@ void tst_OfdrCalculation::windowTable()
     float const* t = c.m_windowTable.get();
     QCOMPARE(t[0], 6.75f); // 0.54 / 0.08
     QCOMPARE(t[0], float(0.54 / hamming(0.54, 0, N)));
+    // The window is symmetric: the table holds the first half.
     float smallest = t[0];
-    for (int i = 0; i < N; ++i) {
-        QCOMPARE(t[i], t[N - 1 - i]);
+    for (int i = 0; i < N / 2; ++i) {
         QVERIFY(qAbs(double(t[i]) - 0.54 / hamming(0.54, i, N)) <= 1e-6 * t[i]);
+        QVERIFY(qAbs(double(t[i]) - 0.54 / hamming(0.54, N - 1 - i, N)) <= 1e-6 * t[i]);
         smallest = std::min(smallest, t[i]);
     }
-    QCOMPARE(smallest, t[N / 2]);
+    QCOMPARE(smallest, t[N / 2 - 1]);
     QVERIFY(qAbs(smallest - 0.54f) < 1e-3f);
 
     // A window that reaches 0 at its ends (a0 = 0.5) gives 0 there, not a
@@ -243,7 +244,6 @@ void tst_OfdrCalculation::windowTable()
     c.setSPData(n, windowedTone(n, 5, 0.5), windowedTone(n, 9, 0.5));
     c.ensureUnwindowed();
     QCOMPARE(c.m_windowTable[0], 0.0f);
-    QCOMPARE(c.m_windowTable[N - 1], 0.0f);
     QVERIFY(std::isfinite(c.m_windowTable[1]) && c.m_windowTable[1] > 0.0f);
 }
 

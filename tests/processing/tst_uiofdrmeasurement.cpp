@@ -174,6 +174,8 @@ private slots:
     void processingStartOfOtherFrames();
     void continuousFrame();
     void resultsHoldNoSpareCapacity();
+    void readOutSharesResults_data();
+    void readOutSharesResults();
     void resultBuffersSwap_data();
     void resultBuffersSwap();
     void spikeFramePass();
@@ -466,6 +468,56 @@ void TestUiOfdrMeasurement::resultsHoldNoSpareCapacity()
         QCOMPARE(v->size(), 65536);
         QCOMPARE(v->capacity(), 65536);
     }
+}
+
+void TestUiOfdrMeasurement::readOutSharesResults_data()
+{
+    QTest::addColumn<int>("displayStart");
+    QTest::addColumn<int>("displayEnd");
+    QTest::addColumn<bool>("amplitudeShared");
+    QTest::addColumn<bool>("lossShared");
+    QTest::newRow("from the first point") << 0 << 59000 << true << true;
+    QTest::newRow("from a later point") << 50 << 59000 << false << false;
+    QTest::newRow("past the amplitude's end") << 0 << 60000 << false << true;
+}
+
+void TestUiOfdrMeasurement::readOutSharesResults()
+{
+    // A display range from a result's first value to within it is read out
+    // as the result itself, any other as a copy; the values are those of a
+    // copy from one point on either way. The front panel stays in place.
+    QFETCH(int, displayStart);
+    QFETCH(int, displayEnd);
+    QFETCH(bool, amplitudeShared);
+    QFETCH(bool, lossShared);
+    auto frame = [](int start, int end) {
+        SyntheticFibre f = spikeFibre();
+        f.beforeFrontPanel_pts = 150 - start;
+        f.displayStartIndex = start;
+        f.displayEndIndex = end;
+        return makeSyntheticFrame(f);
+    };
+    UiOfdrMeasurement t;
+    load(t, frame(displayStart, displayEnd));
+    const Results first = pass(t);
+    const Results again = readOut(t);
+    QCOMPARE(first.amplitude.constData() == again.amplitude.constData(), amplitudeShared);
+    QCOMPARE(first.rl.constData() == again.rl.constData(), lossShared);
+    QCOMPARE(first.il.constData() == again.il.constData(), lossShared);
+
+    UiOfdrMeasurement copied;
+    load(copied, frame(1, 60000));
+    const Results reference = pass(copied);
+    const int skip = displayStart == 0 ? 1 : 0;
+    const int count = displayEnd - displayStart;
+    for (auto v : {std::make_pair(&first.amplitude, &reference.amplitude),
+                   std::make_pair(&first.rl, &reference.rl), std::make_pair(&first.il, &reference.il)}) {
+        QCOMPARE(v.first->size(), count);
+        QVERIFY(sameFloats(v.first->mid(skip), v.second->mid(displayStart + skip - 1, count - skip)));
+    }
+    QVERIFY(sameFloats(again.amplitude, first.amplitude));
+    QVERIFY(sameFloats(again.rl, first.rl));
+    QVERIFY(sameFloats(again.il, first.il));
 }
 
 void TestUiOfdrMeasurement::resultBuffersSwap_data()
