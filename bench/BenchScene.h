@@ -2,9 +2,12 @@
 // The real scene for the scene benches: "qrc:/main.qml" loaded as the
 // program loads it, with a private home folder.
 
+#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "ZEFUI.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -13,6 +16,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 
 namespace zefbench {
 
@@ -54,6 +58,38 @@ inline SceneWindow loadScene(QQmlApplicationEngine& engine, char const* bench)
     scene.ui = scene.window ? scene.window->findChild<ZEFUI*>(QStringLiteral("zefId")) : nullptr;
     if (!scene.ui)
         std::fprintf(stderr, "%s: no window with the UI model\n", bench);
+    return scene;
+}
+
+// Runs the event loop until done() or the time-out; whether done.
+inline bool runEventsUntil(std::function<bool()> const& done, int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    }
+    return true;
+}
+
+// Before the application object: the private home and the scene's types.
+inline bool prepareScene(QTemporaryDir const& home, char const* bench)
+{
+    if (!usePrivateHome(home)) {
+        std::fprintf(stderr, "%s: no private home folder\n", bench);
+        return false;
+    }
+    registerUserInterfaceQmlTypes();
+    return true;
+}
+
+// The scene loaded and its window shown (no UI model if it did not load).
+inline SceneWindow showScene(QQmlApplicationEngine& engine, char const* bench)
+{
+    const SceneWindow scene = loadScene(engine, bench);
+    if (scene.ui)
+        runEventsUntil([&scene] { return scene.window->isExposed(); }, 10000);
     return scene;
 }
 

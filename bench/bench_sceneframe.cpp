@@ -16,7 +16,6 @@
 #include "BenchScene.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
-#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "SyntheticFrame.h"
 #include "TarnCustomPlot.h"
@@ -24,7 +23,6 @@
 #include "ZEFUI.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -34,7 +32,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -70,13 +67,6 @@ void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& messa
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-void runEventsUntil(std::function<bool()> const& done, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
-
 struct PlotCounts {
     TarnCustomPlotItem* item = nullptr;
     int replots = 0;
@@ -98,22 +88,18 @@ QString plotName(TarnCustomPlotItem const* item)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!zefbench::usePrivateHome(home)) {
-        std::fprintf(stderr, "bench_sceneframe: no private home folder\n");
+    if (!zefbench::prepareScene(home, "bench_sceneframe"))
         return 1;
-    }
-    registerUserInterfaceQmlTypes();
     QApplication app(argc, argv);
     startup::setUpApplication();
     qInstallMessageHandler(takeLogLine);
 
     QQmlApplicationEngine engine;
-    const zefbench::SceneWindow scene = zefbench::loadScene(engine, "bench_sceneframe");
+    const zefbench::SceneWindow scene = zefbench::showScene(engine, "bench_sceneframe");
     if (!scene.ui)
         return 1;
     QQuickWindow* window = scene.window;
     ZEFUI* ui = scene.ui;
-    runEventsUntil([window] { return window->isExposed(); }, 10000);
 
     std::vector<PlotCounts> plots;
     for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
@@ -135,7 +121,7 @@ int main(int argc, char** argv)
             if (now == last)
                 return;
             last = now;
-            runEventsUntil([] { return false; }, C_Quiet_ms);
+            zefbench::runEventsUntil([] { return false; }, C_Quiet_ms);
         }
     };
     // One measurement cycle; false when it did not close in time.
@@ -153,7 +139,7 @@ int main(int argc, char** argv)
                                   Q_ARG(int, 0), Q_ARG(ITYPE_spData, f.spData),
                                   Q_ARG(ITYPE_MeasurementSettings, settings),
                                   Q_ARG(ITYPE_OfdrData, f.ofdrData));
-        runEventsUntil([] { return s_frameLog.cycle_ms >= 0; }, C_CycleTimeout_ms);
+        zefbench::runEventsUntil([] { return s_frameLog.cycle_ms >= 0; }, C_CycleTimeout_ms);
         settle();
         return s_frameLog.cycle_ms >= 0 && s_frameLog.processDataTotal_ms >= 0;
     };

@@ -23,7 +23,6 @@
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
 #include "LinkNode.h"
-#include "QmlTypeRegistration.h"
 #include "StartUp.h"
 #include "SyntheticFrame.h"
 #include "TarnCustomPlot.h"
@@ -31,7 +30,6 @@
 #include "ZEFUI.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -40,7 +38,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -73,17 +70,6 @@ void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& messa
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-bool runEventsUntil(std::function<bool()> const& done, int timeout_ms = C_Timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
-    }
-    return true;
-}
-
 double median(std::vector<double> const& v)
 {
     return zefbench::statsOf(v).median;
@@ -96,22 +82,18 @@ int main(int argc, char** argv)
     // First, before any thread or Qt object.
     zefbench::SourceProcess source(&zefbench::makeBenchFrame);
     QTemporaryDir home;
-    if (!zefbench::usePrivateHome(home)) {
-        std::fprintf(stderr, "bench_scenemeasure: no private home folder\n");
+    if (!zefbench::prepareScene(home, "bench_scenemeasure"))
         return 1;
-    }
-    registerUserInterfaceQmlTypes();
     QApplication app(argc, argv);
     startup::setUpApplication();
     qInstallMessageHandler(takeLogLine);
 
     QQmlApplicationEngine engine;
-    const zefbench::SceneWindow scene = zefbench::loadScene(engine, "bench_scenemeasure");
+    const zefbench::SceneWindow scene = zefbench::showScene(engine, "bench_scenemeasure");
     if (!scene.ui)
         return 1;
     QQuickWindow* window = scene.window;
     ZEFUI* ui = scene.ui;
-    runEventsUntil([window] { return window->isExposed(); }, 10000);
     TarnCustomPlotItem* delay = nullptr;
     for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
         if (item->plot() && item->domain() == TarnCustomPlotItem::TimeDomain && item->isVisible())
@@ -136,11 +118,13 @@ int main(int argc, char** argv)
             buffer = QByteArray(int(relay.heldSize()), Qt::Uninitialized);
         qint64 got = 0;
         relay.replay();
-        runEventsUntil([&] {
-            while (reader.bytesAvailable() > 0 && got < buffer.size())
-                got += reader.read(buffer.data() + got, buffer.size() - got);
-            return got >= buffer.size();
-        });
+        zefbench::runEventsUntil(
+            [&] {
+                while (reader.bytesAvailable() > 0 && got < buffer.size())
+                    got += reader.read(buffer.data() + got, buffer.size() - got);
+                return got >= buffer.size();
+            },
+            C_Timeout_ms);
         return zefbench::msBetween(relay.lastLargeStart(), zefbench::Clock::now());
     };
 
@@ -155,11 +139,13 @@ int main(int argc, char** argv)
         ui->setProperty("systemReady", false);
         replica->slot_measure(false);
         int paints = -1;
-        const bool done = runEventsUntil([&] {
-            if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
-                paints = delay->paintCount();
-            return paints >= 0 && delay->paintCount() > paints;
-        });
+        const bool done = zefbench::runEventsUntil(
+            [&] {
+                if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
+                    paints = delay->paintCount();
+                return paints >= 0 && delay->paintCount() > paints;
+            },
+            C_Timeout_ms);
         if (!done) {
             std::fprintf(stderr, "bench_scenemeasure: the frame was never painted\n");
             std::exit(2);
@@ -169,7 +155,7 @@ int main(int argc, char** argv)
         const double sourceSide = zefbench::msBetween(start, relay.lastLargeStart());
         const double span = zefbench::msBetween(start, painted) - sourceSide;
         // Quiet again before anything else is timed.
-        runEventsUntil([] { return false; }, 200);
+        zefbench::runEventsUntil([] { return false; }, 200);
         return span;
     };
     const auto replot = [&]() -> double { return zefbench::elapsedMs([&] { delay->plot()->replot(); }); };
@@ -181,7 +167,7 @@ int main(int argc, char** argv)
         if (!reader.isOpen()) {
             reader.connectToHost(QHostAddress::LocalHost, relay.port());
             if (!reader.waitForConnected(C_Timeout_ms) ||
-                !runEventsUntil([&] { return relay.readerConnected(); })) {
+                !zefbench::runEventsUntil([&] { return relay.readerConnected(); }, C_Timeout_ms)) {
                 std::fprintf(stderr, "bench_scenemeasure: the plain reader cannot connect\n");
                 return 2;
             }
@@ -218,15 +204,15 @@ int main(int argc, char** argv)
     QObject::connect(ui, &ZEFUI::sig_newTimeDomainPlotData, [&] { ++shown; });
     source.announce(1000);
     source.announceEvery(C_AnnounceEvery_ms);
-    runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
+    zefbench::runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
     const int shown0 = shown;
     const zefbench::Clock::time_point t0 = zefbench::Clock::now();
-    runEventsUntil([] { return false; }, C_ContinuousWindow_ms);
+    zefbench::runEventsUntil([] { return false; }, C_ContinuousWindow_ms);
     const double seconds = zefbench::msBetween(t0, zefbench::Clock::now()) / 1000.0;
     const int frames = shown - shown0;
     source.announceEvery(0);
     ui->setMeasuringContinuous(false);
-    runEventsUntil([&] { return !ui->isPulling(); });
+    zefbench::runEventsUntil([&] { return !ui->isPulling(); }, C_Timeout_ms);
     // processData of the same frames, timed in the same run on another slot.
     s_processData_ms.clear();
     {
