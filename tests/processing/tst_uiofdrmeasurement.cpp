@@ -86,6 +86,22 @@ SyntheticFibre spikeFibre()
     return f;
 }
 
+// A fibre of the given kind whose every stored value differs from a fresh
+// trace's, and a system description likewise: what a copy drops shows.
+SyntheticFibre distinctFibre(bool windowed, int type)
+{
+    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
+    f.windowApplied = windowed;
+    f.acquisitionType = type;
+    return f;
+}
+
+ITYPE_SystemInfo distinctSystem()
+{
+    return ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
+                            {"0.01024"});
+}
+
 // Every option field, through the gadget's properties.
 bool sameOptions(TraceOptions const& a, TraceOptions const& b)
 {
@@ -998,14 +1014,9 @@ void TestUiOfdrMeasurement::detachedCopy()
 {
     QFETCH(bool, windowed);
     QFETCH(int, type);
-    // Every stored value differs from a fresh trace's, so that a field the
-    // copy drops shows.
-    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
-    f.windowApplied = windowed;
-    f.acquisitionType = type;
+    SyntheticFibre f = distinctFibre(windowed, type);
     TraceInternals t;
-    t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
-                                     {"0.01024"}));
+    t.setSystemInfo(distinctSystem());
     t.setFileName("/tmp/trace.ofdr");
     load(t, makeSyntheticFrame(f), false);
     t.setSpectralCursorLocation(2.0);
@@ -1108,12 +1119,9 @@ void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource()
     // Everything the trace's interface can set differs from a fresh
     // trace's, so that a part of the state the copy drops shows in what the
     // copy reads out or writes.
-    SyntheticFibre f = withDistinctRecordValues(spikeFibre());
-    f.windowApplied = windowed;
-    f.acquisitionType = type;
+    const SyntheticFibre f = distinctFibre(windowed, type);
     UiOfdrMeasurement t;
-    t.setSystemInfo(ITYPE_SystemInfo({"200", "2000"}, 12.5f, "OFDR-X", "SN1", "3.2", "F1", "E1", "cfg", "ctl",
-                                     {"0.01024"}));
+    t.setSystemInfo(distinctSystem());
     load(t, makeSyntheticFrame(f), true);
     pass(t);
     TraceOptions o = t.getTraceOptions();
