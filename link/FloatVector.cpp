@@ -126,9 +126,11 @@ QDataStream& operator>>(QDataStream& stream, FloatVector& vector)
     if (count == 0)
         return stream;
     if (count == FloatVector::C_HandedOverCount) {
+        // Not the stream's status: it may stay set from any earlier value.
+        // A handle that cannot be read is 0, which is never handed out.
         quint64 handle = 0;
         stream >> handle;
-        if (stream.status() != QDataStream::Ok || !FloatVector::takeHandedOver(handle, vector))
+        if (!FloatVector::takeHandedOver(handle, vector))
             stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
