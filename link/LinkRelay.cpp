@@ -18,6 +18,8 @@ constexpr qint64 C_SliceBytes = qint64(1) << 20;
 // A drained buffer up to this size is kept for the next packet (a 4M-point
 // frame is 64 MiB): steady frames then touch no fresh pages.
 constexpr int C_KeepBytes = 128 << 20;
+// Packets up to this size are joined to their length prefix.
+constexpr int C_JoinBytes = 64 << 10;
 
 } // namespace
 
@@ -62,6 +64,9 @@ void LinkRelay::onNewConnection()
         FloatVector::dropHandedOver(this);
         m_node = socket;
         socket->setParent(this);
+        // A frame reaches the node as a small packet now: it must not wait
+        // for the node's delayed acknowledgement of the one before.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &LinkRelay::onNodeData);
         connect(socket, &QTcpSocket::bytesWritten, this, &LinkRelay::onNodeWritten);
         connect(socket, &QTcpSocket::disconnected, this, [this] { closeLink(false); });
@@ -205,7 +210,11 @@ void LinkRelay::forwardPacket(QByteArray packet)
 {
     if (!m_node)
         return;
-    m_outgoing << QByteArray(m_header, 4) << std::move(packet);
+    // A small packet goes out with its length in one piece.
+    if (packet.size() <= C_JoinBytes)
+        m_outgoing << QByteArray(m_header, 4) + packet;
+    else
+        m_outgoing << QByteArray(m_header, 4) << std::move(packet);
     onNodeWritten();
 }
 
