@@ -1,10 +1,11 @@
 // The link's packet check and relay on one 4M-point frame packet:
 // - link_check_4M_frame_vs_copy: checking the packet against one memcpy of it;
 // - link_relay_4M_vs_socket: the packet from a controller through the relay
-//   to a reader (read, check, forward, read again; the relay on its own
-//   thread, as in a node) against the same packet sent straight to that
+//   to a reader (read, check, hand the channels over, forward the rest, read
+//   it and take the channels back as a node's decode does; the relay on its
+//   own thread, as in a node) against the same packet sent straight to that
 //   reader over loopback, both timed from the sender's first byte to the
-//   reader's last.
+//   reader holding the frame.
 #include "BenchTiming.h"
 #include "LinkPacketCheck.h"
 #include "LinkRecords.h"
@@ -118,33 +119,62 @@ private:
     std::thread m_thread;
 };
 
-// Reads one packet into a reused buffer and gives the milliseconds from the
-// sender's first byte to its own last.
+// The frame's channels in an invoke packet (without its length prefix), read
+// as a node reads them: a handed-over channel is taken from the table.
+ITYPE_spData frameOf(const QByteArray& body)
+{
+    QDataStream in(body);
+    quint16 type = 0;
+    QString name;
+    int call = 0;
+    int index = 0;
+    quint32 arguments = 0;
+    QVariant port;
+    QVariant frame;
+    in >> type >> name >> call >> index >> arguments >> port >> frame;
+    return in.status() == QDataStream::Ok ? frame.value<ITYPE_spData>() : ITYPE_spData();
+}
+
+// Reads one packet (its length prefix, then as many bytes) into a reused
+// buffer and gives the milliseconds from the sender's first byte to its own
+// last; with takeFrame, to the frame read out of the packet.
 class PacketReader {
 public:
-    PacketReader(const QString& host, quint16 port, qint64 size) : m_buffer(int(size), '\0')
+    PacketReader(const QString& host, quint16 port, qint64 size, bool takeFrame)
+        : m_buffer(int(size), '\0'), m_takeFrame(takeFrame)
     {
         m_socket.connectToHost(host, port);
         m_socket.waitForConnected(5000);
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
-            m_filled += m_socket.read(m_buffer.data() + m_filled, m_buffer.size() - m_filled);
-            if (m_filled == m_buffer.size())
+            while (m_socket.bytesAvailable() > 0 && m_filled < m_wanted) {
+                m_filled += m_socket.read(m_buffer.data() + m_filled, m_wanted - m_filled);
+                if (m_wanted == 4 && m_filled == 4)
+                    m_wanted = 4 + qint64(qFromBigEndian<quint32>(m_buffer.constData()));
+            }
+            if (m_wanted > 4 && m_filled == m_wanted)
                 m_loop.quit();
         });
     }
     double receiveMs()
     {
         m_filled = 0;
+        m_wanted = 4;
         m_socket.write("?", 1);
         m_loop.exec();
+        if (m_takeFrame)
+            m_frame = frameOf(QByteArray::fromRawData(m_buffer.constData() + 4, int(m_wanted - 4)));
         return double(nowNs() - g_sendStart_ns) / 1e6;
     }
-    const QByteArray& buffer() const { return m_buffer; }
+    QByteArray packet() const { return m_buffer.left(int(m_wanted)); }
+    const ITYPE_spData& frame() const { return m_frame; }
 
 private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
+    const bool m_takeFrame;
     qint64 m_filled = 0;
+    qint64 m_wanted = 4;
+    ITYPE_spData m_frame;
     QEventLoop m_loop;
 };
 
@@ -196,14 +226,19 @@ int main(int argc, char** argv)
         relayThread.quit();
         relayThread.wait();
     });
-    PacketReader plainReader(QStringLiteral("127.0.0.1"), direct.port(), framed.size());
-    PacketReader relayReader(QStringLiteral("127.0.0.1"), quint16(relay->localUrl().port()), framed.size());
+    PacketReader plainReader(QStringLiteral("127.0.0.1"), direct.port(), framed.size(), false);
+    PacketReader relayReader(QStringLiteral("127.0.0.1"), quint16(relay->localUrl().port()), framed.size(),
+                             true);
     plainReader.receiveMs(); // first touch of every buffer
     relayReader.receiveMs();
-    if (relayReader.buffer() != framed) {
-        std::printf("the relay changed the packet\n");
+    const ITYPE_spData sent = frameOf(packet);
+    if (plainReader.packet() != framed || relayReader.frame().numPtsToProcess() != sent.numPtsToProcess() ||
+        relayReader.frame().sData() != sent.sData() || relayReader.frame().pData() != sent.pData()) {
+        std::printf("the relay changed the frame\n");
         return 1;
     }
+    std::printf("the relay forwards %d bytes of the %d, the channels handed over\n",
+                relayReader.packet().size(), framed.size());
     const std::vector<zefbench::Stats> s = zefbench::interleaveTimed(
         C_Repetitions, {[&] { return plainReader.receiveMs(); }, [&] { return relayReader.receiveMs(); }});
     const zefbench::Comparison relayed{s[0], s[1]};

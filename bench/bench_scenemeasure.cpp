@@ -147,7 +147,11 @@ int main(int argc, char** argv)
             },
             C_Timeout_ms);
         if (!done) {
-            std::fprintf(stderr, "bench_scenemeasure: the frame was never painted\n");
+            std::fprintf(stderr,
+                         "bench_scenemeasure: the frame was never painted (large packets %d after %d, "
+                         "frames processed %zu after %zu, paints %d after %d)\n",
+                         relay.largePackets(), packets, s_processData_ms.size(), processed,
+                         delay->paintCount(), paints);
             std::exit(2);
         }
         const zefbench::Clock::time_point painted = zefbench::Clock::now();

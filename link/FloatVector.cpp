@@ -3,6 +3,9 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <utility>
 
 namespace {
 
@@ -10,6 +13,16 @@ QMutex s_poolMutex;
 // A block is free while the pool's reference is its only one: only
 // pooled() shares a block, under the mutex, so a free block stays free.
 QVector<float> s_pool[FloatVector::C_PoolBlocks];
+
+struct HandedOver {
+    quint64 handle = 0;
+    const void* owner = nullptr;
+    FloatVector vector;
+};
+
+QMutex s_handOverMutex;
+// Oldest first; a few entries, so a search is cheaper than any index.
+QVector<HandedOver> s_handedOver;
 
 } // namespace
 
@@ -35,6 +48,52 @@ FloatVector FloatVector::pooled(int count, float*& dst)
     // A free block too small for this count makes room for the new one.
     *spare = fresh;
     return FloatVector(*spare);
+}
+
+quint64 FloatVector::handOver(const FloatVector& vector, const void* owner)
+{
+    QMutexLocker lock(&s_handOverMutex);
+    // Unpredictable, so that no stream but the relay's names a vector.
+    quint64 handle = 0;
+    const auto taken = [&handle] {
+        for (const HandedOver& entry : qAsConst(s_handedOver))
+            if (entry.handle == handle)
+                return true;
+        return false;
+    };
+    while (handle == 0 || taken())
+        handle = QRandomGenerator::system()->generate64();
+    if (s_handedOver.size() >= C_HandOverEntries)
+        s_handedOver.removeFirst();
+    s_handedOver.append(HandedOver{handle, owner, vector});
+    return handle;
+}
+
+bool FloatVector::takeHandedOver(quint64 handle, FloatVector& vector)
+{
+    QMutexLocker lock(&s_handOverMutex);
+    for (int i = 0; i < s_handedOver.size(); ++i) {
+        if (s_handedOver.at(i).handle == handle) {
+            vector = std::move(s_handedOver[i].vector);
+            s_handedOver.remove(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FloatVector::dropHandedOver(const void* owner)
+{
+    QMutexLocker lock(&s_handOverMutex);
+    for (int i = s_handedOver.size() - 1; i >= 0; --i)
+        if (s_handedOver.at(i).owner == owner)
+            s_handedOver.remove(i);
+}
+
+int FloatVector::handedOverCount()
+{
+    QMutexLocker lock(&s_handOverMutex);
+    return s_handedOver.size();
 }
 
 int FloatVector::registerMetaType()
@@ -66,6 +125,15 @@ QDataStream& operator>>(QDataStream& stream, FloatVector& vector)
     stream >> count; // stays 0 when the count itself cannot be read
     if (count == 0)
         return stream;
+    if (count == FloatVector::C_HandedOverCount) {
+        // Not the stream's status: it may stay set from any earlier value.
+        // A handle that cannot be read is 0, which is never handed out.
+        quint64 handle = 0;
+        stream >> handle;
+        if (!FloatVector::takeHandedOver(handle, vector))
+            stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
 
     // The count comes from the peer: never allocate or read beyond what the
     // stream can actually deliver.

@@ -18,15 +18,34 @@ public:
     // keeps the blocks of earlier frames: a fresh block of this size costs
     // more in first-touch page faults and zero-filling than the read itself.
     static constexpr int C_PooledCount = 1 << 18;
-    // Blocks the pool keeps at most (two frames of two channels); each stays
-    // allocated at its largest size for the life of the program.
-    static constexpr int C_PoolBlocks = 4;
+    // Blocks the pool keeps at most (three frames of two channels: the one a
+    // slot holds, the one waiting to be processed, the one the relay hands
+    // over); each stays allocated at its largest size for the life of the
+    // program.
+    static constexpr int C_PoolBlocks = 6;
 
     // Storage of count floats, contents unspecified: a pool block that no
     // one else holds (sized without zero-filling what it already held), or a
     // fresh one. dst points at its floats, writable until the vector is
     // shared or changed. Thread-safe.
     static FloatVector pooled(int count, float*& dst);
+
+    // The hand-over of large vectors between threads of this process: the
+    // link's relay keeps a vector under a random handle and streams the
+    // handle in place of the floats (count C_HandedOverCount, then the 64-bit
+    // handle); the reader takes the vector back without a copy. A handle is
+    // taken once; an unknown one reads as corrupt data. Thread-safe.
+    static constexpr qint32 C_HandedOverCount = -1;
+    // Vectors kept at most; a new one drops the oldest (a packet that was
+    // never read must not hold its blocks for ever).
+    static constexpr int C_HandOverEntries = 16;
+    // Keeps vector for owner (any tag, dropped together); its handle.
+    static quint64 handOver(const FloatVector& vector, const void* owner);
+    // The vector under handle, removed from the table; false when none.
+    static bool takeHandedOver(quint64 handle, FloatVector& vector);
+    // Drops every vector owner handed over and no one took.
+    static void dropHandedOver(const void* owner);
+    static int handedOverCount();
 
     // Registers the metatype and its stream operators; idempotent.
     static int registerMetaType();

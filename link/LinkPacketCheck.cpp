@@ -28,9 +28,11 @@ constexpr int C_MaxArguments = 10;
 // A cursor over the big-endian stream form Qt Remote Objects writes; the
 // first failure sticks, with its reason.
 struct Cursor {
+    const uchar* base = nullptr;
     const uchar* p = nullptr;
     qint64 left = 0;
     QString failure;
+    QVector<LinkPacketCheck::LargeVector>* largeVectors = nullptr;
 
     bool ok() const { return failure.isEmpty(); }
     bool fail(const QString& why)
@@ -304,6 +306,8 @@ bool walkValue(Cursor& c, int type, int depth)
         const qint32 n = c.i32();
         if (c.ok() && (n < 0 || n > FloatVector::C_MaxCount || qint64(n) * 4 > c.left))
             return c.fail(QStringLiteral("FloatVector count %1 with %2 bytes left").arg(n).arg(c.left));
+        if (c.ok() && n >= FloatVector::C_PooledCount && c.largeVectors)
+            c.largeVectors->append({c.p - 4 - c.base, n});
         return c.skip(qint64(n) * 4);
     }
     if (QMetaType::typeFlags(type).testFlag(QMetaType::IsGadget)) {
@@ -507,9 +511,11 @@ LinkPacketCheck LinkPacketCheck::forLink()
 LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) const
 {
     Cursor c;
-    c.p = reinterpret_cast<const uchar*>(data);
+    c.base = reinterpret_cast<const uchar*>(data);
+    c.p = c.base;
     c.left = size;
     Verdict verdict;
+    c.largeVectors = &verdict.largeVectors;
     const quint16 type = quint16(c.uint(2));
     verdict.member = packetName(type);
     // What the packet touches decides what a failure does: a lost signal or
@@ -569,6 +575,7 @@ LinkPacketCheck::Verdict LinkPacketCheck::check(const char* data, qint64 size) c
     if (!c.ok()) {
         verdict.action = onFailure;
         verdict.reason = c.failure;
+        verdict.largeVectors.clear();
     }
     return verdict;
 }

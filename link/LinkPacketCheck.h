@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QVector>
 
 class LinkPacketCheck {
 public:
@@ -20,12 +21,22 @@ public:
         Close,   // state that cannot be trusted: close the link as a network loss would
     };
 
+    // A FloatVector value of at least FloatVector::C_PooledCount floats: where
+    // its count lies in the packet (its floats follow) and the count.
+    struct LargeVector {
+        qint64 offset = 0;
+        qint32 count = 0;
+    };
+
     struct Verdict {
         Action action = Action::Forward;
         QString objectName; // the remote object the packet names, when it could be read
         QString member;     // packet kind and member: one log line per kind
         QString reason;
         qint32 serialId = -1; // of an invoke reply, when it could be read
+        // Of a packet that decodes, in the order they lie; the relay hands
+        // them over instead of streaming them again.
+        QVector<LargeVector> largeVectors;
     };
 
     // The largest frame the instrument sends: 2^26 points, two channels of

@@ -1,10 +1,13 @@
 #include "LinkRelay.h"
 
+#include "FloatVector.h"
+
 #include <QHostAddress>
 #include <QtEndian>
 
 #include <sys/socket.h>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -15,6 +18,8 @@ constexpr qint64 C_SliceBytes = qint64(1) << 20;
 // A drained buffer up to this size is kept for the next packet (a 4M-point
 // frame is 64 MiB): steady frames then touch no fresh pages.
 constexpr int C_KeepBytes = 128 << 20;
+// Packets up to this size are joined to their length prefix.
+constexpr int C_JoinBytes = 64 << 10;
 
 } // namespace
 
@@ -28,6 +33,7 @@ LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, QObje
 LinkRelay::~LinkRelay()
 {
     closeLink(false);
+    FloatVector::dropHandedOver(this);
 }
 
 bool LinkRelay::listen()
@@ -53,8 +59,14 @@ void LinkRelay::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // The node reads an earlier link's packets before it dials again:
+        // what it left in the hand-over table no one takes any more.
+        FloatVector::dropHandedOver(this);
         m_node = socket;
         socket->setParent(this);
+        // A frame reaches the node as a small packet now: it must not wait
+        // for the node's delayed acknowledgement of the one before.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &LinkRelay::onNodeData);
         connect(socket, &QTcpSocket::bytesWritten, this, &LinkRelay::onNodeWritten);
         connect(socket, &QTcpSocket::disconnected, this, [this] { closeLink(false); });
@@ -125,8 +137,16 @@ void LinkRelay::onControllerData()
         const LinkPacketCheck::Verdict verdict = m_check.check(m_packet.constData(), m_packet.size());
         switch (verdict.action) {
         case LinkPacketCheck::Action::Forward:
-            forwardPacket(std::move(m_packet));
-            m_packet = QByteArray();
+            if (verdict.largeVectors.isEmpty() || !m_node) {
+                forwardPacket(std::move(m_packet));
+                m_packet = QByteArray();
+            } else {
+                forwardPacket(handOverLargeVectors(verdict.largeVectors));
+                // Received into again: the next frame touches no fresh pages.
+                if (m_packet.size() <= C_KeepBytes)
+                    m_spare = std::move(m_packet);
+                m_packet = QByteArray();
+            }
             break;
         case LinkPacketCheck::Action::Drop:
             warnOnce(verdict, "dropped");
@@ -146,6 +166,35 @@ void LinkRelay::onControllerData()
     }
 }
 
+QByteArray LinkRelay::handOverLargeVectors(const QVector<LinkPacketCheck::LargeVector>& vectors)
+{
+    // The floats go to the node's thread through the hand-over table; the
+    // packet carries only their handles. The copy into a pooled block is
+    // the one the node's own read would make.
+    const int handOverBytes = 4 + 8;
+    qint64 packetBytes = m_packet.size();
+    for (const LinkPacketCheck::LargeVector& v : vectors)
+        packetBytes -= 4 + qint64(v.count) * 4 - handOverBytes;
+    QByteArray packet(int(packetBytes), Qt::Uninitialized);
+    const char* from = m_packet.constData();
+    char* to = packet.data();
+    qint64 done = 0;
+    for (const LinkPacketCheck::LargeVector& v : vectors) {
+        std::memcpy(to, from + done, size_t(v.offset - done));
+        to += v.offset - done;
+        float* dst = nullptr;
+        const FloatVector vector = FloatVector::pooled(v.count, dst);
+        std::memcpy(dst, from + v.offset + 4, size_t(v.count) * sizeof(float));
+        qToBigEndian(FloatVector::C_HandedOverCount, to);
+        qToBigEndian(FloatVector::handOver(vector, this), to + 4);
+        to += handOverBytes;
+        done = v.offset + 4 + qint64(v.count) * 4;
+    }
+    std::memcpy(to, from + done, size_t(m_packet.size() - done));
+    qToBigEndian(quint32(packet.size()), m_header);
+    return packet;
+}
+
 qint64 LinkRelay::readController(char* data, qint64 size)
 {
     if (m_controller->bytesAvailable() > 0)
@@ -161,7 +210,11 @@ void LinkRelay::forwardPacket(QByteArray packet)
 {
     if (!m_node)
         return;
-    m_outgoing << QByteArray(m_header, 4) << std::move(packet);
+    // A small packet goes out with its length in one piece.
+    if (packet.size() <= C_JoinBytes)
+        m_outgoing << QByteArray(m_header, 4) + packet;
+    else
+        m_outgoing << QByteArray(m_header, 4) << std::move(packet);
     onNodeWritten();
 }
 

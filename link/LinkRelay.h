@@ -2,11 +2,11 @@
 // A relay between one node of ours and a controller: Qt Remote Objects
 // connects to it on 127.0.0.1 instead of the controller. The node's bytes go
 // on unchanged; the controller's packets go on only after LinkPacketCheck
-// passed them. Connection, time-out, Suspect/Valid and reconnection stay Qt's
-// own: when the controller link drops or a packet cannot be trusted, the
-// relay closes the node's side, and the node's reconnection dials again
-// through it. It may live on a thread of its own (moveToThread after
-// listen()): everything it owns moves with it.
+// passed them, each large FloatVector in them handed over by handle (see
+// FloatVector::handOver) rather than streamed a second time. Connection, time-out, Suspect/Valid and
+// reconnection stay Qt's own: when the controller link drops or a packet cannot be trusted, the relay closes
+// the node's side, and the node's reconnection dials again through it. It may live on a thread of its own
+// (moveToThread after listen()): everything it owns moves with it.
 
 #include "LinkPacketCheck.h"
 
@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QVector>
 
 class LinkRelay : public QObject {
     Q_OBJECT
@@ -45,6 +46,7 @@ private:
     void closeLink(bool flush);
     qint64 readController(char* data, qint64 size);
     void forwardPacket(QByteArray packet);
+    QByteArray handOverLargeVectors(const QVector<LinkPacketCheck::LargeVector>& vectors);
     void warnOnce(const LinkPacketCheck::Verdict& verdict, const char* what);
 
     const QUrl m_controllerUrl;

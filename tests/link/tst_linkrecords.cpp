@@ -38,6 +38,18 @@ QByteArray be32(qint32 value)
     return bytes;
 }
 
+QByteArray be64(quint64 value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << value;
+    return bytes;
+}
+
+// What a handed-over vector's stream form names.
+enum class Handle { Kept, TakenBefore, Unknown, CutShort };
+
 QByteArray rawFloats(std::initializer_list<float> values)
 {
     QByteArray bytes;
@@ -112,6 +124,8 @@ template <typename T> void registerEquals()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Handle)
+
 class tst_LinkRecords : public QObject {
     Q_OBJECT
 
@@ -132,6 +146,9 @@ private slots:
     void floatVectorMalformedInsideVariant();
     void largeFloatVectorStorage_data();
     void largeFloatVectorStorage();
+    void handedOverFloatVector_data();
+    void handedOverFloatVector();
+    void handOverTableIsBounded();
     void clientListStopsAtFirstBadElement();
 
 private:
@@ -415,6 +432,83 @@ void tst_LinkRecords::largeFloatVectorStorage()
     QCOMPARE(second.constData() == firstData, !keepFirst);
     if (keepFirst)
         QCOMPARE(first, a);
+}
+
+void tst_LinkRecords::handedOverFloatVector_data()
+{
+    QTest::addColumn<Handle>("handle");
+    QTest::addColumn<QDataStream::Status>("status");
+    QTest::newRow("kept: the vector itself") << Handle::Kept << QDataStream::Ok;
+    QTest::newRow("taken before") << Handle::TakenBefore << QDataStream::ReadCorruptData;
+    QTest::newRow("never handed over") << Handle::Unknown << QDataStream::ReadCorruptData;
+    QTest::newRow("handle cut short") << Handle::CutShort << QDataStream::ReadPastEnd;
+}
+
+// The node's side of the relay's hand-over: the handle in place of the
+// floats gives back the very vector, once.
+void tst_LinkRecords::handedOverFloatVector()
+{
+    QFETCH(Handle, handle);
+    QFETCH(QDataStream::Status, status);
+
+    FloatVector sent(FloatVector::C_PooledCount);
+    for (int i = 0; i < sent.size(); ++i)
+        sent[i] = float(i) * 0.25f;
+    const float* storage = sent.constData();
+    const int owner = 0;
+    const quint64 kept = FloatVector::handOver(sent, &owner);
+    sent = FloatVector();
+    const auto read = [](const QByteArray& bytes, FloatVector& v) {
+        QDataStream in(bytes);
+        prepare(in);
+        in >> v;
+        return in.status();
+    };
+
+    QByteArray bytes = be32(FloatVector::C_HandedOverCount) + be64(kept);
+    if (handle == Handle::TakenBefore) {
+        FloatVector first;
+        QCOMPARE(read(bytes, first), QDataStream::Ok);
+    } else if (handle == Handle::Unknown) {
+        bytes = be32(FloatVector::C_HandedOverCount) + be64(kept ^ 1);
+    } else if (handle == Handle::CutShort) {
+        bytes.chop(1);
+    }
+    FloatVector received = floats({9.0f});
+    QCOMPARE(read(bytes, received), status);
+    if (status == QDataStream::Ok) {
+        QCOMPARE(received.size(), FloatVector::C_PooledCount);
+        QCOMPARE(received.constData(), storage); // not copied
+        QCOMPARE(received.at(12345), 12345 * 0.25f);
+    } else {
+        QVERIFY(received.isEmpty());
+    }
+    FloatVector::dropHandedOver(&owner);
+    QCOMPARE(FloatVector::handedOverCount(), 0);
+}
+
+// Vectors no one takes (their packet never read) do not pile up: the oldest
+// go first, and an owner's go when it drops them.
+void tst_LinkRecords::handOverTableIsBounded()
+{
+    const int a = 0;
+    const int b = 0;
+    const quint64 ofB = FloatVector::handOver(floats({3.0f}), &b);
+    QVector<quint64> ofA;
+    for (int i = 0; i < FloatVector::C_HandOverEntries + 5; ++i)
+        ofA << FloatVector::handOver(floats({float(i)}), &a);
+    QCOMPARE(FloatVector::handedOverCount(), FloatVector::C_HandOverEntries);
+    FloatVector v;
+    QVERIFY(!FloatVector::takeHandedOver(ofB, v));
+    QVERIFY(!FloatVector::takeHandedOver(ofA.at(4), v));
+    QVERIFY(FloatVector::takeHandedOver(ofA.at(5), v));
+    QCOMPARE(v, floats({5.0f}));
+    const quint64 ofBAgain = FloatVector::handOver(floats({4.0f}), &b);
+    FloatVector::dropHandedOver(&a);
+    QCOMPARE(FloatVector::handedOverCount(), 1);
+    QVERIFY(FloatVector::takeHandedOver(ofBAgain, v));
+    QCOMPARE(v, floats({4.0f}));
+    QCOMPARE(FloatVector::handedOverCount(), 0);
 }
 
 void tst_LinkRecords::clientListStopsAtFirstBadElement()

@@ -3,6 +3,7 @@
 // the way a broken or hostile controller would: no rewrite crashes the client,
 // a bad signal is dropped, bad state closes the link and Qt reconnects.
 #include "FakeController.h"
+#include "FloatVector.h"
 #include "LinkNode.h"
 #include "LinkPacketCheck.h"
 #include "LinkRecords.h"
@@ -15,7 +16,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -161,6 +164,10 @@ private slots:
 
     void framesPassUnchanged();
     void largeFramesPassUnchanged();
+    void largeFramesCrossAsHandles_data();
+    void largeFramesCrossAsHandles();
+    void forgedHandOverIsRefused();
+    void closedLinkLeavesNothingHandedOver();
     void badPacket_data();
     void badPacket();
     void badReplyEndsTheCallWithoutValue();
@@ -258,6 +265,119 @@ void tst_LinkRelay::largeFramesPassUnchanged()
         QVERIFY(received.sData() == expected.sData());
         QVERIFY(received.pData() == expected.pData());
     }
+}
+
+void tst_LinkRelay::largeFramesCrossAsHandles_data()
+{
+    QTest::addColumn<bool>("pull");
+    QTest::newRow("signal") << false;
+    QTest::newRow("reply") << true;
+}
+
+// A large frame's floats reach the node's thread through the hand-over
+// table: its socket carries only the small rest of the packet, and the
+// frame arrives bit for bit.
+void tst_LinkRelay::largeFramesCrossAsHandles()
+{
+    QFETCH(bool, pull);
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    const QList<QAbstractSocket*> sockets = m_node->findChildren<QAbstractSocket*>();
+    QCOMPARE(sockets.size(), 1);
+    qint64 mostBuffered = 0;
+    connect(sockets.first(), &QIODevice::readyRead, this,
+            [&] { mostBuffered = qMax(mostBuffered, sockets.first()->bytesAvailable()); });
+
+    ITYPE_spData sent = spectra(1 << 19);
+    FloatVector p = sent.pData();
+    p[7] = std::numeric_limits<float>::quiet_NaN();
+    p[8] = -0.0f;
+    sent.setPData(p);
+    ITYPE_spData received;
+    if (pull) {
+        ITYPE_MeasurementFrame frame;
+        frame.setSequence(1);
+        frame.setValid(true);
+        frame.setSpData(sent);
+        m_fake->instrument()->queueFrame(frame);
+        QRemoteObjectPendingReply<ITYPE_MeasurementFrame> reply = m_zef->requestLatestMeasurement();
+        QVERIFY(reply.waitForFinished(30000));
+        received = reply.returnValue().spData();
+    } else {
+        QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+        emit m_fake->instrument()->sig_ui_newInstrumentMeasurementData(
+            1, sent, ITYPE_MeasurementSettings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true),
+            ITYPE_OfdrData());
+        QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 30000);
+        received = frames.at(0).at(1).value<ITYPE_spData>();
+    }
+    QCOMPARE(received.numPtsToProcess(), sent.numPtsToProcess());
+    QCOMPARE(received.sData().size(), sent.sData().size());
+    QCOMPARE(std::memcmp(received.sData().constData(), sent.sData().constData(), sent.sData().size() * 4), 0);
+    QCOMPARE(std::memcmp(received.pData().constData(), sent.pData().constData(), sent.pData().size() * 4), 0);
+    QVERIFY2(mostBuffered < 64 * 1024, qPrintable(QString::number(mostBuffered)));
+    QCOMPARE(FloatVector::handedOverCount(), 0);
+}
+
+// The handed-over form is the relay's alone: a controller that sends it,
+// even with a handle that is in the table, is refused, and the vector stays.
+void tst_LinkRelay::forgedHandOverIsRefused()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    const int owner = 0;
+    const quint64 handle = FloatVector::handOver(spectra(4).sData(), &owner);
+    zeftest::LogCapture capture;
+    m_instrumentProxy->arm(onFrame([handle](QByteArray& body, quint32& length) {
+        // The first channel's count and floats become the handed-over form.
+        const QByteArray name = streamedTypeName("FloatVector");
+        const int at = body.indexOf(name) + name.size();
+        const int floats = int(qFromBigEndian<quint32>(body.constData() + at));
+        QByteArray form(12, '\0');
+        qToBigEndian(FloatVector::C_HandedOverCount, form.data());
+        qToBigEndian(handle, form.data() + 4);
+        body.replace(at, 4 + 4 * floats, form);
+        length = quint32(body.size());
+    }));
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    sendFrame(*m_fake, 1);
+    sendFrame(*m_fake, 2);
+    QTRY_COMPARE(frames.count(), 1);
+    QCOMPARE(frames.at(0).at(0).toInt(), 2);
+    QVERIFY(m_instrumentProxy->spent());
+    FloatVector kept;
+    QVERIFY(FloatVector::takeHandedOver(handle, kept));
+    QCOMPARE(kept, spectra(4).sData());
+    const QList<zeftest::LogLine> lines = capture.take();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(
+        lines.first().text.startsWith(
+            QLatin1String(C_RelayWarning) +
+            QStringLiteral("dropped invoke sig_ui_newInstrumentMeasurementData packet of \"ZEFInterface\"")),
+        qPrintable(lines.first().text));
+}
+
+// What a relay handed over for packets the node never read (its link closed
+// first) goes once the node dials again, and with the relay.
+void tst_LinkRelay::closedLinkLeavesNothingHandedOver()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    LinkRelay* relay = m_node->relayFor(m_instrumentProxy->url());
+    QVERIFY(relay);
+    const quint64 unread = FloatVector::handOver(spectra(4).sData(), relay);
+    m_fake->dropLink();
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Suspect);
+    QVERIFY(m_fake->restoreLink());
+    QTRY_COMPARE_WITH_TIMEOUT(m_zef->state(), QRemoteObjectReplica::Valid, 15000);
+    QCOMPARE(FloatVector::handedOverCount(), 0);
+    FloatVector v;
+    QVERIFY(!FloatVector::takeHandedOver(unread, v));
+
+    FloatVector::handOver(spectra(4).sData(), relay);
+    m_zef.reset();
+    m_node.reset();
+    QCOMPARE(FloatVector::handedOverCount(), 0);
 }
 
 void tst_LinkRelay::badPacket_data()
