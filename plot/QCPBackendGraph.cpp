@@ -366,10 +366,11 @@ void QCPBackendGraph::draw(QCPPainter* painter)
     if (ownMode)
         painter->setCompositionMode(m_compositionMode);
 
-    // Emptied, not freed: as fresh vectors, their new elements start at (0, 0).
+    // Scatters emptied, not freed: as a fresh vector, its new elements start
+    // at (0, 0). Every line style sets all of its points, so lines keep
+    // theirs (a shorter line costs no construction).
     QVector<QPointF>& lines = m_lines;
     QVector<QPointF>& scatters = m_scatters;
-    lines.clear();
     scatters.clear();
     QList<QCPDataRange> selectedSegments;
     QList<QCPDataRange> unselectedSegments;

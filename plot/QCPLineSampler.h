@@ -178,8 +178,16 @@ private:
     {
         V mn = values[s];
         V mx = mn;
-        if (!std::isnan(mn))
+        if (std::isnan(mn)) {
+            // stays NaN
+        } else if (e - s < 2 * QCPMinMaxSummary<V>::C_Block) {
+            // What the fold does for a short span, without its call.
+            qcpsummary::Accumulator<V> acc(mn, mx);
+            acc.both(values + s + 1, e - s - 1);
+            acc.finish(mn, mx);
+        } else {
             summary.fold(values, s + 1, e, mn, mx);
+        }
         minValue = static_cast<double>(mn);
         maxValue = static_cast<double>(mx);
     }
@@ -318,7 +326,8 @@ private:
             const bool last = e == end;
             // Two pixels ahead: about where the pixel after next ends.
             if constexpr (std::is_pointer_v<Values>) {
-                if (summary && !last)
+                // Pixels within a block or two read on in order: no need.
+                if (summary && !last && e - s >= QCPMinMaxSummary<V>::C_Block)
                     summary->prefetch(values, e + 2 * (static_cast<long long>(e) - s));
             }
             writer.reserveFour();
