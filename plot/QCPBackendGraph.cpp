@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -48,24 +49,23 @@ struct LinearPixels {
 };
 
 // QCPGraph::dataToLines into a vector that keeps its capacity.
-void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QVector<QCPGraphData>& data,
+void toLinePixels(const QCPAxis* keyAxis, const QCPAxis* valueAxis, const QCPGraphData* in, int n,
                   QVector<QPointF>& out)
 {
-    out.resize(data.size());
-    const QCPGraphData* in = data.constData();
+    out.resize(n);
     QPointF* o = out.data();
     const bool vertical = keyAxis->orientation() == Qt::Vertical;
     if (LinearPixels::applies(keyAxis) && LinearPixels::applies(valueAxis)) {
         const LinearPixels keyPixel(keyAxis);
         const LinearPixels valuePixel(valueAxis);
-        for (int i = 0, n = data.size(); i < n; ++i) {
+        for (int i = 0; i < n; ++i) {
             const double k = keyPixel(in[i].key);
             const double v = valuePixel(in[i].value);
             o[i] = vertical ? QPointF(v, k) : QPointF(k, v);
         }
         return;
     }
-    for (int i = 0, n = data.size(); i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const double k = keyAxis->coordToPixel(in[i].key);
         const double v = valueAxis->coordToPixel(in[i].value);
         o[i] = vertical ? QPointF(v, k) : QPointF(k, v);
@@ -366,10 +366,11 @@ void QCPBackendGraph::draw(QCPPainter* painter)
     if (ownMode)
         painter->setCompositionMode(m_compositionMode);
 
-    // Emptied, not freed: as fresh vectors, their new elements start at (0, 0).
+    // Scatters emptied, not freed: as a fresh vector, its new elements start
+    // at (0, 0). Every line style sets all of its points, so lines keep
+    // theirs (a shorter line costs no construction).
     QVector<QPointF>& lines = m_lines;
     QVector<QPointF>& scatters = m_scatters;
-    lines.clear();
     scatters.clear();
     QList<QCPDataRange> selectedSegments;
     QList<QCPDataRange> unselectedSegments;
@@ -416,6 +417,37 @@ void QCPBackendGraph::draw(QCPPainter* painter)
         painter->setCompositionMode(savedMode);
 }
 
+void QCPBackendGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+{
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+        return;
+    applyDefaultAntialiasingHint(painter);
+    const bool vectorized = painter->modes().testFlag(QCPPainter::pmVectorized);
+    const bool segmentsOfLines = mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) &&
+                                 painter->pen().style() == Qt::SolidLine && !vectorized &&
+                                 !painter->modes().testFlag(QCPPainter::pmNoCaching);
+    if (segmentsOfLines) {
+        drawPolyline(painter, lines);
+        return;
+    }
+    // A one pixel pen is drawn cosmetic, as the library does.
+    if (!vectorized && qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+        QPen cosmetic = painter->pen();
+        cosmetic.setWidth(0);
+        painter->setPen(cosmetic);
+    }
+    const QPointF* p = lines.constData();
+    const int n = lines.size();
+    int segmentStart = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(p[i].y()) || std::isnan(p[i].x()) || std::isinf(p[i].y())) {
+            painter->drawPolyline(p + segmentStart, i - segmentStart);
+            segmentStart = i + 1;
+        }
+    }
+    painter->drawPolyline(p + segmentStart, n - segmentStart);
+}
+
 void QCPBackendGraph::getLines(QVector<QPointF>* lines, const QCPDataRange& dataRange) const
 {
     visitActive([&](const auto& data) { getLinesT(data, lines, dataRange); });
@@ -458,21 +490,31 @@ void QCPBackendGraph::getLinesT(const Container& data, QVector<QPointF>* lines,
         return;
     }
 
-    // Scratch kept with its capacity; a line of the library container fills a new one.
+    // Scratch kept with its size: the first count points are this line's.
     QVector<QCPGraphData>& lineData = m_lineData;
-    lineData.clear();
-    if (mLineStyle != lsNone)
-        getOptimizedLineDataT(data, &lineData, begin, end);
+    int count = 0;
+    if (mLineStyle != lsNone) {
+        if constexpr (isLibraryContainer<Container>()) {
+            lineData.clear();
+            getOptimizedLineData(&lineData, begin, end);
+            count = lineData.size();
+        } else {
+            const QCPLineSampler sampler(mKeyAxis.data(), mAdaptiveSampling);
+            count = sampler.sampleKeepingRoom(data, begin, end, lineData);
+        }
+    }
     // Key pixels ascending in lineData simplify everything after.
     if (mKeyAxis->rangeReversed() != (mKeyAxis->orientation() == Qt::Vertical))
-        std::reverse(lineData.begin(), lineData.end());
+        std::reverse(lineData.begin(), lineData.begin() + count);
+    if (mLineStyle != lsLine)
+        lineData.resize(count);
 
     switch (mLineStyle) {
     case lsNone:
         lines->clear();
         break;
     case lsLine:
-        toLinePixels(mKeyAxis.data(), mValueAxis.data(), lineData, *lines);
+        toLinePixels(mKeyAxis.data(), mValueAxis.data(), lineData.constData(), count, *lines);
         break;
     case lsStepLeft:
         *lines = dataToStepLeftLines(lineData);

@@ -74,6 +74,10 @@ public:
 
 protected:
     void draw(QCPPainter* painter) override;
+    // The library's line drawing (gaps at NaN points, at infinite values
+    // too when drawn as one polyline) with the point tests inline: the
+    // library calls out for each test of each point.
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
     // Pixel points of the line and of the scatter symbols for an index range
     // of the active store (or the library container).
@@ -125,7 +129,9 @@ private:
     bool m_64BitBackend = false;
     QPainter::CompositionMode m_compositionMode = QPainter::CompositionMode_SourceOver;
     // Kept across replots with their capacity: a replot allocates nothing
-    // for its points once the sizes settled.
+    // for its points once the sizes settled. m_lineData keeps its size too
+    // (a line's points are a count from its start), so its points are not
+    // constructed again either.
     QVector<QPointF> m_lines;
     QVector<QPointF> m_scatters;
     mutable QVector<QCPGraphData> m_lineData;

@@ -17,6 +17,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -29,21 +30,24 @@ public:
     }
 
     // Appends the points to draw for [begin, end) of the store to out.
-    void sample(const QCPDataContainer32& data, QCPDataContainer32::const_iterator begin,
-                QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out) const
+    template <class Container>
+    void sample(const Container& data, typename Container::const_iterator begin,
+                typename Container::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        sampleFormula(begin, end, out, data.summary().get());
+        int size = out.size();
+        sampleAt(data, begin, end, out, size);
+        out.resize(size);
     }
-    void sample(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
-                QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out) const
+    // Writes the points from the start of out and returns their count; out
+    // only grows (its elements after the count are left over from earlier
+    // calls), so a buffer kept across replots constructs no points again.
+    template <class Container>
+    int sampleKeepingRoom(const Container& data, typename Container::const_iterator begin,
+                          typename Container::const_iterator end, QVector<QCPGraphData>& out) const
     {
-        sampleFormula(begin, end, out, data.summary().get());
-    }
-    void sample(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
-                QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out) const
-    {
-        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out,
-            data.summary().get());
+        int size = 0;
+        sampleAt(data, begin, end, out, size);
+        return size;
     }
 
     // Minimum and maximum of v[0..n), n >= 1, as the library's running
@@ -53,10 +57,28 @@ public:
     static void minMax(const double* v, int n, double& minValue, double& maxValue);
 
 private:
+    void sampleAt(const QCPDataContainer32& data, QCPDataContainer32::const_iterator begin,
+                  QCPDataContainer32::const_iterator end, QVector<QCPGraphData>& out, int& size) const
+    {
+        sampleFormula(begin, end, out, size, data.summary().get());
+    }
+    void sampleAt(const QCPDataContainer64& data, QCPDataContainer64::const_iterator begin,
+                  QCPDataContainer64::const_iterator end, QVector<QCPGraphData>& out, int& size) const
+    {
+        sampleFormula(begin, end, out, size, data.summary().get());
+    }
+    void sampleAt(const QCPDataContainer32NS& data, QCPDataContainer32NS::const_iterator begin,
+                  QCPDataContainer32NS::const_iterator end, QVector<QCPGraphData>& out, int& size) const
+    {
+        run(SortedKeys{data.keys().constData()}, data.values().constData(), begin.index(), end.index(), out,
+            size, data.summary().get());
+    }
+
     // Keys start + index * step.
     struct FormulaKeys {
         FormulaKeys(double start, double step)
-            : start(start), step(step), ascending(step > 0 && std::isfinite(step) && std::isfinite(start))
+            : start(start), step(step), inverseStep(1.0 / step),
+              ascending(step > 0 && std::isfinite(step) && std::isfinite(start) && std::isfinite(inverseStep))
         {
         }
         double at(int i) const { return static_cast<double>(i) * step + start; }
@@ -67,8 +89,9 @@ private:
             int e = s + 1;
             if (ascending) {
                 // Computed keys ascend with the index, so the quotient lands within
-                // a point of the answer; the two loops settle it exactly.
-                e = mathlib::checkedCast<int>(std::ceil((threshold - start) / step), s + 1, s + 1, end);
+                // a point or two of the answer; the two loops settle it exactly.
+                const double guess = std::ceil((threshold - start) * inverseStep);
+                e = guess >= s + 1 ? (guess < end ? static_cast<int>(guess) : end) : s + 1;
                 while (e > s + 1 && !(at(e - 1) < threshold))
                     --e;
             }
@@ -78,6 +101,7 @@ private:
         }
         double start;
         double step;
+        double inverseStep;
         bool ascending;
     };
 
@@ -136,15 +160,15 @@ private:
     // The iterators carry the keys and values in key order. The summary
     // follows the values' own order, so a reversed run reads without it.
     template <class Iterator, typename V>
-    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out,
+    void sampleFormula(const Iterator& begin, const Iterator& end, QVector<QCPGraphData>& out, int& size,
                        const QCPMinMaxSummary<V>* summary) const
     {
         const FormulaKeys keys(begin.start(), begin.step());
         if (begin.stride() < 0)
-            run(keys, reversed(begin.values()), begin.index(), end.index(), out,
+            run(keys, reversed(begin.values()), begin.index(), end.index(), out, size,
                 static_cast<const QCPMinMaxSummary<V>*>(nullptr));
         else
-            run(keys, begin.values(), begin.index(), end.index(), out, summary);
+            run(keys, begin.values(), begin.index(), end.index(), out, size, summary);
     }
 
     // minMax over values[s..e), e > s, through the summary.
@@ -154,67 +178,163 @@ private:
     {
         V mn = values[s];
         V mx = mn;
-        if (!std::isnan(mn))
+        if (std::isnan(mn)) {
+            // stays NaN
+        } else if (e - s < 2 * QCPMinMaxSummary<V>::C_Block) {
+            // What the fold does for a short span, without its call.
+            qcpsummary::Accumulator<V> acc(mn, mx);
+            acc.both(values + s + 1, e - s - 1);
+            acc.finish(mn, mx);
+        } else {
             summary.fold(values, s + 1, e, mn, mx);
+        }
         minValue = static_cast<double>(mn);
         maxValue = static_cast<double>(mx);
     }
 
+    // QCPAxis::coordToPixel and pixelToCoord of a linear key axis as the
+    // library computes them (the same operations in the same order, so the
+    // same doubles) without a call and its branches per pixel; any other
+    // axis goes through the library.
+    class KeyPixels {
+    public:
+        explicit KeyPixels(const QCPAxis* axis)
+            : m_axis(axis), m_linear(axis->scaleType() == QCPAxis::stLinear && axis->axisRect()),
+              m_horizontal(axis->orientation() == Qt::Horizontal), m_reversed(axis->rangeReversed()),
+              m_lower(axis->range().lower), m_upper(axis->range().upper)
+        {
+            if (m_linear) {
+                const QRect rect = axis->axisRect()->rect();
+                m_origin = m_horizontal ? rect.left() : rect.bottom();
+                m_extent = m_horizontal ? rect.width() : rect.height();
+            }
+        }
+        double coordToPixel(double value) const
+        {
+            if (!m_linear)
+                return m_axis->coordToPixel(value);
+            const double size = m_upper - m_lower;
+            const double offset = (m_reversed ? m_upper - value : value - m_lower) / size * m_extent;
+            return m_horizontal ? offset + m_origin : m_origin - offset;
+        }
+        double pixelToCoord(double pixel) const
+        {
+            if (!m_linear)
+                return m_axis->pixelToCoord(pixel);
+            const double size = m_upper - m_lower;
+            const double from = m_horizontal ? pixel - m_origin : m_origin - pixel;
+            return m_reversed ? -from / static_cast<double>(m_extent) * size + m_upper
+                              : from / static_cast<double>(m_extent) * size + m_lower;
+        }
+
+    private:
+        const QCPAxis* m_axis;
+        bool m_linear;
+        bool m_horizontal;
+        bool m_reversed;
+        double m_lower;
+        double m_upper;
+        int m_origin = 0;
+        int m_extent = 1;
+    };
+
+    // The library's point constructor is not inline: a call per point.
+    static void assign(QCPGraphData& point, double key, double value)
+    {
+        point.key = key;
+        point.value = value;
+    }
+
+    // Writes to a vector through a raw pointer from index size on: room for
+    // a pixel's four points is checked once per pixel, and the vector grows
+    // by chunks (each new element is a call of the library's constructor)
+    // but never shrinks; size follows the points written.
+    class PointWriter {
+    public:
+        PointWriter(QVector<QCPGraphData>& out, int& size, int expected) : m_out(out), m_size(size)
+        {
+            if (m_size + expected > m_out.size())
+                m_out.resize(m_size + expected);
+            m_data = m_out.data();
+        }
+        void reserveFour()
+        {
+            if (m_size + 4 > m_out.size()) {
+                m_out.resize(m_size + C_Chunk);
+                m_data = m_out.data();
+            }
+        }
+        void put(double key, double value) { assign(m_data[m_size++], key, value); }
+
+    private:
+        static constexpr int C_Chunk = 512;
+        QVector<QCPGraphData>& m_out;
+        int& m_size;
+        QCPGraphData* m_data;
+    };
+
     // summary, when given, is that of values: it must outlive the call.
     template <class Keys, class Values, typename V>
-    void run(const Keys& keys, Values values, int begin, int end, QVector<QCPGraphData>& out,
+    void run(const Keys& keyRun, Values values, int begin, int end, QVector<QCPGraphData>& out, int& size,
              const QCPMinMaxSummary<V>* summary) const
     {
+        // A local copy: the points written cannot alias it.
+        const Keys keys = keyRun;
         if (begin >= end)
             return;
         const int count = end - begin;
+        const KeyPixels pixels(m_keyAxis);
         int maxCount = std::numeric_limits<int>::max();
         if (m_adaptiveSampling) {
             const double keyPixelSpan =
-                qAbs(m_keyAxis->coordToPixel(keys.at(begin)) - m_keyAxis->coordToPixel(keys.at(end - 1)));
+                qAbs(pixels.coordToPixel(keys.at(begin)) - pixels.coordToPixel(keys.at(end - 1)));
             if (2 * keyPixelSpan + 2 < static_cast<double>(std::numeric_limits<int>::max()))
                 maxCount = static_cast<int>(2 * keyPixelSpan + 2);
         }
         // Fewer than two points a pixel on average: every point as it is.
         if (!(m_adaptiveSampling && count >= maxCount)) {
-            const int old = out.size();
-            out.resize(old + count);
-            QCPGraphData* o = out.data() + old;
+            PointWriter writer(out, size, count);
             for (int i = begin; i < end; ++i)
-                *o++ = QCPGraphData(keys.at(i), static_cast<double>(values[i]));
+                writer.put(keys.at(i), static_cast<double>(values[i]));
             return;
         }
 
         const QCPAxis* keyAxis = m_keyAxis;
         const int reversedFactor = keyAxis->pixelOrientation();
         const int reversedRound = reversedFactor == -1 ? 1 : 0; // floor, or ceil on a reversed axis
-        auto pixelStartKey = [&](double key) {
-            return keyAxis->pixelToCoord(qcpstore::libraryInt(keyAxis->coordToPixel(key) + reversedRound));
+        auto pixelOf = [&](double key) {
+            return qcpstore::libraryInt(pixels.coordToPixel(key) + reversedRound);
         };
         auto pixelWidthAt = [&](double key) {
-            return qAbs(key - keyAxis->pixelToCoord(keyAxis->coordToPixel(key) + 1.0 * reversedFactor));
+            return qAbs(key - pixels.pixelToCoord(pixels.coordToPixel(key) + 1.0 * reversedFactor));
         };
         const bool keyEpsilonVariable = keyAxis->scaleType() == QCPAxis::stLogarithmic;
-        double intervalStartKey = pixelStartKey(keys.at(begin));
+        int pixel = pixelOf(keys.at(begin));
+        double intervalStartKey = pixels.pixelToCoord(pixel);
         double lastIntervalEndKey = intervalStartKey;
         double keyEpsilon = pixelWidthAt(intervalStartKey);
-        // Four points a pixel at most.
-        out.reserve(out.size() + static_cast<int>(qMin<qint64>(count, 2 * qint64(maxCount) + 8)));
+        // Two points a pixel are typical, four the most.
+        PointWriter writer(out, size, static_cast<int>(qMin<qint64>(count, maxCount)));
 
         int s = begin;
         for (;;) {
+            // Dense points mostly start the next interval in the next pixel:
+            // its start key does not wait for this interval's end.
+            const qint64 nextPixel = qint64(pixel) + reversedFactor;
+            const double nextPixelStartKey = pixels.pixelToCoord(static_cast<double>(nextPixel));
             const int e = keys.intervalEnd(s, end, intervalStartKey + keyEpsilon);
             const bool last = e == end;
             // Two pixels ahead: about where the pixel after next ends.
             if constexpr (std::is_pointer_v<Values>) {
-                if (summary && !last)
+                // Pixels within a block or two read on in order: no need.
+                if (summary && !last && e - s >= QCPMinMaxSummary<V>::C_Block)
                     summary->prefetch(values, e + 2 * (static_cast<long long>(e) - s));
             }
+            writer.reserveFour();
             if (e - s >= 2) {
                 // A first point further than a pixel from the previous one is a real point.
                 if (lastIntervalEndKey < intervalStartKey - keyEpsilon)
-                    out.append(
-                        QCPGraphData(intervalStartKey + keyEpsilon * 0.2, static_cast<double>(values[s])));
+                    writer.put(intervalStartKey + keyEpsilon * 0.2, static_cast<double>(values[s]));
                 double minValue;
                 double maxValue;
                 if constexpr (std::is_pointer_v<Values>) {
@@ -225,20 +345,28 @@ private:
                 } else {
                     minMax(values + s, e - s, minValue, maxValue);
                 }
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.25, minValue));
-                out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.75, maxValue));
+                writer.put(intervalStartKey + keyEpsilon * 0.25, minValue);
+                writer.put(intervalStartKey + keyEpsilon * 0.75, maxValue);
                 // So is a last point when the next one lies beyond the next pixel.
                 if (!last && keys.at(e) > intervalStartKey + keyEpsilon * 2)
-                    out.append(QCPGraphData(intervalStartKey + keyEpsilon * 0.8,
-                                            static_cast<double>(values[e - 1])));
+                    writer.put(intervalStartKey + keyEpsilon * 0.8, static_cast<double>(values[e - 1]));
             } else {
-                out.append(QCPGraphData(keys.at(s), static_cast<double>(values[s])));
+                writer.put(keys.at(s), static_cast<double>(values[s]));
             }
             if (last)
                 break;
             lastIntervalEndKey = keys.at(e - 1);
             s = e;
-            intervalStartKey = pixelStartKey(keys.at(s));
+            // A branch, not a selection: the predicted pixel does not wait
+            // for the division that confirms it.
+            const int next = pixelOf(keys.at(s));
+            if (Q_LIKELY(next == nextPixel)) {
+                intervalStartKey = nextPixelStartKey;
+                pixel = static_cast<int>(nextPixel);
+            } else {
+                intervalStartKey = pixels.pixelToCoord(next);
+                pixel = next;
+            }
             if (keyEpsilonVariable)
                 keyEpsilon = pixelWidthAt(intervalStartKey);
         }

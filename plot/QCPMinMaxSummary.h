@@ -201,10 +201,15 @@ public:
         const long long end = std::min<long long>(m_size, (block + 1) * C_Block);
         for (long long i = block * C_Block; i < end; i += C_Line)
             __builtin_prefetch(values + i);
-        Level const& first = m_levels.front();
-        if (block < static_cast<long long>(first.min.size())) {
-            __builtin_prefetch(first.min.data() + block);
-            __builtin_prefetch(first.max.data() + block);
+        // The entries of the first two levels there (a fold reads the
+        // partial fans at both of its ends).
+        long long entry = block;
+        for (size_t level = 0; level < 2 && level < m_levels.size(); ++level, entry /= C_Fan) {
+            Level const& l = m_levels[level];
+            if (entry >= static_cast<long long>(l.min.size()))
+                break;
+            __builtin_prefetch(l.min.data() + entry);
+            __builtin_prefetch(l.max.data() + entry);
         }
     }
     long long bytes() const;

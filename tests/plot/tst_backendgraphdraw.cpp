@@ -248,6 +248,8 @@ private slots:
     void compositionMode();
     void descendingRunMatchesAscending_data();
     void descendingRunMatchesAscending();
+    void antialiasedZoomMatchesStockGraph_data();
+    void antialiasedZoomMatchesStockGraph();
 
 private:
     std::unique_ptr<zeftest::LogCapture> m_log; // lines outside a test's own capture
@@ -720,6 +722,65 @@ void tst_BackendGraphDraw::descendingRunMatchesAscending()
     }
     QVERIFY(presses > 0);
     ZEF_EXPECT_NO_LOG(cap);
+}
+
+void tst_BackendGraphDraw::antialiasedZoomMatchesStockGraph_data()
+{
+    QTest::addColumn<int>("store");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("infinities");
+    QTest::addRow("32") << int(Store32) << false << false;
+    QTest::addRow("32, infinite values") << int(Store32) << false << true;
+    QTest::addRow("32, reversed") << int(Store32) << true << false;
+    QTest::addRow("64, infinite values") << int(Store64) << false << true;
+    QTest::addRow("NS, infinite values") << int(StoreNS) << false << true;
+}
+
+// The program's drawing, antialiased with a one pixel pen, through a zoom
+// whose range changes from replot to replot (from the whole trace down to a
+// few hundred points a pixel and a few pixels a point): the same image as
+// the library's graph, infinite values (gaps in the line) included.
+void tst_BackendGraphDraw::antialiasedZoomMatchesStockGraph()
+{
+    QFETCH(int, store);
+    QFETCH(bool, reversed);
+    QFETCH(bool, infinities);
+
+    QRandomGenerator rng(2025 + quint32(store));
+    Trace t = makeTrace(rng, 200000, store == StoreNS);
+    // Noise around a slow wave, so that every window shows some of the line.
+    for (int i = 0; i < t.values.size(); ++i)
+        t.values[i] = float(10.0 * std::sin(i * 1e-4) + 8.0 * rng.generateDouble() - 10.0);
+    if (infinities) {
+        for (int i = 0; i < t.values.size(); i += 1 + int(rng.bounded(20000)))
+            t.values[i] = (i % 2 ? 1 : -1) * std::numeric_limits<float>::infinity();
+    }
+    Pair pair(Store(store), t, false);
+    for (QCustomPlot* p : {&pair.storePlot, &pair.stockPlot})
+        p->setNotAntialiasedElements(QCP::aeNone);
+    pair.both([](QCPGraph* g) {
+        g->setPen(QPen(Qt::darkGreen, 1));
+        QVERIFY(g->antialiased());
+    });
+    const double first = keyAt(t, 0);
+    const double span = keyAt(t, t.values.size() - 1) - first;
+    int shown = 0;
+    for (double width : {1.0, 0.3, 0.05, 0.01, 0.002, 0.0004}) {
+        // The float run store visits one more point than the library beyond
+        // a lower edge between keys: its windows start before the first key.
+        const double lower = store == Store32 ? first - span * width * 0.01
+                                              : first + span * (1 - width) * rng.generateDouble();
+        pair.setRanges(QCPRange(lower, lower + span * width), QCPRange(-40, 30), reversed);
+        const QImage a = pair.storePlot.toPixmap().toImage();
+        const QImage b = pair.stockPlot.toPixmap().toImage();
+        QVERIFY2(a == b, qPrintable(QStringLiteral("window of %1 of the trace: %2 pixels differ")
+                                        .arg(width)
+                                        .arg(differingPixels(a, b))));
+        pair.graph->setVisible(false);
+        shown += int(pair.storePlot.toPixmap().toImage() != a);
+        pair.graph->setVisible(true);
+    }
+    QCOMPARE(shown, 6);
 }
 
 QTEST_MAIN(tst_BackendGraphDraw)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -158,6 +159,7 @@ private slots:
     void subclassOverrideChangesBothForms();
     void axisRescale();
     void composedBuffersAreWhatThePaintEventShows();
+    void replotsLeaveNothingOfEarlierViews();
     void cursorLayersRedrawAlone_data();
     void cursorLayersRedrawAlone();
     void blankBuffersKeepTheirFill_data();
@@ -716,6 +718,37 @@ void TstTarnCustomPlot::composedBuffersAreWhatThePaintEventShows()
     QCOMPARE(composed.devicePixelRatio(), 2.0);
     const QPoint mid(qRound(2 * plot.xAxis->coordToPixel(1.5)), qRound(2 * plot.yAxis->coordToPixel(50)));
     QCOMPARE(QColor(composed.pixel(mid)), QColor(Qt::red));
+}
+
+// A zoom replots over the buffers of the last view: the composition shows
+// the new view alone, as a plot that never showed another.
+void TstTarnCustomPlot::replotsLeaveNothingOfEarlierViews()
+{
+    QVector<float> values(5000);
+    for (int i = 0; i < values.size(); ++i)
+        values[i] = float(50 + 40 * std::sin(i * 0.01) + (i % 7) * 3);
+    const QVector<QCPRange> views = {{0, 5000}, {1200, 1300}, {4000, 4990}, {10, 20}};
+    TestPlot zoomed;
+    zoomed.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+    layOut(zoomed);
+    zoomed.setData(0, 0.0, 1.0, values, false);
+    zoomed.yAxis->setRange(0, 110);
+    QImage image;
+    QImage fresh;
+    for (QCPRange const& view : views) {
+        zoomed.xAxis->setRange(view);
+        zoomed.replot();
+        zoomed.composeBuffers(image);
+        TestPlot once;
+        once.setupGraph(names(2), "t", "x", "y", TarnCustomPlot::Backend32);
+        layOut(once);
+        once.setData(0, 0.0, 1.0, values, false);
+        once.yAxis->setRange(0, 110);
+        once.xAxis->setRange(view);
+        once.replot();
+        once.composeBuffers(fresh);
+        QVERIFY2(image == fresh, qPrintable(QStringLiteral("view %1 to %2").arg(view.lower).arg(view.upper)));
+    }
 }
 
 void TstTarnCustomPlot::axisRescale()
