@@ -281,10 +281,10 @@ void tst_Drawer::manageConfigurationKeepsTicks()
     QTRY_VERIFY(confirm->property("visible").toBool());
     QCOMPARE(confirm->property("promptList").toStringList(), names.mid(0, 39));
     QVERIFY(QMetaObject::invokeMethod(confirm, "accept"));
-    QTRY_COMPARE(m_controller->commands().size() > 0 ? m_controller->commands().constLast().method
-                                                     : QString(),
-                 QStringLiteral("slot_deleteConfig"));
-    QCOMPARE(m_controller->commands().constLast().arguments.value(0).toStringList(), names.mid(0, 39));
+    QTRY_COMPARE(zeftest::countOf(*m_controller, QStringLiteral("slot_deleteConfig")), 1);
+    QCOMPARE(
+        zeftest::lastOf(*m_controller, QStringLiteral("slot_deleteConfig")).arguments.value(0).toStringList(),
+        names.mid(0, 39));
 
     // A ticked name the controller no longer lists leaves filenames.
     QStringList remaining = names;

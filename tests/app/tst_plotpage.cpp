@@ -209,7 +209,7 @@ void tst_PlotPage::measureShowsTrace()
     QVERIFY(!item("legendTraceIcon0")->isVisible());
 
     measureOnce(1);
-    const FakeCommand measure = m_controller->commands().constLast();
+    const FakeCommand measure = zeftest::lastOf(*m_controller, QStringLiteral("slot_measure"));
     QCOMPARE(measure.method, QStringLiteral("slot_measure"));
     QCOMPARE(measure.arguments.value(0).toBool(), false);
     QVERIFY(hasData(0));
@@ -351,7 +351,8 @@ void tst_PlotPage::continuousMeasuring()
     QVERIFY(item("continuousCheckBox")->property("checked").toBool());
     click(QStringLiteral("measureButton"));
     QTRY_COMPARE(countOf(QStringLiteral("slot_measure")), 2);
-    QCOMPARE(m_controller->commands().constLast().arguments.value(0).toBool(), true);
+    QCOMPARE(zeftest::lastOf(*m_controller, QStringLiteral("slot_measure")).arguments.value(0).toBool(),
+             true);
 
     instrument->setMeasuringContinuous(true);
     QTRY_VERIFY(item("stopButton")->isVisible());
@@ -389,7 +390,8 @@ void tst_PlotPage::continuousMeasuring()
     const int measures = countOf(QStringLiteral("slot_measure"));
     instrument->setMeasuringContinuous(false);
     QTRY_COMPARE(countOf(QStringLiteral("slot_measure")), measures + 1);
-    QCOMPARE(m_controller->commands().constLast().arguments.value(0).toBool(), false);
+    QCOMPARE(zeftest::lastOf(*m_controller, QStringLiteral("slot_measure")).arguments.value(0).toBool(),
+             false);
     QVERIFY(!model()->property("measurementStopping").toBool());
     QVERIFY(!model()->property("measuringContinuous").toBool());
     QTRY_VERIFY(item("measureButton")->isVisible());

@@ -34,7 +34,10 @@ private:
     void connectAndMeasure();
     void startAndMeasure(zeftest::ProgramProcess& program);
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
-    bool lastArgument() const { return m_controller->commands().constLast().arguments.value(0).toBool(); }
+    bool lastArgument() const
+    {
+        return zeftest::lastOf(*m_controller, QStringLiteral("slot_measure")).arguments.value(0).toBool();
+    }
     QString textOf(const QString& name) { return m_client.getWidgetInfo(name).value("text").toString(); }
     void sendFrame(uint32_t seed);
     bool enabled(const QString& name) { return m_client.getWidgetInfo(name).value("enabled").toBool(); }

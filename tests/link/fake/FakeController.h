@@ -78,4 +78,12 @@ inline QList<FakeCommand> commandsOf(const FakeController& controller, const QSt
     return found;
 }
 
+// The last command of that method, a default one when none came: another
+// replica's command may arrive after it.
+inline FakeCommand lastOf(const FakeController& controller, const QString& method)
+{
+    const QList<FakeCommand> found = commandsOf(controller, method);
+    return found.isEmpty() ? FakeCommand() : found.constLast();
+}
+
 } // namespace zeftest
