@@ -5,7 +5,9 @@
 // packet of the source whole before it writes it on, so that the client's
 // span starts at a known instant (the first byte written) and the source's
 // serialising stays out of it. The relay also replays the last large packet
-// to a plain socket, the baseline of the receive figure.
+// to a plain socket, the baseline of the receive figure, and, when asked,
+// answers repeated calls itself with the source's recorded large reply
+// (setAnswerRepeatedCalls): a source faster than the client.
 
 #include "BenchTiming.h"
 #include "LinkRecords.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QRemoteObjectHost>
 #include <QRemoteObjectNode>
+#include <QRemoteObjectReplica>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -361,6 +365,17 @@ public:
     // Writes the held packet to the plain reader (once it is connected).
     void replay() { ++m_replayRequests; }
     bool readerConnected() const { return m_readerReady.load(); }
+    // Once the source has answered a call with a large reply, the relay
+    // answers every later call of the same method itself with that reply's
+    // bytes (its serial id the call's, its frame numbered as the source's
+    // latest announcement) and the source never sees the call: a source as
+    // fast as the client can take frames. The client's side is unchanged.
+    void setAnswerRepeatedCalls(bool on) { m_answerRepeated = on; }
+    // Calls the relay answered itself so far.
+    int callsAnswered() const { return m_callsAnswered.load(); }
+    // For the recorded reply: from the call passed to the source until the
+    // reply's first byte, in ms (the source making and serialising it).
+    double recordedAnswer_ms() const { return m_recordedAnswer_ms.load(); }
 
 private:
     quint16 m_sourcePort = 0;
@@ -376,6 +391,9 @@ private:
     std::atomic<int> m_largePackets{0};
     std::atomic<Clock::rep> m_lastStart{0};
     std::atomic<double> m_lastSourceSpan_ms{0.0};
+    std::atomic<bool> m_answerRepeated{false};
+    std::atomic<int> m_callsAnswered{0};
+    std::atomic<double> m_recordedAnswer_ms{0.0};
     std::thread m_thread;
     mutable std::mutex m_heldMutex;
     std::vector<char> m_held;
@@ -385,6 +403,21 @@ private:
     // The large packet being read, and how much of it has arrived.
     std::vector<char> m_large;
     size_t m_largeHave = 0;
+    // The node's stream: the bytes of the packet being read.
+    std::vector<char> m_clientPending;
+    // The method of each call passed to the source, by serial id.
+    std::map<qint32, qint32> m_calls;
+    // The large reply recorded, the method it answers and where its serial id
+    // and its frame's number sit; the source's latest announcement.
+    std::vector<char> m_reply;
+    qint32 m_replyMethod = -1;
+    size_t m_replySerialAt = 0;
+    size_t m_replySequenceAt = 0;
+    qint32 m_latestAnnounced = -1;
+    Clock::time_point m_lastCallPassed;
+    const qint32 m_announceIndex =
+        ZEFInterfaceReplica::staticMetaObject.indexOfSignal("sig_ui_measurementFrameReady(int)") -
+        QRemoteObjectReplica::staticMetaObject.methodCount();
 
     static bool sendAll(int fd, char const* data, size_t size)
     {
@@ -399,6 +432,153 @@ private:
     }
 
     void stampStart() { m_lastStart = Clock::now().time_since_epoch().count(); }
+
+    // The big-endian stream form of Qt Remote Objects' packets (after the
+    // length): a cursor that stops at the end.
+    struct Reader {
+        char const* p;
+        size_t left;
+        bool ok = true;
+        quint32 u32()
+        {
+            if (left < 4) {
+                ok = false;
+                return 0;
+            }
+            quint32 be = 0;
+            std::memcpy(&be, p, 4);
+            p += 4;
+            left -= 4;
+            return ntohl(be);
+        }
+        quint16 u16()
+        {
+            if (left < 2) {
+                ok = false;
+                return 0;
+            }
+            const quint16 v = quint16((uchar(p[0]) << 8) | uchar(p[1]));
+            p += 2;
+            left -= 2;
+            return v;
+        }
+        void skip(size_t n)
+        {
+            if (left < n) {
+                ok = false;
+                return;
+            }
+            p += n;
+            left -= n;
+        }
+        // A QString or QByteArray: its byte length (all ones for null), its bytes.
+        void skipBlock()
+        {
+            const quint32 n = u32();
+            if (ok && n != 0xFFFFFFFFu)
+                skip(n);
+        }
+    };
+
+    static void putU32(char* at, quint32 value)
+    {
+        const quint32 be = htonl(value);
+        std::memcpy(at, &be, 4);
+    }
+
+    // A node's call: type, object name, call kind, method index, arguments,
+    // serial id, property index. Answered from the recorded reply when it
+    // repeats the recorded method; otherwise passed to the source.
+    void takeClientPacket(char const* packet, size_t whole)
+    {
+        Reader r{packet + 4, whole - 4};
+        if (r.u16() == QtRemoteObjects::InvokePacket) {
+            r.skipBlock();
+            r.u32();
+            const qint32 method = qint32(r.u32());
+            if (r.ok && whole >= 4 + 2 + 8) {
+                quint32 be = 0;
+                std::memcpy(&be, packet + whole - 8, 4);
+                const qint32 serial = qint32(ntohl(be));
+                if (m_answerRepeated && !m_reply.empty() && method == m_replyMethod) {
+                    putU32(m_reply.data() + m_replySerialAt, quint32(serial));
+                    putU32(m_reply.data() + m_replySequenceAt, quint32(m_latestAnnounced));
+                    stampStart();
+                    ++m_largePackets;
+                    ++m_callsAnswered;
+                    sendAll(m_client, m_reply.data(), m_reply.size());
+                    return;
+                }
+                m_calls[serial] = method;
+                m_lastCallPassed = Clock::now();
+            }
+        }
+        sendAll(m_source, packet, whole);
+    }
+
+    void takeClientBytes(char const* data, size_t size)
+    {
+        m_clientPending.insert(m_clientPending.end(), data, data + size);
+        size_t at = 0;
+        while (m_clientPending.size() - at >= 4) {
+            quint32 be = 0;
+            std::memcpy(&be, m_clientPending.data() + at, 4);
+            const size_t whole = 4 + size_t(ntohl(be));
+            if (m_clientPending.size() - at < whole)
+                break;
+            takeClientPacket(m_clientPending.data() + at, whole);
+            at += whole;
+        }
+        m_clientPending.erase(m_clientPending.begin(), m_clientPending.begin() + long(at));
+    }
+
+    // The source's announcement of a new frame: its number.
+    void noteAnnouncement(char const* packet, size_t whole)
+    {
+        Reader r{packet + 4, whole - 4};
+        if (r.u16() != QtRemoteObjects::InvokePacket)
+            return;
+        r.skipBlock();
+        r.u32();
+        if (qint32(r.u32()) != m_announceIndex || r.u32() < 1 || r.u32() != QMetaType::Int)
+            return;
+        r.skip(1);
+        const qint32 sequence = qint32(r.u32());
+        if (r.ok)
+            m_latestAnnounced = sequence;
+    }
+
+    // A large reply of the source to a call: kept with where its serial id
+    // and the frame's number sit. The reply's value is a variant (type id,
+    // null flag, type name) whose record streams each field as a variant of
+    // its own: the port index, then the number.
+    void recordReply(std::vector<char> const& packet)
+    {
+        Reader r{packet.data() + 4, packet.size() - 4};
+        if (r.u16() != QtRemoteObjects::InvokeReplyPacket)
+            return;
+        r.skipBlock();
+        const size_t serialAt = packet.size() - r.left;
+        const qint32 serial = qint32(r.u32());
+        r.u32();
+        r.skip(1);
+        r.skipBlock();
+        const bool portInt = r.u32() == QMetaType::Int;
+        r.skip(1 + 4);
+        const bool sequenceInt = r.u32() == QMetaType::Int;
+        r.skip(1);
+        const size_t sequenceAt = packet.size() - r.left;
+        r.u32();
+        const auto call = m_calls.find(serial);
+        if (!r.ok || !portInt || !sequenceInt || call == m_calls.end())
+            return;
+        m_recordedAnswer_ms = msBetween(m_lastCallPassed, m_pendingFirst);
+        m_replyMethod = call->second;
+        m_calls.erase(call);
+        m_replySerialAt = serialAt;
+        m_replySequenceAt = sequenceAt;
+        m_reply = packet;
+    }
 
     // Writes on every whole packet of the source's stream; a large one is
     // read into a block of its own (reused), held until whole and kept for
@@ -426,6 +606,7 @@ private:
             }
             if (m_pending.size() - at < whole)
                 break;
+            noteAnnouncement(p, whole);
             sendAll(m_client, p, whole);
             at += whole;
         }
@@ -441,6 +622,8 @@ private:
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_held.swap(m_large);
         }
+        if (m_answerRepeated && m_reply.empty())
+            recordReply(m_held);
         stampStart();
         ++m_largePackets;
         sendAll(m_client, m_held.data(), m_held.size());
@@ -504,7 +687,7 @@ private:
                     break;
                 }
                 if (p.fd == m_client)
-                    sendAll(m_source, buffer.data(), size_t(r));
+                    takeClientBytes(buffer.data(), size_t(r));
                 else
                     takeSourceBytes(buffer.data(), size_t(r));
             }

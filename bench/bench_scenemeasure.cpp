@@ -13,10 +13,15 @@
 // it to the relay (the stand-in's own cost, printed) is taken out.
 //
 // Continuous: the source announces a new frame every C_AnnounceEvery_ms on
-// its own (pull delivery, faster than the processing) while the UI model
-// measures continuously; frames shown per second times the median processData of the
-// same run, where 1 means the processing is the only limit (higher is
-// better).
+// its own (pull delivery) while the UI model measures continuously. The
+// source answers the first pull itself; the relay records that reply and
+// answers every later pull with its bytes (serial id and frame number those
+// a source would send), without passing the call on: a source faster than
+// the processing, whose own time (printed) is out of the figure, while the
+// client's side is the real path (the program's relay and check, the
+// hand-over, Qt's decode, the UI model's pulls, processing and plots).
+// Frames shown per second times the median processData of the same run,
+// where 1 means the processing is the only limit (higher is better).
 
 #include "BenchLinkFrames.h"
 #include "BenchScene.h"
@@ -44,7 +49,7 @@ namespace {
 
 const int C_Reps = 5;
 const int C_Timeout_ms = 120000;
-const int C_AnnounceEvery_ms = 50;
+const int C_AnnounceEvery_ms = 10;
 const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
 
@@ -203,6 +208,7 @@ int main(int argc, char** argv)
 
     // Continuous measuring at 4M with pull delivery and a fast source.
     source.setPushOnMeasure(false);
+    relay.setAnswerRepeatedCalls(true);
     ui->setMeasuringContinuous(true);
     int shown = 0;
     QObject::connect(ui, &ZEFUI::sig_newTimeDomainPlotData, [&] { ++shown; });
@@ -228,6 +234,9 @@ int main(int argc, char** argv)
     const double figure = frames / seconds * perFrame_s;
     std::printf("continuous 4M: %d frames shown in %.1f s (%.2f per second), processData median %.0f ms\n",
                 frames, seconds, frames / seconds, perFrame_s * 1000.0);
+    std::printf("continuous 4M: source answering the first pull %.1f ms to its first byte, %.1f ms more to "
+                "the whole reply (the stand-in's, not in the figure); %d later pulls answered by the relay\n",
+                relay.recordedAnswer_ms(), relay.lastSourceSpan_ms(), relay.callsAnswered());
     zefbench::reportAtLeast("continuous_4M_shown_x_processing", figure, 1.0, 0.8);
     return zefbench::benchExitCode();
 }

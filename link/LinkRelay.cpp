@@ -121,9 +121,12 @@ void LinkRelay::onControllerData()
                 emit sig_linkClosed(verdict.reason);
                 return;
             }
-            if (m_spare.capacity() >= int(length))
+            // Kept for the large packets: a small one in between must not take
+            // it along to the node.
+            if (int(length) > C_JoinBytes && m_spare.capacity() >= int(length)) {
                 m_packet = std::move(m_spare);
-            m_spare = QByteArray();
+                m_spare = QByteArray();
+            }
             m_packet.resize(int(length));
             m_packetFilled = 0;
         }

@@ -32,6 +32,9 @@ public:
     // Where the node connects: tcp://127.0.0.1:<port>.
     QUrl localUrl() const;
     QUrl controllerUrl() const { return m_controllerUrl; }
+    // The drained buffer kept for the next large packet, in bytes; read on
+    // the relay's thread.
+    int keptBufferBytes() const { return m_spare.capacity(); }
 
 signals:
     // The link was closed after a packet that could not be trusted.

@@ -166,6 +166,7 @@ private slots:
     void largeFramesPassUnchanged();
     void largeFramesCrossAsHandles_data();
     void largeFramesCrossAsHandles();
+    void largeBufferOutlivesSmallPackets();
     void forgedHandOverIsRefused();
     void closedLinkLeavesNothingHandedOver();
     void badPacket_data();
@@ -317,6 +318,35 @@ void tst_LinkRelay::largeFramesCrossAsHandles()
     QCOMPARE(std::memcmp(received.pData().constData(), sent.pData().constData(), sent.pData().size() * 4), 0);
     QVERIFY2(mostBuffered < 64 * 1024, qPrintable(QString::number(mostBuffered)));
     QCOMPARE(FloatVector::handedOverCount(), 0);
+}
+
+// A large frame's receive buffer waits for the next large frame, whatever
+// small packets come between: steady frames touch no fresh pages. (A small
+// signal right after a large one of fewer arguments would carry the large
+// one's stale arguments along.)
+void tst_LinkRelay::largeBufferOutlivesSmallPackets()
+{
+    QVERIFY(connectNodes());
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
+    LinkRelay* relay = m_node->relayFor(m_instrumentProxy->url());
+    QVERIFY(relay);
+    const auto kept = [relay] {
+        int bytes = 0;
+        QMetaObject::invokeMethod(
+            relay, [&bytes, relay] { bytes = relay->keptBufferBytes(); }, Qt::BlockingQueuedConnection);
+        return bytes;
+    };
+    QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+    const int points = 1 << 19;
+    emit m_fake->instrument()->sig_ui_newInstrumentMeasurementData(
+        1, spectra(points), ITYPE_MeasurementSettings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true),
+        ITYPE_OfdrData());
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 30000);
+    QVERIFY(kept() >= 2 * points * int(sizeof(float)));
+    sendFrame(*m_fake, 2);
+    QTRY_COMPARE(frames.count(), 2);
+    const int after = kept();
+    QVERIFY2(after >= 2 * points * int(sizeof(float)), qPrintable(QString::number(after)));
 }
 
 // The handed-over form is the relay's alone: a controller that sends it,
