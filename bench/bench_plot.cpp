@@ -274,7 +274,8 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
     const zefbench::Comparison c = zefbench::compare(
         "replot 4 x 4M zoomed to 1 %, delay plot", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
     printDiffering("after");
-    zefbench::report("plot_replot_zoomed_4M_vs_stock", c.ratio(), 0.45, 0.6);
+    // Both sides take tens of milliseconds on a shared machine: judged noise-robust.
+    zefbench::reportOnMinima("plot_replot_zoomed_4M_vs_stock", c, 0.45, 0.6);
 
     for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
         for (int k = 0; k < p->graphCount(); ++k)

@@ -176,6 +176,16 @@ private:
     static void summaryMinMax(const QCPMinMaxSummary<V>& summary, const V* values, int s, int e,
                               double& minValue, double& maxValue)
     {
+        if (e - s >= 2 * QCPMinMaxSummary<V>::C_Block && !summary.hasNaN()) {
+            // No first value can be NaN: it is one of the span's like any
+            // other, and its block is read only when the extremes may lie there.
+            V mn = std::numeric_limits<V>::infinity();
+            V mx = -mn;
+            summary.fold(values, s, e, mn, mx);
+            minValue = static_cast<double>(mn);
+            maxValue = static_cast<double>(mx);
+            return;
+        }
         V mn = values[s];
         V mx = mn;
         if (std::isnan(mn)) {

@@ -12,6 +12,8 @@ template <typename T> QCPMinMaxSummary<T>::QCPMinMaxSummary(const T* values, int
     const int blocks = n / C_Block;
     first.min.resize(size_t(blocks));
     first.max.resize(size_t(blocks));
+    for (int i = 0; i < n; ++i)
+        m_hasNaN |= values[i] != values[i];
     for (int b = 0; b < blocks; ++b) {
         T mn = inf;
         T mx = -inf;

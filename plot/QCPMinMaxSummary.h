@@ -164,10 +164,10 @@ public:
             acc.finish(mn, mx);
             return;
         }
-        int a = (lo + C_Block - 1) / C_Block;
-        int b = hi / C_Block;
-        acc.both(values + lo, a * C_Block - lo);
-        acc.both(values + b * C_Block, hi - b * C_Block);
+        const int wholeFrom = (lo + C_Block - 1) / C_Block;
+        const int wholeTo = hi / C_Block;
+        int a = wholeFrom;
+        int b = wholeTo;
         for (size_t level = 0;; ++level) {
             Level const& l = m_levels[level];
             // b never exceeds this level's count: hi never exceeded the count below.
@@ -175,7 +175,7 @@ public:
                 acc.minOnly(l.min.data() + a, b - a);
                 acc.maxOnly(l.max.data() + a, b - a);
                 acc.finish(mn, mx);
-                return;
+                break;
             }
             const int na = (a + C_Fan - 1) / C_Fan;
             const int nb = b / C_Fan;
@@ -186,7 +186,27 @@ public:
             a = na;
             b = nb;
         }
+        // The partial blocks at both ends, from the values only where the
+        // entry of their whole block reaches beyond the extremes so far: in
+        // a long store each is a block of memory that is not in any cache.
+        Level const& first = m_levels.front();
+        const auto beyond = [&](int block) {
+            return block >= static_cast<int>(first.min.size()) || first.min[size_t(block)] < mn ||
+                   first.max[size_t(block)] > mx;
+        };
+        const bool head = lo < wholeFrom * C_Block && beyond(wholeFrom - 1);
+        const bool tail = wholeTo * C_Block < hi && beyond(wholeTo);
+        if (head || tail) {
+            qcpsummary::Accumulator<T> edges(mn, mx);
+            if (head)
+                edges.both(values + lo, wholeFrom * C_Block - lo);
+            if (tail)
+                edges.both(values + wholeTo * C_Block, hi - wholeTo * C_Block);
+            edges.finish(mn, mx);
+        }
     }
+    // Whether any summarised value is NaN.
+    bool hasNaN() const { return m_hasNaN; }
 
     // Asks the memory for what a fold ending or starting at index at reads:
     // the values of the block there and the first-level entries around it.
@@ -222,6 +242,7 @@ private:
 
     std::vector<Level> m_levels;
     int m_size = 0;
+    bool m_hasNaN = false;
 };
 
 template <typename T> class QCPSummaryHolder {

@@ -69,6 +69,8 @@ class tst_MinMaxSummary : public QObject {
 private slots:
     void foldMatchesRunningComparison_data();
     void foldMatchesRunningComparison();
+    void knowsWhetherAnyValueIsNaN_data();
+    void knowsWhetherAnyValueIsNaN();
     void sameImage_data();
     void sameImage();
     void newDataDropsTheOldSummary();
@@ -117,6 +119,14 @@ void tst_MinMaxSummary::foldMatchesRunningComparison()
             QVERIFY(std::isnan(mn) && std::isnan(mx));
             continue;
         }
+        // Without NaN in the store, the sampler folds from the first value on.
+        if (!summary.hasNaN() && hi - lo >= 2 * QCPMinMaxSummary<float>::C_Block) {
+            float fromMin = std::numeric_limits<float>::infinity();
+            float fromMax = -fromMin;
+            summary.fold(v.constData(), lo, hi, fromMin, fromMax);
+            QCOMPARE(double(fromMin), wantMin);
+            QCOMPARE(double(fromMax), wantMax);
+        }
         if (double(mn) != wantMin || double(mx) != wantMax)
             QFAIL(qPrintable(QStringLiteral("[%1, %2): %3 %4, want %5 %6")
                                  .arg(lo)
@@ -126,6 +136,28 @@ void tst_MinMaxSummary::foldMatchesRunningComparison()
                                  .arg(wantMin)
                                  .arg(wantMax)));
     }
+}
+
+void tst_MinMaxSummary::knowsWhetherAnyValueIsNaN_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("nanAt"); // -1: none added
+    QTest::addColumn<bool>("hasNaN");
+    QTest::newRow("noise") << int(Shape::Noise) << -1 << false;
+    QTest::newRow("NaN runs") << int(Shape::NaNRuns) << -1 << true;
+    QTest::newRow("one NaN in a block") << int(Shape::Noise) << 5000 << true;
+    QTest::newRow("one NaN after the last whole block") << int(Shape::Noise) << 99999 << true;
+}
+
+void tst_MinMaxSummary::knowsWhetherAnyValueIsNaN()
+{
+    QFETCH(int, shape);
+    QFETCH(int, nanAt);
+    QFETCH(bool, hasNaN);
+    QVector<float> v = makeTrace(100000, Shape(shape), 1);
+    if (nanAt >= 0)
+        v[nanAt] = std::numeric_limits<float>::quiet_NaN();
+    QCOMPARE(QCPMinMaxSummary<float>(v.constData(), v.size()).hasNaN(), hasNaN);
 }
 
 void tst_MinMaxSummary::sameImage_data()
