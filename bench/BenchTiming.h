@@ -14,8 +14,8 @@
 // compare() prints the minimum and median of each side; report() prints the
 // machine-readable line "BENCH <name> <ratio> target <t> must <m>". Targets
 // are only printed; a ratio above its must makes benchExitCode() non-zero.
-// reportOnMinima() judges its must on the lower of the medians' and the
-// minima's ratio (for a figure that a loaded machine could push over), reportExactly() a
+// reportOnMinima() judges its must on the minima's ratio (for a figure that
+// a loaded machine could push over; the line still prints the medians'), reportExactly() a
 // count that must be met exactly, from both sides.
 // ZEF_BENCH_MUST_SCALE (for example 0.01) multiplies every must, to check
 // that a missed must is seen.
@@ -228,13 +228,13 @@ inline void report(char const* name, double ratio, double target = C_None, doubl
 }
 
 // As report() with the ratio of the medians in the line, but the must is
-// judged on the lower of the medians' and the minima's ratio: a busy
-// machine stretches some repetitions of either side, which moves each
-// ratio either way, while a real slowdown raises both.
+// judged on the minima's ratio: a busy machine stretches some repetitions
+// of either side, which moves the medians, while the fastest repetition of
+// each side is the one least disturbed.
 inline void reportOnMinima(char const* name, Comparison const& c, double target, double must)
 {
-    const double judged = std::min(c.ratio(), c.ratioOfMinima());
-    std::printf("  %s: judged on %.4g, the lower of the medians' and the minima's ratio\n", name, judged);
+    const double judged = c.ratioOfMinima();
+    std::printf("  %s: judged on %.4g, the minima's ratio\n", name, judged);
     detail::record(name, c.ratio(), judged, target, must, false);
 }
 

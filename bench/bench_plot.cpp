@@ -107,7 +107,7 @@ void handOver()
 {
     std::printf(
         "\nhand-over of a float run (median of 100 calls) against the library's setData (median of 5)\n");
-    double storeMedian[2] = {0, 0};
+    zefbench::Stats store[2];
     const int sizes[2] = {1 << 20, 1 << 22};
     for (int s = 0; s < 2; ++s) {
         const int n = sizes[s];
@@ -135,12 +135,13 @@ void handOver()
         char name[64];
         std::snprintf(name, sizeof name, "hand-over %dM", n >> 20);
         zefbench::printComparison(name, c);
-        storeMedian[s] = c.subject.median;
+        store[s] = c.subject;
         if (s == 1)
             zefbench::report("plot_handover_4M_vs_stock", c.ratio(), 0.01, 0.01);
     }
-    std::printf("  store 4M / 1M medians: %.3f us / %.3f us\n", storeMedian[1] * 1e3, storeMedian[0] * 1e3);
-    zefbench::report("plot_handover_4M_vs_1M", storeMedian[1] / storeMedian[0], 2.0, 2.0);
+    std::printf("  store 4M / 1M medians: %.3f us / %.3f us\n", store[1].median * 1e3, store[0].median * 1e3);
+    // Calls of a few microseconds: a busy machine moves the medians.
+    zefbench::reportOnMinima("plot_handover_4M_vs_1M", zefbench::Comparison{store[0], store[1]}, 2.0, 2.0);
 }
 
 // The full 4 x 4M replot against one of 4 x 16k points that draws the same
