@@ -29,7 +29,7 @@ QByteArray streamVariant(const QVariant& value)
     return bytes;
 }
 
-QByteArray be32(qint32 value)
+template <typename T> QByteArray bigEndian(T value)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -38,13 +38,14 @@ QByteArray be32(qint32 value)
     return bytes;
 }
 
+QByteArray be32(qint32 value)
+{
+    return bigEndian(value);
+}
+
 QByteArray be64(quint64 value)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::BigEndian);
-    out << value;
-    return bytes;
+    return bigEndian(value);
 }
 
 // What a handed-over vector's stream form names.
