@@ -67,12 +67,21 @@ void flushLater()
     flush->deleteLater();
 }
 
+// Without a window manager (the bare Xvfb of the test runs) the X server
+// refuses the focus Qt asks for a window it has not mapped yet; the window
+// takes it once shown. Nothing the code under test can change.
+bool platformNoise(QString const& msg)
+{
+    return msg.startsWith(QLatin1String("QXcbConnection: XCB error: 8 (BadMatch)")) &&
+           msg.contains(QLatin1String("major code: 42 (SetInputFocus)"));
+}
+
 void handler(QtMsgType type, QMessageLogContext const& ctx, QString const& msg)
 {
     // Qt Test writes the line where it belongs in the output (and ends the
     // run on a fatal one).
     g_testlib(type, ctx, msg);
-    if (type == QtDebugMsg || type == QtInfoMsg || type == QtFatalMsg)
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtFatalMsg || platformNoise(msg))
         return;
     {
         QMutexLocker lock(&g_mutex);

@@ -10,6 +10,7 @@ class tst_LogCheck : public QObject {
 private slots:
     void capturedWarningPasses();
     void informationPasses();
+    void refusedFocusWithoutWindowManagerPasses();
     void mainThreadWarningFails();
     void workerWarningFails();
 };
@@ -25,6 +26,12 @@ void tst_LogCheck::informationPasses()
 {
     qInfo("an information line");
     qDebug("a debug line");
+}
+
+void tst_LogCheck::refusedFocusWithoutWindowManagerPasses()
+{
+    qWarning("QXcbConnection: XCB error: 8 (BadMatch), sequence: 1472, resource id: 2097235, major code: 42 "
+             "(SetInputFocus), minor code: 0");
 }
 
 void tst_LogCheck::mainThreadWarningFails()
