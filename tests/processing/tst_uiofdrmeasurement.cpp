@@ -66,6 +66,18 @@ bool sameFloats(QVector<float> const& a, QVector<float> const& b)
     return true;
 }
 
+// Every read-out value of got is want's: NaNs equal, everything else exact.
+void compareReadOut(Results const& got, Results const& want)
+{
+    QVERIFY(sameFloats(got.amplitude, want.amplitude));
+    QVERIFY(sameFloats(got.rl, want.rl));
+    QVERIFY(sameFloats(got.il, want.il));
+    QCOMPARE(got.locations, want.locations);
+    QCOMPARE(got.types, want.types);
+    QCOMPARE(got.xStart, want.xStart);
+    QCOMPARE(got.xInc, want.xInc);
+}
+
 // A 60000-point fibre with a reflection at 1 ns and a 6 dB loss at 6 ns
 // (0.0002 ns a point: points 5000 and 30000 after the front panel). The
 // reflection raises the return loss by about 7 dB and lowers the insertion
@@ -738,13 +750,9 @@ void TestUiOfdrMeasurement::copyRoundTrip()
     target.setMeasuredData(sp, source.getIType_OfdrData(), source.getMeasurementSettings(), false);
     const Results got = pass(target);
 
-    QVERIFY(sameFloats(got.amplitude, want.amplitude));
-    QVERIFY(sameFloats(got.rl, want.rl));
-    QVERIFY(sameFloats(got.il, want.il));
-    QCOMPARE(got.locations, want.locations);
-    QCOMPARE(got.types, want.types);
-    QCOMPARE(got.xStart, want.xStart);
-    QCOMPARE(got.xInc, want.xInc);
+    compareReadOut(got, want);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(got.ms.fromInstrument(), false);
     QCOMPARE(want.ms.fromInstrument(), true);
     ITYPE_MeasurementSettings ms = got.ms;
@@ -1173,13 +1181,9 @@ void TestUiOfdrMeasurement::detachedCopyReadsAndWritesAsSource()
     const Results got = readOut(c);
     QVERIFY(!want.amplitude.isEmpty());
     QVERIFY(!want.locations.isEmpty());
-    QVERIFY(sameFloats(got.amplitude, want.amplitude));
-    QVERIFY(sameFloats(got.rl, want.rl));
-    QVERIFY(sameFloats(got.il, want.il));
-    QCOMPARE(got.locations, want.locations);
-    QCOMPARE(got.types, want.types);
-    QCOMPARE(got.xStart, want.xStart);
-    QCOMPARE(got.xInc, want.xInc);
+    compareReadOut(got, want);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(got.ms, want.ms);
 
     QTemporaryDir source;
