@@ -1,7 +1,8 @@
 // The demo's start-up path as a newcomer meets it: scripts/demo-start.sh
 // with the already built program and stand-in controller. Without any typing
-// the program connects and shows a measured trace; the stand-in ends with the
-// program, and the home the demo was started from stays untouched.
+// the program connects and shows a measured trace and tunes its FFT plans;
+// the stand-in ends with the program, what was saved in the demo's home stays
+// there, and the home the demo was started from stays untouched.
 
 #include "GuiServiceClient.h"
 
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -37,6 +39,7 @@ private:
 
     zeftest::GuiServiceClient m_client;
     QProcess m_script;
+    QTemporaryDir m_demoHome;
 };
 
 void tst_Demo::cleanup()
@@ -62,14 +65,20 @@ void tst_Demo::connectsAndShowsATrace()
 {
     const QString ownSettings = QDir::home().filePath(QStringLiteral(".zef.ini"));
     QFile::remove(ownSettings);
+    // A save of an earlier demo.
+    QVERIFY(m_demoHome.isValid());
+    QFile saved(m_demoHome.filePath(QStringLiteral("trace1.ofdr")));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write("saved") == 5);
+    saved.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZEF_DEMO_ADDRESS"), C_Address);
     m_script.setProcessEnvironment(env);
     m_script.setProcessChannelMode(QProcess::MergedChannels);
     m_script.start(QStringLiteral("bash"),
-                   {QStringLiteral(ZEF_DEMO_START_SCRIPT), QStringLiteral(ZEF_USER_INTERFACE_PROGRAM),
-                    QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM), QStringLiteral("--qtlib-bellis")});
+                   {QStringLiteral(ZEF_DEMO_START_SCRIPT), m_demoHome.path(),
+                    QStringLiteral(ZEF_USER_INTERFACE_PROGRAM), QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
+                    QStringLiteral("--qtlib-bellis")});
     QVERIFY(m_script.waitForStarted());
 
     // Connected, and the stand-in's measurement on screen within a minute.
@@ -82,6 +91,10 @@ void tst_Demo::connectsAndShowsATrace()
     QVERIFY(textOf("legendTraceName0") != QStringLiteral("---"));
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 
+    // The first frame's FFT sizes are tuned beside the program.
+    const QString wisdom = m_demoHome.filePath(QStringLiteral(".cache/ZEF_UserInterface/fftw-wisdom"));
+    QVERIFY2(m_client.waitFor([&] { return QFileInfo(wisdom).size() > 0; }, 60000), qPrintable(wisdom));
+
     // The program ends: the script and its stand-in end with it.
     const qint64 pid = programPid();
     QVERIFY(pid > 0);
@@ -91,8 +104,12 @@ void tst_Demo::connectsAndShowsATrace()
     QVERIFY(m_client.waitFor(
         [&] { return port.isListening() || port.listen(QHostAddress(C_Address), C_InstrumentPort); }, 10000));
 
-    // The demo kept to its own home.
+    // The demo kept to its own home, and kept it.
     QVERIFY(!QFile::exists(ownSettings));
+    QVERIFY(QFile::exists(m_demoHome.filePath(QStringLiteral(".zef.ini"))));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("saved"));
+    QVERIFY2(m_script.readAll().contains(m_demoHome.path().toLocal8Bit()), "the exit names the demo's home");
 }
 
 QTEST_GUILESS_MAIN(tst_Demo)
