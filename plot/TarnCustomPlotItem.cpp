@@ -794,10 +794,9 @@ void TarnCustomPlotItem::setSpectralWidth(double spectralWidth)
 
 void TarnCustomPlotItem::newCursorLocation(double location)
 {
-    // The model's spectral cursor, kept in step also while hidden; the
-    // vertical cursors are the operator's and stay where they are.
     if (isSetUp())
-        m_plot->setCursorPosition(location, SpectralCursorIndex, true);
+        m_plot->setCursorPosition(
+            location, m_cursorType == SpectralCursor ? SpectralCursorIndex : VerticalCursor1Index, true);
 }
 
 void TarnCustomPlotItem::highlightLocation(int locationIndex)

@@ -9,6 +9,8 @@
 #include "QCPDataContainer32NS.h"
 #include "SignalRecorder.h"
 #include "SmallMeasurementFile.h"
+#include "StringCodes.h"
+#include "UnitConversion.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
 
@@ -79,8 +81,8 @@ private slots:
     void spectralAxes();
     void displaySwitchRecomputesEveryActiveSlot();
     void spectralCursorAtItsLocationChangesNothing();
-    void openAndCopyLeaveTheCursors_data();
-    void openAndCopyLeaveTheCursors();
+    void openCopyAndUnitsPlaceTheCursors_data();
+    void openCopyAndUnitsPlaceTheCursors();
     void spectralItemGoneFirst();
 };
 
@@ -255,33 +257,33 @@ void tst_ZefuiPlot::spectralCursorAtItsLocationChangesNothing()
     QCOMPARE(loss.count(), 1);
 }
 
-void tst_ZefuiPlot::openAndCopyLeaveTheCursors_data()
+void tst_ZefuiPlot::openCopyAndUnitsPlaceTheCursors_data()
 {
     QTest::addColumn<int>("cursorType");
-    QTest::addColumn<QVector<int>>("cursors"); // the indices shown
-    QTest::addColumn<bool>("open");            // else a copy
-    const QVector<int> vertical{TarnCustomPlotItem::VerticalCursor1Index,
-                                TarnCustomPlotItem::VerticalCursor2Index};
-    for (bool open : {true, false}) {
-        const char* how = open ? "opened" : "copied";
-        QTest::addRow("single cursor, %s", how)
-            << int(TarnCustomPlotItem::SingleCursor) << QVector<int>{TarnCustomPlotItem::VerticalCursor1Index}
-            << open;
-        QTest::addRow("vertical cursors, %s", how)
-            << int(TarnCustomPlotItem::VerticalCursors) << vertical << open;
-        QTest::addRow("spectral cursor, %s", how)
-            << int(TarnCustomPlotItem::SpectralCursor)
-            << QVector<int>{TarnCustomPlotItem::SpectralCursorIndex} << open;
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("moved"); // the cursor the model's location moves, or -1
+    for (const char* action : {"open", "copy", "units"}) {
+        const bool units = QByteArray(action) == "units";
+        QTest::addRow("single cursor, %s", action)
+            << int(TarnCustomPlotItem::SingleCursor) << QString(action)
+            << (units ? -1 : int(TarnCustomPlotItem::VerticalCursor1Index));
+        QTest::addRow("vertical cursors, %s", action)
+            << int(TarnCustomPlotItem::VerticalCursors) << QString(action)
+            << (units ? -1 : int(TarnCustomPlotItem::VerticalCursor1Index));
+        QTest::addRow("spectral cursor, %s", action)
+            << int(TarnCustomPlotItem::SpectralCursor) << QString(action)
+            << (units ? -1 : int(TarnCustomPlotItem::SpectralCursorIndex));
     }
 }
 
-// A trace opened or copied into another slot leaves every cursor where it
-// is: the spectral cursor's location is the spectral cursor's only.
-void tst_ZefuiPlot::openAndCopyLeaveTheCursors()
+// The model's spectral cursor location goes to the spectral cursor in
+// spectral mode, else to cursor 0; a unit change converts the cursors of the
+// mode and moves none to another place.
+void tst_ZefuiPlot::openCopyAndUnitsPlaceTheCursors()
 {
     QFETCH(int, cursorType);
-    QFETCH(QVector<int>, cursors);
-    QFETCH(bool, open);
+    QFETCH(QString, action);
+    QFETCH(int, moved);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("other.ofdr"));
     QVERIFY(zeftest::writeSmallMeasurementFile(file, 2));
@@ -289,29 +291,50 @@ void tst_ZefuiPlot::openAndCopyLeaveTheCursors()
     scene.connect();
     const zeftest::SyntheticFrame a = zeftest::smallFrame(QStringLiteral("a.000"), 2048);
     scene.ui.processFrame(0, a.spData, a.settings, a.ofdrData);
-    scene.ui.slot_setSpectralCursorLocation(1.5);
+    const double location = 1.5;
+    scene.ui.slot_setSpectralCursorLocation(location);
     scene.delay->setCursorType(cursorType);
     TarnCustomPlot* plot = scene.delay->plot();
-    QVector<double> before;
-    for (int index : cursors) {
-        if (index != TarnCustomPlotItem::SpectralCursorIndex)
-            plot->setCursorPosition(6.2 + index, index, true);
+    const auto position = [plot](int index) {
         TarnCustomPlot::CustomPlotDescription cursor;
         plot->getCursor(cursor, index);
-        before << cursor.position;
+        return cursor.position;
+    };
+    const QVector<int> all{TarnCustomPlotItem::VerticalCursor1Index, TarnCustomPlotItem::VerticalCursor2Index,
+                           TarnCustomPlotItem::SpectralCursorIndex};
+    for (int index : all) {
+        if (index != TarnCustomPlotItem::SpectralCursorIndex)
+            plot->setCursorPosition(6.2 + index, index, true);
     }
+    QVector<double> before;
+    for (int index : all)
+        before << position(index);
 
-    QSignalSpy location(&scene.ui, &ZEFUI::sig_setNewSpectralCursorLocation);
-    if (open)
+    double factor = 1.0;
+    if (action == QLatin1String("open")) {
         scene.ui.readOFDRFile(file, false);
-    else
+    } else if (action == QLatin1String("copy")) {
         scene.ui.copyOFDR(0);
-    QCOMPARE(scene.ui.traceHasData().value(1), true);
-    QCOMPARE(location.count(), 1);
-    for (int i = 0; i < cursors.size(); ++i) {
-        TarnCustomPlot::CustomPlotDescription cursor;
-        plot->getCursor(cursor, cursors[i]);
-        QCOMPARE(cursor.position, before[i]);
+    } else {
+        factor = UnitConversion().convertDisplayUnits(StringCodes::Unit_m, StringCodes::Unit_ft);
+        scene.ui.setDisplayUnits(StringCodes::Unit_ft);
+    }
+    if (action != QLatin1String("units"))
+        QCOMPARE(scene.ui.traceHasData().value(1), true);
+
+    for (int i = 0; i < all.size(); ++i) {
+        const int index = all[i];
+        const bool shown = cursorType == TarnCustomPlotItem::VerticalCursors
+                               ? index != TarnCustomPlotItem::SpectralCursorIndex
+                               : index == (cursorType == TarnCustomPlotItem::SpectralCursor
+                                               ? int(TarnCustomPlotItem::SpectralCursorIndex)
+                                               : int(TarnCustomPlotItem::VerticalCursor1Index));
+        const double expected = index == moved ? location : shown ? factor * before[i] : before[i];
+        QVERIFY2(qAbs(position(index) - expected) <= 1e-9 * qMax(1.0, qAbs(expected)),
+                 qPrintable(QStringLiteral("cursor %1 at %2, expected %3")
+                                .arg(index)
+                                .arg(position(index))
+                                .arg(expected)));
     }
 }
 

@@ -1084,19 +1084,17 @@ void TstPlotItemChannels::spectralCursorMoved()
     item->cursorMoved(TarnCustomPlotItem::VerticalCursor2Index, 3, false);
     QCOMPARE(order, QStringList{"read-outs"});
 
-    // The UI model's location moves the spectral cursor, also while it is
-    // hidden; the vertical cursor stays where it is.
+    // The UI model's location moves the spectral cursor in spectral mode, else cursor 0.
     order.clear();
     item->setCursorType(TarnCustomPlotItem::SpectralCursor);
     item->newCursorLocation(1549);
     QCOMPARE(item->cursor(TarnCustomPlotItem::SpectralCursorIndex), 1549.0);
     QCOMPARE(order.last(), QStringLiteral("location 1549 read-out 1549"));
     item->setCursorType(TarnCustomPlotItem::SingleCursor);
-    const double solid = item->cursor(TarnCustomPlotItem::VerticalCursor1Index);
     item->newCursorLocation(12);
-    QCOMPARE(item->cursor(TarnCustomPlotItem::SpectralCursorIndex), 12.0);
-    QCOMPARE(item->cursor(TarnCustomPlotItem::VerticalCursor1Index), solid);
-    QCOMPARE(item->cursorProperties().cursor1_X, solid);
+    QCOMPARE(item->cursor(TarnCustomPlotItem::VerticalCursor1Index), 12.0);
+    QCOMPARE(item->cursorProperties().cursor1_X, 12.0);
+    QCOMPARE(item->cursor(TarnCustomPlotItem::SpectralCursorIndex), 1549.0);
 }
 
 QTEST_MAIN(TstPlotItemChannels)
