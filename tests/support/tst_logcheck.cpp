@@ -1,5 +1,5 @@
-// Two of these functions fail on purpose: CTest passes the suite when the
-// output shows exactly those two failures (tests/support/CMakeLists.txt).
+// Three of these functions fail on purpose: CTest passes the suite when the
+// output shows exactly those three failures (tests/support/CMakeLists.txt).
 #include "LogCapture.h"
 
 #include <QtConcurrent>
@@ -11,6 +11,7 @@ private slots:
     void capturedWarningPasses();
     void informationPasses();
     void refusedFocusWithoutWindowManagerPasses();
+    void otherFocusErrorFails();
     void mainThreadWarningFails();
     void workerWarningFails();
 };
@@ -31,6 +32,13 @@ void tst_LogCheck::informationPasses()
 void tst_LogCheck::refusedFocusWithoutWindowManagerPasses()
 {
     qWarning("QXcbConnection: XCB error: 8 (BadMatch), sequence: 1472, resource id: 2097235, major code: 42 "
+             "(SetInputFocus), minor code: 0");
+}
+
+// Only BadMatch is the refused focus of a window not yet mapped.
+void tst_LogCheck::otherFocusErrorFails()
+{
+    qWarning("QXcbConnection: XCB error: 3 (BadWindow), sequence: 1472, resource id: 2097235, major code: 42 "
              "(SetInputFocus), minor code: 0");
 }
 
