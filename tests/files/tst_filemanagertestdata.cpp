@@ -343,7 +343,7 @@ private slots:
             makeSet(folder, "*", "Star");
             makeSet(folder, "[ab]", "Bracket");
             makeSet(folder, "a", "A");
-            for (QString const& f :
+            for (const char* f :
                  {"notes.dat", "_clip9.dat", "x_clip1.dat", "run1_clip.txt", "run1_CLIP3.dat"})
                 QVERIFY(makeFile(folder + "/" + f, 10));
         }

@@ -475,7 +475,7 @@ private slots:
         b->fm->slot_sendDirectory("pkg", archive);
         QCOMPARE(b->rec.take(), QStringList());
         QCOMPARE(treeOf(m_b), QStringList({"pkg/", "pkg/sub/", "pkg/tool"}));
-        for (QString const& e : {"pkg", "pkg/tool", "pkg/sub"}) {
+        for (const char* e : {"pkg", "pkg/tool", "pkg/sub"}) {
             struct stat st;
             QCOMPARE(::lstat(QFile::encodeName(m_b + "/" + e).constData(), &st), 0);
             QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)), qPrintable(e));
