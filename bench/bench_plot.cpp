@@ -104,7 +104,9 @@ void sizePlot(QCustomPlot& plot)
 
 // 1. Hand-over: the 1M and the 4M run handed to their graphs in the same
 // rounds, each round 20 calls on each size (the two sizes taking turns to go
-// first) and one setData of the library's graph.
+// first) and one setData of the library's graph. Each call finds the last
+// one's min/max summary built, as a frame's hand-over does, so that no call
+// pays for stopping the summary of the call before.
 void handOver()
 {
     constexpr int C_Rounds = 15;
@@ -143,6 +145,7 @@ void handOver()
             Size& z = sizes[(k + round) % 2];
             for (int c = 0; c < C_Calls; ++c) {
                 const QVector<float>& v = c % 2 ? z.a : z.b;
+                z.g->waitForMinMaxSummary();
                 z.storeTimes.push_back(zefbench::elapsedMs([&] { z.g->setData(0.0, 0.01, v); }));
             }
             z.stockTimes.push_back(zefbench::elapsedMs([&] { z.stock->setData(z.keys, z.values, true); }));

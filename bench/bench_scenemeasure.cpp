@@ -236,6 +236,12 @@ int main(int argc, char** argv)
     ui->installEventFilter(&frameTimer);
     source.announce(1000);
     source.announceEvery(C_AnnounceEvery_ms);
+    // The warm-up starts once the relay answers from the recorded reply: the
+    // source's own first answer is no part of the client's ceiling.
+    if (!zefbench::runEventsUntil([&] { return relay.callsAnswered() > 0; }, C_Timeout_ms)) {
+        std::fprintf(stderr, "bench_scenemeasure: no pull was answered from the recorded reply\n");
+        return 2;
+    }
     zefbench::runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
     const int shown0 = shown;
     const int paints0 = delay->paintCount();
