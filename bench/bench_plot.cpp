@@ -309,7 +309,7 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
 // 2. Replots.
 void replots()
 {
-    const int reps = 20;
+    const int reps = 31;
     std::printf(
         "\nreplot, 1600 x 900 hidden widget, realistic delay traces (median of %d after 3 warm-ups)\n", reps);
     zefbench::printLegend(reps);
