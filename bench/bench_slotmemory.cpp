@@ -1,9 +1,8 @@
 // What a filled trace slot keeps resident: 4M-point frames reach the UI model
 // over the real link (push) from a source in a process of its own, so that
 // only the client's memory is in the figures, with both plot items attached
-// and shown at
-// 1600 x 900 and painted as the scene graph paints them, one slot after the
-// other. The first figure is VmRSS once the first slot is filled, shown and
+// and shown at 1600 x 900 and painted as the scene graph paints them, one
+// slot after the other. The first figure is VmRSS once the first slot is filled, shown and
 // the event loop idle, minus the same for the connected program before any
 // frame, over the raw frame's bytes (16 per point): everything the first
 // frame brings (the trace, its work buffers and plans, the read-out sets,
