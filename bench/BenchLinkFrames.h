@@ -215,6 +215,8 @@ public:
     }
     void setPushOnMeasure(bool push) { send(push ? "pushOnMeasure 1" : "pushOnMeasure 0"); }
     void announce(int sequence) { send("announce " + QByteArray::number(sequence)); }
+    // Pushes the frame to the client for trace slot port.
+    void push(int port) { send("push " + QByteArray::number(port)); }
     // The source announces a new frame every period_ms on its own (0 stops),
     // whatever the client is doing.
     void announceEvery(int period_ms) { send("announceEvery " + QByteArray::number(period_ms)); }
@@ -292,6 +294,8 @@ private:
                     reply("ok");
                 } else if (verb == "pushOnMeasure") {
                     source.pushOnMeasure = value != 0;
+                } else if (verb == "push") {
+                    source.pushFrame(value);
                 } else if (verb == "announce") {
                     source.sequence = value;
                     emit source.sig_ui_measurementFrameReady(value);

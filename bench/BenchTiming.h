@@ -14,9 +14,11 @@
 // compare() prints the minimum and median of each side; report() prints the
 // machine-readable line "BENCH <name> <ratio> target <t> must <m>". Targets
 // are only printed; a ratio above its must makes benchExitCode() non-zero.
-// reportOnMinima() judges its must on the minima's ratio (for a figure that
-// a loaded machine could push over; the line still prints the medians'), reportExactly() a
-// count that must be met exactly, from both sides.
+// The figure a line prints is the figure its must judges: the ratio of the
+// medians, over enough interleaved repetitions that two quiet runs agree
+// within 10 %. reportWithMinima() adds the minima's ratio on a line of its
+// own, without a must; reportExactly() judges a count that must be met
+// exactly, from both sides.
 // ZEF_BENCH_MUST_SCALE (for example 0.01) multiplies every must, to check
 // that a missed must is seen.
 
@@ -227,15 +229,13 @@ inline void report(char const* name, double ratio, double target = C_None, doubl
     detail::record(name, ratio, ratio, target, must, false);
 }
 
-// As report() with the ratio of the medians in the line, but the must is
-// judged on the minima's ratio: a busy machine stretches some repetitions
-// of either side, which moves the medians, while the fastest repetition of
-// each side is the one least disturbed.
-inline void reportOnMinima(char const* name, Comparison const& c, double target, double must)
+// As report() with the ratio of the medians, judged; beside it, on a line
+// "<name>_of_minima" without target or must, the minima's ratio, which shows
+// how far a busy machine stretched the medians.
+inline void reportWithMinima(char const* name, Comparison const& c, double target, double must)
 {
-    const double judged = c.ratioOfMinima();
-    std::printf("  %s: judged on %.4g, the minima's ratio\n", name, judged);
-    detail::record(name, c.ratio(), judged, target, must, false);
+    report(name, c.ratio(), target, must);
+    report((std::string(name) + "_of_minima").c_str(), c.ratioOfMinima());
 }
 
 // A count that must be exactly expected: fewer fails as well as more (and

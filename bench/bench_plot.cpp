@@ -102,46 +102,65 @@ void sizePlot(QCustomPlot& plot)
     QCoreApplication::sendEvent(&plot, &e);
 }
 
-// 1. Hand-over.
+// 1. Hand-over: the 1M and the 4M run handed to their graphs in the same
+// rounds, each round 20 calls on each size (the two sizes taking turns to go
+// first) and one setData of the library's graph. Each call finds the last
+// one's min/max summary built, as a frame's hand-over does, so that no call
+// pays for stopping the summary of the call before.
 void handOver()
 {
-    std::printf(
-        "\nhand-over of a float run (median of 100 calls) against the library's setData (median of 5)\n");
-    zefbench::Stats store[2];
-    const int sizes[2] = {1 << 20, 1 << 22};
-    for (int s = 0; s < 2; ++s) {
-        const int n = sizes[s];
+    constexpr int C_Rounds = 15;
+    constexpr int C_Calls = 20;
+    std::printf("\nhand-over of a float run (median of %d calls) against the library's setData (median of "
+                "%d), 1M and 4M interleaved\n",
+                C_Rounds * C_Calls, C_Rounds);
+    struct Size {
         QCustomPlot plot;
-        auto* g = new QCPBackendGraph(plot.xAxis, plot.yAxis);
-        g->set32BitBackend(true);
-        QCPGraph* stock = plot.addGraph();
-        QVector<float> a(n), b(n);
-        QVector<double> keys(n), values(n);
-        for (int i = 0; i < n; ++i) {
-            a[i] = float(i % 1000);
-            b[i] = float(i % 777);
-            keys[i] = i * 0.01;
-            values[i] = a[i];
-        }
+        QCPBackendGraph* g = nullptr;
+        QCPGraph* stock = nullptr;
+        QVector<float> a, b;
+        QVector<double> keys, values;
         std::vector<double> storeTimes, stockTimes;
-        for (int round = 0; round < 5; ++round) {
-            for (int c = 0; c < 20; ++c) {
-                const QVector<float>& v = c % 2 ? a : b;
-                storeTimes.push_back(zefbench::elapsedMs([&] { g->setData(0.0, 0.01, v); }));
-            }
-            stockTimes.push_back(zefbench::elapsedMs([&] { stock->setData(keys, values, true); }));
+    };
+    Size sizes[2];
+    for (int s = 0; s < 2; ++s) {
+        Size& z = sizes[s];
+        const int n = (1 << 20) << (2 * s);
+        z.g = new QCPBackendGraph(z.plot.xAxis, z.plot.yAxis);
+        z.g->set32BitBackend(true);
+        z.stock = z.plot.addGraph();
+        z.a.resize(n);
+        z.b.resize(n);
+        z.keys.resize(n);
+        z.values.resize(n);
+        for (int i = 0; i < n; ++i) {
+            z.a[i] = float(i % 1000);
+            z.b[i] = float(i % 777);
+            z.keys[i] = i * 0.01;
+            z.values[i] = z.a[i];
         }
-        const zefbench::Comparison c{zefbench::statsOf(stockTimes), zefbench::statsOf(storeTimes)};
-        char name[64];
-        std::snprintf(name, sizeof name, "hand-over %dM", n >> 20);
-        zefbench::printComparison(name, c);
+    }
+    for (int round = 0; round < C_Rounds; ++round)
+        for (int k = 0; k < 2; ++k) {
+            Size& z = sizes[(k + round) % 2];
+            for (int c = 0; c < C_Calls; ++c) {
+                const QVector<float>& v = c % 2 ? z.a : z.b;
+                z.g->waitForMinMaxSummary();
+                z.storeTimes.push_back(zefbench::elapsedMs([&] { z.g->setData(0.0, 0.01, v); }));
+            }
+            z.stockTimes.push_back(zefbench::elapsedMs([&] { z.stock->setData(z.keys, z.values, true); }));
+        }
+    zefbench::Stats store[2];
+    for (int s = 0; s < 2; ++s) {
+        const zefbench::Comparison c{zefbench::statsOf(sizes[s].stockTimes),
+                                     zefbench::statsOf(sizes[s].storeTimes)};
+        zefbench::printComparison(s ? "hand-over 4M" : "hand-over 1M", c);
         store[s] = c.subject;
         if (s == 1)
             zefbench::report("plot_handover_4M_vs_stock", c.ratio(), 0.01, 0.01);
     }
     std::printf("  store 4M / 1M medians: %.3f us / %.3f us\n", store[1].median * 1e3, store[0].median * 1e3);
-    // Calls of a few microseconds: a busy machine moves the medians.
-    zefbench::reportOnMinima("plot_handover_4M_vs_1M", zefbench::Comparison{store[0], store[1]}, 2.0, 2.0);
+    zefbench::reportWithMinima("plot_handover_4M_vs_1M", zefbench::Comparison{store[0], store[1]}, 2.0, 2.0);
 }
 
 // The full 4 x 4M replot against one of 4 x 16k points that draws the same
@@ -171,8 +190,7 @@ void replotAgainstFewPoints(QCustomPlot& storePlot, const Trace& t, const std::v
         fewPlot.replot();
     const zefbench::Comparison c = zefbench::compare(
         "replot 4 x 4M against 4 x 16k points", [&] { fewPlot.replot(); }, [&] { storePlot.replot(); }, reps);
-    // Both sides take a few milliseconds: judged noise-robust.
-    zefbench::reportOnMinima("plot_replot_4x4M_vs_4x16k", c, 1.1, 1.5);
+    zefbench::reportWithMinima("plot_replot_4x4M_vs_4x16k", c, 1.1, 1.5);
 }
 
 // The graphs alone, both 4 x 4M plots zoomed to 1 % of the keys, on bare
@@ -275,8 +293,7 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
     const zefbench::Comparison c = zefbench::compare(
         "replot 4 x 4M zoomed to 1 %, delay plot", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
     printDiffering("after");
-    // Both sides take tens of milliseconds on a shared machine: judged noise-robust.
-    zefbench::reportOnMinima("plot_replot_zoomed_4M_vs_stock", c, 0.45, 0.6);
+    zefbench::reportWithMinima("plot_replot_zoomed_4M_vs_stock", c, 0.45, 0.6);
 
     for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
         for (int k = 0; k < p->graphCount(); ++k)
@@ -292,7 +309,7 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
 // 2. Replots.
 void replots()
 {
-    const int reps = 20;
+    const int reps = 31;
     std::printf(
         "\nreplot, 1600 x 900 hidden widget, realistic delay traces (median of %d after 3 warm-ups)\n", reps);
     zefbench::printLegend(reps);

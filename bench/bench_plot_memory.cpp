@@ -1,10 +1,11 @@
 // Resident memory of a trace handed to a graph: the float run store against
 // the library's graph with the same points, 1M and 4M points. Each case runs
 // in a fresh process (this program started again with the case's name), so
-// no case inherits another's heap. The growth is measured from before the
-// producer's float vector is built to after the hand-over; the producer keeps
-// its vector in both cases, the library case releases its temporary key and
-// value vectors.
+// no case inherits another's heap. The growth is what the graph's store holds
+// alone: measured from before the producer's float vector is built to after
+// the hand-over, once the producer has let go of its vector (the store keeps
+// it by sharing, the library's container has copied it) and the library case
+// of its key and value vectors.
 
 #include "BenchTiming.h"
 #include "QCPBackendGraph.h"
@@ -43,6 +44,7 @@ int runCase(bool store, int n)
     QVector<float> producer(n);
     for (int i = 0; i < n; ++i)
         producer[i] = float(i % 4096) * 0.01f;
+    const float last = producer.back();
     if (store) {
         g->setData(0.0, 0.01, producer);
         // The min/max summary, built on a pool thread, counts as well.
@@ -55,9 +57,11 @@ int runCase(bool store, int n)
         }
         stock->setData(keys, values, true);
     }
+    producer = QVector<float>();
     const long long after = residentBytes();
     std::printf("%lld\n", after - before);
-    return producer.size() == n && before > 0 ? 0 : 1;
+    const double kept = store ? double(g->data32()->values().value(n - 1)) : stock->data()->at(n - 1)->value;
+    return kept == double(last) && before > 0 ? 0 : 1;
 }
 
 long long childCase(const char* self, const char* kind, int n)
@@ -93,8 +97,9 @@ int main(int argc, char** argv)
                     double(store) / n, double(stock) / n);
         char name[64];
         std::snprintf(name, sizeof name, "plot_memory_%dM_vs_stock", n >> 20);
+        // 4 bytes a point against the library's 16, and the min/max summary.
         zefbench::report(name, store > 0 && stock > 0 ? double(store) / double(stock) : zefbench::C_None,
-                         0.21, 0.23);
+                         0.26, 0.28);
     }
     return zefbench::benchExitCode();
 }

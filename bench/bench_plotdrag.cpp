@@ -1,10 +1,14 @@
 // Cursor drags on the Qt Quick plot host (1600 x 900, offscreen): one drag
 // step, from a mouse move handed to the item to the composed image, against
+// the widget's own full replot of the same plot (which the item composes
+// alike: whether redrawing the cursor's layers alone pays off) and against
 // one composition of the same plot; the same step at 4 x 4M points against
 // 4 x 16k (a drag does not depend on the points); and how many redraws ten
-// moves queued before the event loop turns give.
+// moves queued before the event loop turns give: exactly one, as none would
+// be a drag never drawn.
 
 #include "BenchTiming.h"
+#include "QCPBackendGraph.h"
 #include "TarnCustomPlotItem.h"
 #include "TarnCustomPlotTouch.h"
 
@@ -17,7 +21,7 @@
 namespace {
 
 constexpr int C_Traces = 4;
-constexpr int C_Runs = 30;
+constexpr int C_Runs = 41;
 constexpr int C_WarmUp = 3;
 
 // A delay-domain-like trace: a slow decay with reflections and noise, in dB.
@@ -64,6 +68,9 @@ struct Drag {
         item.setVisible(true);
         for (int g = 0; g < C_Traces; ++g)
             item.newPlotData(0.0, 0.01, trace(n, g), g);
+        // Replots of traces on screen for a while use their summaries.
+        for (int g = 0; g < C_Traces; ++g)
+            plot->backendGraph(g)->waitForMinMaxSummary();
         plot->rescale();
         item.setCursorType(TarnCustomPlotItem::SingleCursor);
         const QCPRange x = plot->xAxis->range();
@@ -113,22 +120,25 @@ int main(int argc, char** argv)
     }
 
     zefbench::printLegend(C_Runs);
-    const std::vector<zefbench::Stats> s = zefbench::interleave(
-        C_Runs, {[&] { big.plot->composeBuffers(composed); }, [&] { big.move(); }, [&] { small.move(); }});
+    const std::vector<zefbench::Stats> s =
+        zefbench::interleave(C_Runs, {[&] { big.plot->composeBuffers(composed); }, [&] { big.move(); },
+                                      [&] { small.move(); }, [&] { big.plot->replot(); }});
     const zefbench::Comparison vsCompose{s[0], s[1]};
     const zefbench::Comparison vsSmall{s[2], s[1]};
+    const zefbench::Comparison vsReplot{s[3], s[1]};
     zefbench::printComparison("drag step 4 x 4M vs composition", vsCompose);
     zefbench::printComparison("drag step 4 x 4M vs 4 x 16k", vsSmall);
+    zefbench::printComparison("drag step 4 x 4M vs full replot", vsReplot);
     std::printf("  drag step 4 x 4M: %.1f frames/s (median)\n", 1000.0 / vsCompose.subject.median);
     zefbench::report("plot_cursor_drag_4x4M_vs_compose", vsCompose.ratio(), 2.0, 4.0);
-    // Two equal costs of a few milliseconds: judged noise-robust.
-    zefbench::reportOnMinima("plot_cursor_drag_4x4M_vs_4x16k", vsSmall, zefbench::C_None, 1.3);
+    zefbench::reportWithMinima("plot_cursor_drag_4x4M_vs_4x16k", vsSmall, zefbench::C_None, 1.3);
+    zefbench::report("plot_cursor_drag_4x4M_vs_replot", vsReplot.ratio(), 0.2, 0.5);
 
     // Ten moves queued before the loop turns: the redraws they give.
     const long before = big.replots;
     const double ms = zefbench::elapsedMs([&] { big.move(10); });
     const long redraws = big.replots - before;
     std::printf("  10 queued moves: %ld redraws, last position shown after %.1f ms\n", redraws, ms);
-    zefbench::report("plot_drag_coalesced_moves", double(redraws), zefbench::C_None, 1.0);
+    zefbench::reportExactly("plot_drag_coalesced_moves", double(redraws), 1.0);
     return zefbench::benchExitCode();
 }

@@ -20,8 +20,11 @@
 // the processing, whose own time (printed) is out of the figure, while the
 // client's side is the real path (the program's relay and check, the
 // hand-over, Qt's decode, the UI model's pulls, processing and plots).
-// Frames shown per second times the median processData of the same run,
-// where 1 means the processing is the only limit (higher is better).
+// The figure is therefore the client's ceiling, named so in its line:
+// paints of the delay plot a second times the median time the UI model
+// took for each of the same frames (the lean path of continuous measuring,
+// from the pulled frame's event to the plots fed and replotted), where 1
+// means the processing is the only limit (higher is better).
 
 #include "BenchLinkFrames.h"
 #include "BenchScene.h"
@@ -79,6 +82,23 @@ double median(std::vector<double> const& v)
 {
     return zefbench::statsOf(v).median;
 }
+
+// Times each pulled frame's processing on the UI model: the frame comes as
+// an event of its own type (a user type; queued calls and deferred deletes
+// are not), which this handles by the model's own handler, timed.
+class FrameTimer : public QObject {
+public:
+    std::vector<double> times_ms;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() < QEvent::User)
+            return false;
+        times_ms.push_back(zefbench::elapsedMs([&] { watched->event(event); }));
+        return true;
+    }
+};
 
 } // namespace
 
@@ -212,31 +232,41 @@ int main(int argc, char** argv)
     ui->setMeasuringContinuous(true);
     int shown = 0;
     QObject::connect(ui, &ZEFUI::sig_newTimeDomainPlotData, [&] { ++shown; });
+    FrameTimer frameTimer;
+    ui->installEventFilter(&frameTimer);
     source.announce(1000);
     source.announceEvery(C_AnnounceEvery_ms);
+    // The warm-up starts once the relay answers from the recorded reply: the
+    // source's own first answer is no part of the client's ceiling.
+    if (!zefbench::runEventsUntil([&] { return relay.callsAnswered() > 0; }, C_Timeout_ms)) {
+        std::fprintf(stderr, "bench_scenemeasure: no pull was answered from the recorded reply\n");
+        return 2;
+    }
     zefbench::runEventsUntil([] { return false; }, C_ContinuousWarmUp_ms);
     const int shown0 = shown;
+    const int paints0 = delay->paintCount();
+    frameTimer.times_ms.clear();
     const zefbench::Clock::time_point t0 = zefbench::Clock::now();
     zefbench::runEventsUntil([] { return false; }, C_ContinuousWindow_ms);
     const double seconds = zefbench::msBetween(t0, zefbench::Clock::now()) / 1000.0;
     const int frames = shown - shown0;
+    const int paints = delay->paintCount() - paints0;
+    const zefbench::Stats perFrame = zefbench::statsOf(frameTimer.times_ms);
+    const size_t timed = frameTimer.times_ms.size();
     source.announceEvery(0);
     ui->setMeasuringContinuous(false);
     zefbench::runEventsUntil([&] { return !ui->isPulling(); }, C_Timeout_ms);
-    // processData of the same frames, timed in the same run on another slot.
-    s_processData_ms.clear();
-    {
-        const zeftest::SyntheticFrame frame = zefbench::makeBenchFrame(1 << 22);
-        for (int i = 0; i < C_Reps; ++i)
-            ui->processData(1, frame.spData, frame.settings, frame.ofdrData, true);
-    }
-    const double perFrame_s = median(s_processData_ms) / 1000.0;
-    const double figure = frames / seconds * perFrame_s;
-    std::printf("continuous 4M: %d frames shown in %.1f s (%.2f per second), processData median %.0f ms\n",
-                frames, seconds, frames / seconds, perFrame_s * 1000.0);
+    ui->removeEventFilter(&frameTimer);
+    const double figure = paints / seconds * perFrame.median / 1000.0;
+    std::printf("continuous 4M: %d frames handed to the plots, %d paints of the delay plot in %.1f s (%.2f "
+                "painted a second)\n",
+                frames, paints, seconds, paints / seconds);
+    std::printf("continuous 4M: the same frames' processing (%zu timed) %.1f / %.1f ms\n", timed,
+                perFrame.minimum, perFrame.median);
     std::printf("continuous 4M: source answering the first pull %.1f ms to its first byte, %.1f ms more to "
-                "the whole reply (the stand-in's, not in the figure); %d later pulls answered by the relay\n",
+                "the whole reply (the stand-in's, not in the figure); %d later pulls answered by the relay "
+                "from the recorded reply\n",
                 relay.recordedAnswer_ms(), relay.lastSourceSpan_ms(), relay.callsAnswered());
-    zefbench::reportAtLeast("continuous_4M_shown_x_processing", figure, 1.0, 0.8);
+    zefbench::reportAtLeast("continuous_4M_recorded_reply_painted_x_processing", figure, 1.0, 0.8);
     return zefbench::benchExitCode();
 }

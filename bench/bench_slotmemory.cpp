@@ -1,10 +1,15 @@
 // What a filled trace slot keeps resident: 4M-point frames reach the UI model
-// over the real link (push), with both plot items attached and shown at
-// 1600 x 900 and painted as the scene graph paints them, one slot after the
-// other. The figure is VmRSS once slot k + 1 is filled, shown and the event
-// loop idle, minus the same for slot k, median over k = 1..3, over the raw
-// frame's bytes (16 per point). Nothing here trims the heap: what the program
-// keeps, the figure shows.
+// over the real link (push) from a source in a process of its own, so that
+// only the client's memory is in the figures, with both plot items attached
+// and shown at 1600 x 900 and painted as the scene graph paints them, one
+// slot after the other. The first figure is VmRSS once the first slot is filled, shown and
+// the event loop idle, minus the same for the connected program before any
+// frame, over the raw frame's bytes (16 per point): everything the first
+// frame brings (the trace, its work buffers and plans, the read-out sets,
+// the plots' stores and images, the heap's free memory kept). The second is
+// VmRSS once slot k + 1 is filled and shown minus the same for slot k,
+// median over k = 1..3, over the raw frame. Nothing here trims the heap:
+// what the program keeps, the figures show.
 
 #include "BenchLinkFrames.h"
 #include "BenchPlottedUi.h"
@@ -49,35 +54,38 @@ long long vmRss()
 
 int main(int argc, char** argv)
 {
+    // First, before any thread or Qt object.
+    zefbench::SourceProcess source(&zefbench::makeBenchFrame);
+    source.setFrame(C_Points);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quiet);
     ZEFUIPlotModel::install();
-
-    zefbench::SourceThread source;
-    {
-        const zeftest::SyntheticFrame frame = zefbench::makeBenchFrame(C_Points);
-        source.setFrame(frame.spData, frame.settings, frame.ofdrData);
-    }
-    zefbench::PacketRelay relay(quint16(source.url().port()));
 
     zefbench::PlottedUi plotted;
     ZEFUI& ui = plotted.ui;
     CustomPlotItem* delay = plotted.delay.get();
 
     LinkNode node;
-    const std::unique_ptr<ZEFInterfaceReplica> replica =
-        zefbench::acquireDelivering(node, relay.url(), &ui, "", C_Timeout_ms);
+    const std::unique_ptr<ZEFInterfaceReplica> replica = zefbench::acquireDelivering(
+        node, QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(source.port())), &ui, "", C_Timeout_ms);
     if (!replica)
         return 2;
 
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    const auto idle = [] {
+        // Whatever was queued has run.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    idle();
+    const long long connected = vmRss();
+    std::printf("connected, no frame yet: VmRSS %.1f MB\n", double(connected) / 1e6);
     std::vector<long long> rss;
     for (int slot = 0; slot < 4; ++slot) {
-        const int before = relay.largePackets();
         source.push(slot);
         QDeadlineTimer deadline(C_Timeout_ms);
-        while (relay.largePackets() == before || !ui.traceHasData().value(slot) || !ui.systemReady()) {
+        while (!ui.traceHasData().value(slot) || !ui.systemReady()) {
             if (deadline.hasExpired()) {
                 std::fprintf(stderr, "slot %d was never filled\n", slot);
                 return 2;
@@ -89,17 +97,22 @@ int main(int argc, char** argv)
             QPainter painter(&target);
             delay->paint(&painter);
         }
-        // Idle: whatever was queued behind the frame has run.
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        idle();
         rss.push_back(vmRss());
         std::printf("slot %d filled and shown: VmRSS %.1f MB\n", slot, double(rss.back()) / 1e6);
     }
+    const double frameBytes = 16.0 * C_Points;
+    const double first = double(rss[0] - connected);
+    std::printf("the first slot of 4M points: %.1f MB, the raw frame %.1f MB\n", first / 1e6,
+                frameBytes / 1e6);
+    // The link's receive buffer and hand-over blocks (two frames), the channels
+    // (one), the trace's work and result buffers (one and a half), the
+    // read-out the plots hold (three quarters).
+    zefbench::report("slot_first_resident_4M_vs_frame", first / frameBytes, 4.0, 6.0);
     std::vector<double> steps;
     for (int k = 1; k <= 3; ++k)
         steps.push_back(double(rss[size_t(k)] - rss[size_t(k) - 1]));
     const zefbench::Stats s = zefbench::statsOf(steps);
-    const double frameBytes = 16.0 * C_Points;
     std::printf("one more slot of 4M points: %.1f / %.1f MB (minimum / median of k = 1..3), the raw frame "
                 "%.1f MB\n",
                 s.minimum / 1e6, s.median / 1e6, frameBytes / 1e6);

@@ -2,7 +2,7 @@
 // 1. processData with nothing connected against the bare trace pass
 //    (setMeasuredData, computeAmplitude, computeRLandIL, findEvents,
 //    getData), timed interleaved, C_Reps repetitions, ratio of the
-//    medians, the must judged on the lower of it and the minima's ratio;
+//    medians (the minima's ratio beside it, without a must);
 // 2. allocations above 1 MiB over frames 2 to 10 in both: the UI model may
 //    add none to the bare pass's count;
 // 3. 50 fresh frames pushed by a worker while the GUI thread processes: the
@@ -34,7 +34,7 @@
 namespace {
 
 // The ratio lies a few percent from its must: enough repetitions that a
-// few stretched ones on a busy machine move neither statistic much.
+// few stretched ones on a busy machine do not move the median much.
 const int C_Reps = 61;
 const int C_StreamFrames = 50;
 
@@ -73,8 +73,7 @@ void timingAndAllocations()
     const zefbench::Comparison c = zefbench::compare(
         "processData, 1M points, nothing connected", [&] { zefbench::barePass(bare, frames[++r % 2]); },
         [&] { uiPass(ui, frames[r % 2]); }, C_Reps);
-    // A few percent apart, so a loaded machine could push the medians over.
-    zefbench::reportOnMinima("zefui_processData_ratio", c, 1.02, 1.05);
+    zefbench::reportWithMinima("zefui_processData_ratio", c, 1.02, 1.05);
 
 #ifdef ZEF_BENCH_HOOKS
     // Frames 2 to 10 of each, after the first built every buffer.
