@@ -203,6 +203,7 @@ void tst_MainWindow::init()
 
 void tst_MainWindow::cleanup()
 {
+    zeftest::stopRendering();
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
