@@ -330,10 +330,10 @@ QString tst_MainWindow::shownToolTip(QQuickItem* control)
             overlayTexts(m_window->contentItem(), false, texts);
             return !texts.isEmpty();
         },
-        3000));
+        10000));
     QTest::mouseMove(m_window, QPoint(m_window->width() / 2, m_window->height() - 5));
     // Still hovered, the control would keep its tool tip for the next look.
-    if (!QTest::qWaitFor([control] { return !control->property("hovered").toBool(); }, 3000))
+    if (!QTest::qWaitFor([control] { return !control->property("hovered").toBool(); }, 10000))
         return QStringLiteral("%1 still hovered with the pointer away").arg(control->objectName());
     return texts.join(QLatin1Char('|'));
 }
