@@ -37,7 +37,8 @@ function(zef_add_folder_library target)
   target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-# zef_add_qtest(<name> [SOURCES extra.cpp ...] [LIBS lib ...] [GUI] [ISOLATED] [TIMEOUT s])
+# zef_add_qtest(<name> [SOURCES extra.cpp ...] [LIBS lib ...] [GUI] [ISOLATED] [TIMEOUT s]
+#               [PARTS n])
 #
 # One Qt Test executable <name> built from <name>.cpp in the calling folder
 # plus any extra sources, linked with the test support library, and
@@ -61,8 +62,15 @@ endfunction()
 #
 # Every suite's QTest::qExec goes through the log check of
 # tests/support/SuiteLogCheck.h: a warning no capture took fails the test.
+#
+# PARTS n: n CTest entries <name>_1 ... <name>_n instead of one, part k
+# running every n-th test function from the k-th (each on its own display
+# and bus if ISOLATED), so that a long suite runs in parallel. The names of
+# the entries are left in <name>_TESTS in the caller's scope.
+#
+# A program-tier suite counts for two processors: its program runs beside it.
 function(zef_add_qtest name)
-  cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT;PARTS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zeftestsupport ${T_LIBS})
   target_link_options(${name} PRIVATE "LINKER:--wrap=_ZN5QTest5qExecEP7QObjectiPPc")
@@ -80,7 +88,21 @@ function(zef_add_qtest name)
   if("zefprogramharness" IN_LIST T_LIBS OR "zefguiharness" IN_LIST T_LIBS)
     set(tier program)
   endif()
-  zef_add_qtest_entry(${name} ${name} ${mode} TIMEOUT "${T_TIMEOUT}" LABEL "${tier}")
+  if(NOT T_PARTS)
+    zef_add_qtest_entry(${name} ${name} ${mode} TIMEOUT "${T_TIMEOUT}" LABEL "${tier}")
+    set(tests ${name})
+  else()
+    set(tests)
+    foreach(k RANGE 1 ${T_PARTS})
+      zef_add_qtest_entry(${name}_${k} ${name} ${mode} TIMEOUT "${T_TIMEOUT}" LABEL "${tier}"
+                          ENV "ZEF_TEST_PART=${k}/${T_PARTS}")
+      list(APPEND tests ${name}_${k})
+    endforeach()
+  endif()
+  if(tier STREQUAL "program")
+    set_tests_properties(${tests} PROPERTIES PROCESSORS 2)
+  endif()
+  set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
 # zef_add_qtest_entry(<test name> <program target> OFFSCREEN|SHARED_DISPLAY|ISOLATED|OWN_BUS

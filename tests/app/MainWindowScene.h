@@ -10,7 +10,9 @@
 #include "UIConfig.h"
 #include "UIConfigSandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -114,6 +116,17 @@ inline bool connectionCommandsArrived(const QObject* window, const FakeControlle
            QTest::qWaitFor([&] { return countOf(controller, method) > before; }, 10000);
 }
 
+// Hides every Qt Quick window and hands on what their render threads
+// signalled before: a QML object's signal from another thread reaches it
+// through a helper object that is never freed once the object is gone.
+inline void stopRendering()
+{
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (qobject_cast<QQuickWindow*>(window))
+            window->hide();
+    QCoreApplication::sendPostedEvents();
+}
+
 // What each main window suite runs with: the scene's types and the
 // program's look once, and per test a settings sandbox and a ready fake
 // controller on loopback. A suite derives from it next to
@@ -145,6 +158,7 @@ protected:
     }
     void endTest()
     {
+        stopRendering();
         m_window = nullptr;
         m_engine.reset();
         m_controller.reset();

@@ -203,6 +203,7 @@ void tst_MainWindow::init()
 
 void tst_MainWindow::cleanup()
 {
+    zeftest::stopRendering();
     m_window = nullptr;
     m_engine.reset();
     m_controller.reset();
@@ -315,21 +316,25 @@ void tst_MainWindow::connectedToolTip()
 }
 
 // Rests the pointer on the control and gives the tool tip that appears
-// (empty when none does); the pointer then leaves it again.
+// (empty when none does); the pointer then leaves it again (the text says
+// so when the control stays hovered).
 QString tst_MainWindow::shownToolTip(QQuickItem* control)
 {
     const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
     QTest::mouseMove(m_window, centre);
     QStringList texts;
-    QTest::qWaitFor(
+    // Timed out, texts is left empty: no tool tip.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             texts.clear();
             overlayTexts(m_window->contentItem(), false, texts);
             return !texts.isEmpty();
         },
-        3000);
+        10000));
     QTest::mouseMove(m_window, QPoint(m_window->width() / 2, m_window->height() - 5));
-    QTest::qWaitFor([control] { return !control->property("hovered").toBool(); }, 3000);
+    // Still hovered, the control would keep its tool tip for the next look.
+    if (!QTest::qWaitFor([control] { return !control->property("hovered").toBool(); }, 10000))
+        return QStringLiteral("%1 still hovered with the pointer away").arg(control->objectName());
     return texts.join(QLatin1Char('|'));
 }
 

@@ -41,8 +41,8 @@ class tst_TraceSettings : public QObject, zeftest::MainWindowFixture {
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
+    void cleanupTestCase();
 
     void fieldsAsLoaded_data();
     void fieldsAsLoaded();
@@ -65,6 +65,7 @@ private:
     QObject* find(const char* name) const { return zeftest::sceneObject(m_window, name); }
     QObject* control(const QString& name) const;
     void loadScene();
+    void sharedScene();
     void measureSlotZero();
     void traceIn(int slot);
     QQuickWindow* createDialog(int slot);
@@ -82,6 +83,9 @@ private:
     ZEFUI* m_ui = nullptr;
     QQuickWindow* m_dialog = nullptr;
     int m_slot = 0;
+    // The scene outlives the row: the next row that only needs a dialog of
+    // its own takes it.
+    bool m_sceneShared = false;
 };
 
 void tst_TraceSettings::initTestCase()
@@ -89,16 +93,23 @@ void tst_TraceSettings::initTestCase()
     setUpSuite();
 }
 
-void tst_TraceSettings::init()
-{
-    QVERIFY(startTest());
-}
-
 void tst_TraceSettings::cleanup()
 {
+    if (m_sceneShared && !QTest::currentTestFailed()) {
+        delete m_dialog;
+        m_dialog = nullptr;
+        return;
+    }
+    m_sceneShared = false;
     m_dialog = nullptr;
     m_ui = nullptr;
     endTest();
+}
+
+void tst_TraceSettings::cleanupTestCase()
+{
+    m_sceneShared = false;
+    cleanup();
 }
 
 // A control of the dialog under test, by its name without the slot prefix.
@@ -111,10 +122,13 @@ QObject* tst_TraceSettings::control(const QString& name) const
     return object;
 }
 
-// The main window, connected to the fake. The controller's cursor options
-// reach the model as the measurement settings dialog hands them on.
+// A fresh main window, connected to a fresh fake. The controller's cursor
+// options reach the model as the measurement settings dialog hands them on.
 void tst_TraceSettings::loadScene()
 {
+    m_sceneShared = false;
+    endTest();
+    QVERIFY(startTest());
     QVERIFY(loadWindow());
     m_ui = qobject_cast<ZEFUI*>(find("zefId"));
     QVERIFY(m_ui);
@@ -128,6 +142,16 @@ void tst_TraceSettings::loadScene()
     QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, true, true));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->property("measurementLengths").toStringList().size(), 3, 15000);
+}
+
+// The scene a row left when it only typed into a dialog of its own that is
+// gone now, else a fresh one.
+void tst_TraceSettings::sharedScene()
+{
+    if (m_sceneShared)
+        return;
+    loadScene();
+    m_sceneShared = !QTest::currentTestFailed();
 }
 
 // A measurement of the 20 m mode in slot 0, from the controller.
@@ -175,7 +199,7 @@ void tst_TraceSettings::open()
 {
     m_dialog->show();
     m_dialog->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog, 15000));
 }
 
 void tst_TraceSettings::typeInto(const QString& field, const QString& keys)
@@ -276,7 +300,7 @@ void tst_TraceSettings::groupIndexClamp()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
 
-    loadScene();
+    sharedScene();
     createDialog(2);
     open();
     typeInto(QStringLiteral("GroupIndex"), typed);
@@ -323,7 +347,7 @@ void tst_TraceSettings::signRules()
     QFETCH(QString, field);
     QFETCH(QString, typed);
 
-    loadScene();
+    sharedScene();
     createDialog(1);
     open();
     typeInto(field, typed);
@@ -455,6 +479,9 @@ void tst_TraceSettings::localSubmit()
     QFETCH(bool, copied);
     QFETCH(int, key);
 
+    m_sceneShared = false;
+    endTest();
+    QVERIFY(startTest());
     m_engine.reset(new QQmlApplicationEngine);
     m_engine->load(QUrl::fromLocalFile(QStringLiteral(ZEF_TRACESETTINGS_SCENES "/TraceSettingsScene.qml")));
     QVERIFY(!m_engine->rootObjects().isEmpty());

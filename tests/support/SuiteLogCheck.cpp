@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <vector>
 
 namespace zeftest {
 
@@ -95,11 +97,50 @@ void handler(QtMsgType type, QMessageLogContext const& ctx, QString const& msg)
         flushLater();
 }
 
+// A test function as Qt Test finds them.
+bool isTestFunction(QMetaMethod const& method)
+{
+    if (method.access() != QMetaMethod::Private || method.parameterCount() != 0 ||
+        method.returnType() != QMetaType::Void || method.methodType() != QMetaMethod::Slot)
+        return false;
+    const QByteArray name = method.name();
+    return !name.isEmpty() && !name.endsWith("_data") && name != "initTestCase" &&
+           name != "cleanupTestCase" && name != "init" && name != "cleanup";
+}
+
+// ZEF_TEST_PART=k/n (zef_add_qtest's PARTS): part k of n takes every n-th
+// test function from the k-th on, so that each function runs in one part
+// and a new one in some part.
+QList<QByteArray> partFunctions(QObject const* suite)
+{
+    const QList<QByteArray> part = qgetenv("ZEF_TEST_PART").split('/');
+    const int k = part.value(0).toInt();
+    const int n = part.value(1).toInt();
+    if (part.size() != 2 || n < 1 || k < 1 || k > n)
+        return {};
+    QList<QByteArray> names;
+    QMetaObject const* meta = suite->metaObject();
+    int index = 0;
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        if (isTestFunction(meta->method(i)) && index++ % n == k - 1)
+            names << meta->method(i).name();
+    }
+    return names;
+}
+
 } // namespace
 
 int SuiteLogCheck::run(QObject* suite, int argc, char** argv)
 {
     g_mainThread = QThread::currentThread();
+    const QList<QByteArray> names = partFunctions(suite);
+    std::vector<char*> arguments(argv, argv + argc);
+    for (QByteArray const& name : names)
+        arguments.push_back(const_cast<char*>(name.constData()));
+    if (!names.isEmpty()) {
+        argc = int(arguments.size());
+        argv = arguments.data();
+    }
     QTest::qInit(suite, argc, argv);
     // Qt Test has installed its own handler by now; ours goes in front of it.
     g_testlib = qInstallMessageHandler(&handler);
