@@ -213,6 +213,22 @@ void tst_LossesProgram::sameLossesInEveryUnit()
         QCOMPARE(lossesDiffer(want), QString());
     }
 
+    // A controller restarted with what a dialog in mm sent it while the
+    // program shows m: the widths come with the reconnect.
+    QStringList texts;
+    QCOMPARE(dialogOk(QStringLiteral("mm"), texts), QString());
+    QStringList shownInM;
+    QCOMPARE(dialogOk(QStringLiteral("m"), shownInM), QString());
+    m_controller->dropLink();
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected"), 20000));
+    const double perNs = units()[2].perNs;
+    instrument->setMeasurementCursorOptions(
+        ITYPE_MeasurementCursorOptions(float(texts[0].toDouble() / perNs), float(texts[1].toDouble() / perNs),
+                                       float(texts[2].toDouble() / perNs), QStringLiteral("mm")));
+    QVERIFY(m_controller->restoreLink());
+    QVERIFY(unitShown(QStringLiteral("mm")));
+    QCOMPARE(lossesDiffer(want), QString());
+
     QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitCode(), 0);
 }
