@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QHash>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
