@@ -169,6 +169,14 @@ void tst_LossesProgram::sameLossesInEveryUnit()
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
     QVERIFY2(program.start(), qPrintable(program.log()));
     QTRY_VERIFY(!program.windowSize().isEmpty());
+    // On a busy machine the window is mapped before the scene shows in it.
+    QVERIFY(m_client.waitFor(
+        [this] {
+            const QString window =
+                m_client.getWidgetInfo("toolBarConnectionButton").value("window").toString();
+            return !window.isEmpty() && m_client.frontProblem(window).isEmpty();
+        },
+        60000));
     QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
     QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
     QCOMPARE(m_client.click("connectionSwitchButton"), QString());
