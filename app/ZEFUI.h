@@ -360,9 +360,19 @@ private:
     // The secondary list is never shorter than the slots or the primary list.
     int secondaryColorCount() const { return C_MaxTraces + int(m_colorsPastSlots.size()); }
 
-    // Stores a cursor width (> 0, not fuzzy-equal to the stored one) and hands
-    // it to the four traces; false when nothing changed.
-    bool storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double));
+    // Stores a cursor width (> 0, not fuzzy-equal to the stored one) with
+    // how far it may lie from the value it stands for, and hands both to the
+    // four traces; false when nothing changed.
+    bool storeWidth(double& stored, double& storedRounding, double width, double rounding,
+                    void (UiOfdrMeasurement::*handToTrace)(double, double));
+    void changeRlWidth(double width, double rounding);
+    void changeIlWidth(double width, double rounding);
+    void changeSpectralCursorWidth(double width, double rounding);
+    // What a width that came as text with lengthPrecision decimals, then
+    // perhaps as a float, may lie off the value it stands for.
+    double roundingOfSentWidth(double width) const;
+    // A width the dialog or the controller sent, in the display unit.
+    void takeSentWidth(double sent, double stored, void (ZEFUI::*change)(double, double));
     void setSpectralFlag(int traceIndex, bool TraceOptions::*flag, bool on);
     // The slot's options from its trace, keeping the slot's spectral display flags.
     void takeTraceOptions(int slot);
@@ -431,6 +441,10 @@ private:
     double m_rlWidth = 0.0;
     double m_ilWidth = 0.0;
     double m_spectralCursorWidth = 0.0;
+    // In the display unit; 0 for a width that is exact.
+    double m_rlWidthRounding = 0.0;
+    double m_ilWidthRounding = 0.0;
+    double m_spectralCursorWidthRounding = 0.0;
     SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY1Trace = SpectralTraceTypeEnums::AmplitudeLoss;
     SpectralTraceTypeEnums::E_SpectralTraceType m_spectralY2Trace = SpectralTraceTypeEnums::None;
     bool m_spectralActive = false;

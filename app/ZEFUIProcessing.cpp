@@ -93,9 +93,9 @@ void ZEFUI::handWidthsToTrace(int slot)
 {
     UiOfdrMeasurement& t = m_slots[slot].trace;
     t.setDisplayUnit(StringCodes::E_STRING(m_displayUnits));
-    t.setRlWidth(m_rlWidth);
-    t.setIlWidth(m_ilWidth);
-    t.setSpectralCursorWidth(m_spectralCursorWidth);
+    t.setRlWidth(m_rlWidth, m_rlWidthRounding);
+    t.setIlWidth(m_ilWidth, m_ilWidthRounding);
+    t.setSpectralCursorWidth(m_spectralCursorWidth, m_spectralCursorWidthRounding);
 }
 
 void ZEFUI::processMeasurement(int const& slot)

@@ -34,9 +34,9 @@ void ZEFUI::setDisplayUnits(int const& units)
     m_displayUnits = units;
     for (TraceSlot& s : m_slots)
         s.trace.setDisplayUnit(StringCodes::E_STRING(units));
-    setRlWidth(f * m_rlWidth);
-    setIlWidth(f * m_ilWidth);
-    setSpectralCursorWidth(f * m_spectralCursorWidth);
+    changeRlWidth(f * m_rlWidth, std::abs(f) * m_rlWidthRounding);
+    changeIlWidth(f * m_ilWidth, std::abs(f) * m_ilWidthRounding);
+    changeSpectralCursorWidth(f * m_spectralCursorWidth, std::abs(f) * m_spectralCursorWidthRounding);
     m_spectralCursorLocation *= f;
     setGaussianFilterWidths_display(m_filterWidths_m);
     emit sig_displayUnitsChanged(units);
@@ -53,32 +53,66 @@ void ZEFUI::setDisplayUnits(int const& units)
         emit sig_rescalePlot();
 }
 
-bool ZEFUI::storeWidth(double& stored, double width, void (UiOfdrMeasurement::*handToTrace)(double))
+bool ZEFUI::storeWidth(double& stored, double& storedRounding, double width, double rounding,
+                       void (UiOfdrMeasurement::*handToTrace)(double, double))
 {
     if (fuzzyEqual(width, stored) || !(width > 0.0))
         return false;
     stored = width;
+    storedRounding = rounding;
     for (TraceSlot& s : m_slots)
-        (s.trace.*handToTrace)(width);
+        (s.trace.*handToTrace)(width, rounding);
     return true;
+}
+
+void ZEFUI::changeRlWidth(double width, double rounding)
+{
+    if (storeWidth(m_rlWidth, m_rlWidthRounding, width, rounding, &UiOfdrMeasurement::setRlWidth))
+        emit sig_rlWidthChanged(width);
+}
+
+void ZEFUI::changeIlWidth(double width, double rounding)
+{
+    if (storeWidth(m_ilWidth, m_ilWidthRounding, width, rounding, &UiOfdrMeasurement::setIlWidth))
+        emit sig_ilWidthChanged(width);
+}
+
+void ZEFUI::changeSpectralCursorWidth(double width, double rounding)
+{
+    if (storeWidth(m_spectralCursorWidth, m_spectralCursorWidthRounding, width, rounding,
+                   &UiOfdrMeasurement::setSpectralCursorWidth))
+        emit sig_spectralCursorWidthChanged(width);
 }
 
 void ZEFUI::setRlWidth(double const& width)
 {
-    if (storeWidth(m_rlWidth, width, &UiOfdrMeasurement::setRlWidth))
-        emit sig_rlWidthChanged(width);
+    changeRlWidth(width, 0.0);
 }
 
 void ZEFUI::setIlWidth(double const& width)
 {
-    if (storeWidth(m_ilWidth, width, &UiOfdrMeasurement::setIlWidth))
-        emit sig_ilWidthChanged(width);
+    changeIlWidth(width, 0.0);
 }
 
 void ZEFUI::setSpectralCursorWidth(double const& width)
 {
-    if (storeWidth(m_spectralCursorWidth, width, &UiOfdrMeasurement::setSpectralCursorWidth))
-        emit sig_spectralCursorWidthChanged(width);
+    changeSpectralCursorWidth(width, 0.0);
+}
+
+double ZEFUI::roundingOfSentWidth(double width) const
+{
+    // Half a unit of the last decimal shown, then a float's relative 2^-24.
+    constexpr double floatRounding = 6e-8;
+    return 0.5 * std::pow(10.0, -m_lengthPrecision) + floatRounding * std::abs(width);
+}
+
+void ZEFUI::takeSentWidth(double sent, double stored, void (ZEFUI::*change)(double, double))
+{
+    // A width that cannot be told from the stored one is that width sent
+    // back (the dialog's text left alone, the controller after a reconnect).
+    const double rounding = roundingOfSentWidth(sent);
+    if (!(std::abs(sent - stored) <= rounding))
+        (this->*change)(sent, rounding);
 }
 
 void ZEFUI::setGaussianFilterWidths_display(QStringList widths_m)
@@ -158,9 +192,11 @@ void ZEFUI::setMeasurementCursorOptions(ITYPE_MeasurementCursorOptions measureme
     // The controller's widths are internal ns: a reflection halves them.
     const double f =
         m_slots[0].converter.unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    setRlWidth(double(measurementCursorOptions.rlWidth_ns()) * f);
-    setIlWidth(double(measurementCursorOptions.ilWidth_ns()) * f);
-    setSpectralCursorWidth(double(measurementCursorOptions.spectralCursorWidth_ns()) * f);
+    // They are the texts the dialog sent, held as floats.
+    takeSentWidth(double(measurementCursorOptions.rlWidth_ns()) * f, m_rlWidth, &ZEFUI::changeRlWidth);
+    takeSentWidth(double(measurementCursorOptions.ilWidth_ns()) * f, m_ilWidth, &ZEFUI::changeIlWidth);
+    takeSentWidth(double(measurementCursorOptions.spectralCursorWidth_ns()) * f, m_spectralCursorWidth,
+                  &ZEFUI::changeSpectralCursorWidth);
     refreshPlot();
 }
 
@@ -169,12 +205,13 @@ void ZEFUI::setMeasurementCursorOptions(double rlWidth_ns, double ilWidth_ns, do
 {
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     setDisplayUnits(UnitConversion::getUnitStringCode(displayUnits));
-    // Undoes the scene's own conversion to ns, which had no round trip.
+    // Undoes the scene's own conversion to ns, which had no round trip. The
+    // widths are the dialog's texts.
     const double f =
         m_slots[0].converter.convertDisplayUnits(StringCodes::Unit_ns, StringCodes::E_STRING(m_displayUnits));
-    setRlWidth(rlWidth_ns * f);
-    setIlWidth(ilWidth_ns * f);
-    setSpectralCursorWidth(spectralCursorWidth_ns * f);
+    takeSentWidth(rlWidth_ns * f, m_rlWidth, &ZEFUI::changeRlWidth);
+    takeSentWidth(ilWidth_ns * f, m_ilWidth, &ZEFUI::changeIlWidth);
+    takeSentWidth(spectralCursorWidth_ns * f, m_spectralCursorWidth, &ZEFUI::changeSpectralCursorWidth);
     refreshPlot();
 }
 

@@ -169,19 +169,22 @@ void UiOfdrMeasurement::setRlIlThreshold(double rl, double il)
     m_traceOptions.ilThreshold_db = il;
 }
 
-void UiOfdrMeasurement::setRlWidth(double width)
+void UiOfdrMeasurement::setRlWidth(double width, double rounding)
 {
     m_settings.rlWidth = width;
+    m_settings.rlWidthRounding = rounding;
 }
 
-void UiOfdrMeasurement::setIlWidth(double width)
+void UiOfdrMeasurement::setIlWidth(double width, double rounding)
 {
     m_settings.ilWidth = width;
+    m_settings.ilWidthRounding = rounding;
 }
 
-void UiOfdrMeasurement::setSpectralCursorWidth(double width)
+void UiOfdrMeasurement::setSpectralCursorWidth(double width, double rounding)
 {
     m_settings.spectralCursorWidth = width;
+    m_settings.spectralCursorWidthRounding = rounding;
 }
 
 void UiOfdrMeasurement::setSpectralCursorLocation(double location_ns)

@@ -58,9 +58,12 @@ public:
     void setGroupIndex(double const& groupIndex);
     void setEventLocations(double min, double max);
     void setRlIlThreshold(double rl, double il);
-    void setRlWidth(double width);
-    void setIlWidth(double width);
-    void setSpectralCursorWidth(double width);
+    // A width with how far it may lie from the value it stands for (display
+    // units, 0 for exact): within that of a whole number of samples, it is
+    // counted as that number.
+    void setRlWidth(double width, double rounding = 0.0);
+    void setIlWidth(double width, double rounding = 0.0);
+    void setSpectralCursorWidth(double width, double rounding = 0.0);
     void setSpectralCursorLocation(double location_ns);
     void setDisplayUnit(StringCodes::E_STRING const& unit);
     void setFileName(QString const& fileName);
@@ -164,6 +167,9 @@ protected:
     void rejectFrame(char const* function, QString const& fault);
     // The unit converter follows the trace's group index and type.
     void syncUnitConversion();
+    // A display-unit width as processing counts it: a whole number of
+    // samples when it lies within its rounding of one, else unchanged.
+    double countedWidth(double width, double rounding) const;
     // Whether the pass writes every value of the results, so that what they
     // held before does not matter.
     bool passRewritesResults() const;
@@ -216,6 +222,10 @@ protected:
         double rlWidth = 0.05;
         double ilWidth = 0.2;
         double spectralCursorWidth = 0.5;
+        // How far each width may lie from the value it stands for.
+        double rlWidthRounding = 0.0;
+        double ilWidthRounding = 0.0;
+        double spectralCursorWidthRounding = 0.0;
         double spectralCursorLocation = 0.0; // internal ns
     };
 

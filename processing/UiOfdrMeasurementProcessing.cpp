@@ -3,6 +3,22 @@
 
 #include "UiOfdrMeasurement.h"
 
+#include <cmath>
+
+double UiOfdrMeasurement::countedWidth(double width, double rounding) const
+{
+    // One sample in the display unit. A rounding of half a sample or more
+    // cannot tell samples apart and rounds to the nearest.
+    const double step =
+        m_acquisition.xInc_ns * m_unitConversion.unitConversion(StringCodes::Unit_ns, m_settings.displayUnit);
+    if (!(rounding > 0.0) || !(step > 0.0) || !std::isfinite(width))
+        return width;
+    const double samples = std::nearbyint(width / step);
+    if (samples >= 1.0 && std::abs(width - samples * step) <= rounding)
+        return samples * step;
+    return width;
+}
+
 void UiOfdrMeasurement::computeAmplitude()
 {
     if (!m_hasData) {
@@ -32,8 +48,9 @@ void UiOfdrMeasurement::computeRLandIL()
     syncUnitConversion();
     prepareResult(m_results.rl, m_results.rlTail);
     prepareResult(m_results.il, m_results.ilTail);
-    computeRLandILVectors(m_traceOptions, m_settings.displayUnit, m_settings.rlWidth, m_settings.ilWidth,
-                          m_results.rl, m_results.il);
+    computeRLandILVectors(
+        m_traceOptions, m_settings.displayUnit, countedWidth(m_settings.rlWidth, m_settings.rlWidthRounding),
+        countedWidth(m_settings.ilWidth, m_settings.ilWidthRounding), m_results.rl, m_results.il);
 }
 
 void UiOfdrMeasurement::findEvents()
@@ -46,21 +63,24 @@ void UiOfdrMeasurement::findEvents()
     if (!m_returnLoss || !m_smoothedReturnLoss || !m_insertionLoss || !m_linearAmplitude)
         return;
     syncUnitConversion();
-    findEventsWithOptions(m_traceOptions, m_settings.rlWidth, m_settings.displayUnit);
+    findEventsWithOptions(m_traceOptions, countedWidth(m_settings.rlWidth, m_settings.rlWidthRounding),
+                          m_settings.displayUnit);
 }
 
 int UiOfdrMeasurement::getSpectralData(QVector<float>& power_dB, QVector<float>& wavelength_nm)
 {
     syncUnitConversion();
-    return spectralDataAtCursor(m_traceOptions, m_settings.spectralCursorLocation,
-                                m_settings.spectralCursorWidth, m_settings.displayUnit, power_dB,
-                                wavelength_nm);
+    return spectralDataAtCursor(
+        m_traceOptions, m_settings.spectralCursorLocation,
+        countedWidth(m_settings.spectralCursorWidth, m_settings.spectralCursorWidthRounding),
+        m_settings.displayUnit, power_dB, wavelength_nm);
 }
 
 int UiOfdrMeasurement::getSpectralGroupDelay(QVector<float>& groupDelay_ns, QVector<float>& wavelength_nm)
 {
     syncUnitConversion();
-    return spectralGroupDelayAtCursor(m_traceOptions, m_settings.spectralCursorLocation,
-                                      m_settings.spectralCursorWidth, m_settings.displayUnit, groupDelay_ns,
-                                      wavelength_nm);
+    return spectralGroupDelayAtCursor(
+        m_traceOptions, m_settings.spectralCursorLocation,
+        countedWidth(m_settings.spectralCursorWidth, m_settings.spectralCursorWidthRounding),
+        m_settings.displayUnit, groupDelay_ns, wavelength_nm);
 }

@@ -2,6 +2,7 @@
 // scene calls, the two cursor-option overloads and the trace colours.
 
 #include "AppTestSupport.h"
+#include "Dictionary.h"
 #include "SignalRecorder.h"
 #include "TraceInternals.h"
 #include "ZEFUI.h"
@@ -229,15 +230,15 @@ struct Results {
     QVariantList events;
 };
 
-Results resultsOf(ZEFUI& ui)
+Results resultsOf(ZEFUI& ui, int slot = 0)
 {
     Results r;
     QVector<float> amplitude, wavelength;
     float xStart = 0.0f;
     float xInc = 0.0f;
     ITYPE_MeasurementSettings ms;
-    ui.trace(0)->getData(amplitude, r.rl, r.il, r.locations_ns, r.types, xStart, xInc, ms);
-    ui.trace(0)->getSpectralData(r.power, wavelength);
+    ui.trace(slot)->getData(amplitude, r.rl, r.il, r.locations_ns, r.types, xStart, xInc, ms);
+    ui.trace(slot)->getSpectralData(r.power, wavelength);
     r.events = ui.eventList();
     return r;
 }
@@ -290,31 +291,116 @@ void tst_ZefuiUnits::resultsInEveryUnit()
     QVERIFY(!want.power.isEmpty());
     QCOMPARE(want.events.size(), want.types.size());
 
+    // Empty when the results are those wanted, else which differ.
+    const auto differs = [&](int slot = 0) {
+        const Results got = resultsOf(ui, slot);
+        QStringList out;
+        if (bytesOf(got.rl) != bytesOf(want.rl))
+            out << "RL";
+        if (bytesOf(got.il) != bytesOf(want.il))
+            out << "IL";
+        if (bytesOf(got.power) != bytesOf(want.power))
+            out << "spectrum";
+        if (got.locations_ns != want.locations_ns || got.types != want.types)
+            out << "events";
+        if (slot == 0) {
+            bool same = got.events.size() == want.events.size();
+            for (int i = 0; same && i < got.events.size(); ++i) {
+                const QVariantMap g = got.events[i].toMap();
+                const QVariantMap w = want.events[i].toMap();
+                same = g.value("type") == w.value("type") && g.value("RL") == w.value("RL") &&
+                       g.value("IL") == w.value("IL") &&
+                       qFuzzyCompare(
+                           ui.convertUnits(0, g.value("location").toDouble(), ui.displayUnits(), typedIn),
+                           w.value("location").toDouble());
+            }
+            if (!same)
+                out << "event list";
+        }
+        return out.join(' ');
+    };
+    const auto unitText = [](int unit) { return Dictionary().getString(unit); };
+    // The widths as the measurement dialog shows them in a unit.
+    const auto shownTexts = [&](int unit) {
+        QStringList texts;
+        for (double width : {ui.rlWidth(), ui.ilWidth(), ui.spectralCursorWidth()})
+            texts << QString::number(ui.convertUnits(0, width, ui.displayUnits(), unit), 'f',
+                                     ui.lengthPrecision());
+        return texts;
+    };
+    // OK in the dialog with these texts, in the unit chosen there.
+    const auto dialogOk = [&](QStringList const& texts, int unit) {
+        const auto ns = [&](QString const& t) {
+            return ui.convertUnits(0, t.toDouble(), unit, StringCodes::Unit_ns);
+        };
+        ui.setMeasurementCursorOptions(ns(texts[0]), ns(texts[1]), ns(texts[2]), unitText(unit));
+    };
+    // The controller holds the texts a dialog sent in a unit and sends them
+    // back, as floats of internal ns, with that unit (as on a reconnect).
+    const auto controllerSends = [&](QStringList const& texts, int unit) {
+        const double f =
+            ui.unitConverter(0)->unitConversion(StringCodes::Unit_ns, StringCodes::E_STRING(unit));
+        ui.setMeasurementCursorOptions(
+            ITYPE_MeasurementCursorOptions(float(texts[0].toDouble() / f), float(texts[1].toDouble() / f),
+                                           float(texts[2].toDouble() / f), unitText(unit)));
+    };
+    // The texts of the widths first set, as typed in a unit.
+    const double exact[3] = {ui.rlWidth(), ui.ilWidth(), ui.spectralCursorWidth()};
+    const auto typedTexts = [&](int unit) {
+        QStringList texts;
+        for (double width : exact)
+            texts << QString::number(ui.convertUnits(0, width, typedIn, unit), 'f', ui.lengthPrecision());
+        return texts;
+    };
+    // The widths moved away, so that the texts that follow are typed anew.
+    const auto moveWidths = [&] {
+        ui.setRlWidth(ui.rlWidth() * 1.37);
+        ui.setIlWidth(ui.ilWidth() * 0.71);
+        ui.setSpectralCursorWidth(ui.spectralCursorWidth() * 1.13);
+    };
+
     const QList<int> units{
         StringCodes::Unit_m,  StringCodes::Unit_ft, StringCodes::Unit_in, StringCodes::Unit_mm,
         StringCodes::Unit_ns, StringCodes::Unit_m,  StringCodes::Unit_ft, StringCodes::Unit_mm,
         StringCodes::Unit_in, StringCodes::Unit_ns, StringCodes::Unit_ft, StringCodes::Unit_m,
         StringCodes::Unit_in, StringCodes::Unit_m,  StringCodes::Unit_mm, typedIn};
-    for (int unit : units) {
+    for (int i = 0; i < units.size(); ++i) {
+        const int unit = units[i];
+        const int next = units[(i + 1) % units.size()];
+        const QString in =
+            QStringLiteral(" in ") + unitText(unit) + QStringLiteral(", then ") + unitText(next);
         ui.setDisplayUnits(unit);
-        const Results got = resultsOf(ui);
-        const QByteArray tag = QByteArray::number(unit);
-        QVERIFY2(bytesOf(got.rl) == bytesOf(want.rl), tag);
-        QVERIFY2(bytesOf(got.il) == bytesOf(want.il), tag);
-        QVERIFY2(bytesOf(got.power) == bytesOf(want.power), tag);
-        QCOMPARE(got.locations_ns, want.locations_ns);
-        QCOMPARE(got.types, want.types);
-        QCOMPARE(got.events.size(), want.events.size());
-        for (int i = 0; i < got.events.size(); ++i) {
-            const QVariantMap g = got.events[i].toMap();
-            const QVariantMap w = want.events[i].toMap();
-            QCOMPARE(g.value("type"), w.value("type"));
-            QCOMPARE(g.value("RL"), w.value("RL"));
-            QCOMPARE(g.value("IL"), w.value("IL"));
-            QVERIFY(qFuzzyCompare(ui.convertUnits(0, g.value("location").toDouble(), unit, typedIn),
-                                  w.value("location").toDouble()));
-        }
+        QCOMPARE(differs(), QString());
+        const QStringList here = shownTexts(unit);
+        const QStringList there = shownTexts(next);
+
+        // The texts sent back as shown, and the controller sending back
+        // what the dialog sent it while the other unit is shown.
+        dialogOk(here, unit);
+        QVERIFY2(differs().isEmpty(), qPrintable("dialog" + in));
+        dialogOk(there, next);
+        QVERIFY2(differs().isEmpty(), qPrintable("dialog" + in));
+        controllerSends(here, unit);
+        QVERIFY2(differs().isEmpty(), qPrintable("controller" + in));
+        controllerSends(there, next);
+        QVERIFY2(differs().isEmpty(), qPrintable("controller" + in));
+
+        // The widths typed anew, and sent anew by the controller.
+        moveWidths();
+        dialogOk(typedTexts(unit), unit);
+        QVERIFY2(differs().isEmpty(), qPrintable("typed" + in));
+        moveWidths();
+        controllerSends(typedTexts(next), next);
+        QVERIFY2(differs().isEmpty(), qPrintable("controller anew" + in));
     }
+
+    // A reopened file: the same results in the slot it comes to.
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("units.ofdr"));
+    QCOMPARE(ui.trace(0)->writeToFile(path), 0);
+    ui.readOFDRFile(path, false);
+    QVERIFY(ui.traceHasData().value(1));
+    QCOMPARE(differs(1), QString());
 }
 
 void tst_ZefuiUnits::defaultSecondaryColor_data()
