@@ -16,6 +16,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRemoteObjectReplica>
 #include <QtTest>
 
 #include <memory>
@@ -141,6 +142,10 @@ void tst_TraceSettings::loadScene()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(zeftest::connectMainWindow(m_window, *m_controller, true, true));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->property("serverConnected").toBool(), 15000);
+    // The connection link's replica comes up on its own and declares the
+    // link working again: a row that declares it lost must come after it.
+    QTRY_COMPARE_WITH_TIMEOUT(find("connectionIntfId")->property("state").toInt(),
+                              int(QRemoteObjectReplica::Valid), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->property("measurementLengths").toStringList().size(), 3, 15000);
 }
 
