@@ -337,12 +337,6 @@ void tst_PlotPageProgram::continuousEnds()
     if (QTest::currentTestFailed())
         return;
     FakeZEFInterface* instrument = m_controller->instrument();
-    FakeConnectionInterface* connection = m_controller->connection();
-    // One heartbeat, seen once the liveness check after it is answered: the
-    // watchdog supervises the link from here on.
-    connection->setHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
-    connection->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
-    QTRY_VERIFY_WITH_TIMEOUT(countOf("slot_clientIsAlive") > 0, 20000);
 
     // Continuous measuring, started here.
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
@@ -363,17 +357,23 @@ void tst_PlotPageProgram::continuousEnds()
     } else if (end == QLatin1String("elsewhere")) {
         instrument->setMeasuringContinuous(false);
     } else if (end == QLatin1String("lost")) {
-        // No heartbeat for 30 s: the program says so, and its window shows
-        // no continuous measuring any more while the link itself stays up.
+        // One heartbeat, seen once the liveness check after it is answered,
+        // and none after it for 30 s: the program says so, and its window
+        // shows no continuous measuring any more while the link stays up.
+        FakeConnectionInterface* connection = m_controller->connection();
+        connection->setHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        connection->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        QTRY_VERIFY_WITH_TIMEOUT(countOf("slot_clientIsAlive") > 0, 20000);
+        const QString mainWindow = QStringLiteral("Tarn Test OFDR");
         QVERIFY(m_client.waitFor(
             [&] {
-                return m_client.frontProblem("Tarn Test OFDR") ==
-                       QStringLiteral(
-                           "window \"Error\" stands in front of \"Tarn Test OFDR\": \"Connection Lost\"");
+                return m_client.frontProblem(mainWindow) ==
+                       QStringLiteral("window \"Error\" stands in front of \"%1\": \"Connection Lost\"")
+                           .arg(mainWindow);
             },
             60000));
         QCOMPARE(m_client.click("messageDialogOkButton"), QString());
-        QVERIFY(m_client.waitFor([&] { return m_client.frontProblem("Tarn Test OFDR").isEmpty(); }));
+        QVERIFY(m_client.waitFor([&] { return m_client.frontProblem(mainWindow).isEmpty(); }));
         QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected")));
         QVERIFY(enabled("toolBarId"));
     } else {
