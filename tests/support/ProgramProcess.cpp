@@ -86,11 +86,16 @@ bool ProgramProcess::start(const QStringList& arguments, bool waitForService, in
         return false;
     if (!waitForService)
         return true;
-    const GuiServiceClient client(m_appName);
+    GuiServiceClient client(m_appName);
     const bool registered =
         QTest::qWaitFor([&]() { return client.isRegistered() || !isRunning(); }, timeoutMs) &&
         client.isRegistered();
-    return registered && serviceOwnedByChild();
+    if (!registered || !serviceOwnedByChild())
+        return false;
+    // Registered before its event loop runs, and a loaded machine can keep
+    // the first frames busy for long: ready once the program answers.
+    return QTest::qWaitFor([&]() { return client.appName() == m_appName || !isRunning(); }, timeoutMs) &&
+           isRunning();
 }
 
 bool ProgramProcess::startPlain(const QStringList& arguments, int timeoutMs)

@@ -38,7 +38,8 @@ public:
     void setSettings(const QByteArray& line) { m_settings = line; }
 
     // Starts with "--qtlib-bellis" plus the arguments; with waitForService,
-    // true once the service name is registered and owned by the child.
+    // true once the service name is registered, owned by the child and
+    // answered by it.
     bool start(const QStringList& arguments = QStringList(), bool waitForService = true,
                int timeoutMs = 60000);
     // Starts with exactly the arguments given (no automation switch).
