@@ -13,8 +13,7 @@ namespace zeftest {
 namespace {
 const char* const C_Interface = "local.zef.bellis.GuiService";
 const char* const C_Path = "/GuiService";
-// A program on a loaded machine may stay busy with a frame for a while.
-constexpr int C_CallTimeoutMs = 60000;
+constexpr int C_CallTimeoutMs = 20000;
 } // namespace
 
 GuiServiceClient::GuiServiceClient(const QString& appName, const QDBusConnection& bus)
