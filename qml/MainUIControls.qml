@@ -87,15 +87,14 @@ Item {
             zefId.measuringContinuous = continuous
             if (continuous)
                 return
-            const stoppedByOperator = zefId.measurementStopping
             zefId.measurementStopping = false
+            controls.endMeasurementWait()
             // The last state's full data set comes with one more single
-            // measurement, asked for only after the operator's Stop: a lost
-            // link or a restarted controller asked for nothing.
-            if (stoppedByOperator && applicationWindowId.serverConnected)
+            // measurement, whoever ended continuous measuring. A fall that is
+            // the link going asks for none: the flag is already down when a
+            // restarted controller's state arrives.
+            if (applicationWindowId.serverConnected)
                 controls.sig_measure(false)
-            else
-                controls.endMeasurementWait()
         }
         function onServerConnectedChanged() {
             if (!applicationWindowId.serverConnected) {

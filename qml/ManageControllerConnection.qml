@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import ConnectionInterface 1.0
 import ControllerDiscoveryClient 1.0
 import StringCodes 1.0
 
@@ -141,6 +142,16 @@ Window {
 
     ListModel {
         id: listModel
+    }
+
+    // Once the connection interface is up the connect has not timed out: a
+    // link lost after that is a lost link.
+    Connections {
+        target: connectionIntfId
+        function onStateChanged() {
+            if (connectionIntfId.state === ZEFConnectionInterfaceReplica.Valid)
+                connectTimeoutTimer.stop()
+        }
     }
 
     Timer {

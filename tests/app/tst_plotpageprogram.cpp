@@ -8,6 +8,7 @@
 #include "ProgramProcess.h"
 #include "StringCodes.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void eventsTable();
     void controllerDies_data();
     void controllerDies();
+    void continuousEnds_data();
+    void continuousEnds();
     void stopEndsSingleMeasurementWait();
 
 private:
@@ -310,6 +313,92 @@ void tst_PlotPageProgram::controllerDies()
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
     QVERIFY(enabled("toolBarMenuButton"));
     QCOMPARE(countOf("slot_measure"), 0);
+}
+
+void tst_PlotPageProgram::continuousEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("closingMeasures");
+    QTest::newRow("our Stop") << QStringLiteral("stop") << 1;
+    QTest::newRow("ended elsewhere") << QStringLiteral("elsewhere") << 1;
+    QTest::newRow("link declared lost") << QStringLiteral("lost") << 0;
+    QTest::newRow("restart") << QStringLiteral("restart") << 0;
+}
+
+// Each fall of the controller's continuous flag while the link holds asks
+// for one more single measurement, whoever ended it; a fall that is the
+// link going asks for none, and neither does a restarted controller's state.
+void tst_PlotPageProgram::continuousEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(int, closingMeasures);
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    startAndMeasure(program);
+    if (QTest::currentTestFailed())
+        return;
+    FakeZEFInterface* instrument = m_controller->instrument();
+
+    // Continuous measuring, started here.
+    QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+    QCOMPARE(m_client.click("continuousCheckBox"), QString());
+    QVERIFY(m_client.waitForInfo("continuousCheckBox", "checked", true));
+    QCOMPARE(m_client.click("measureButton"), QString());
+    QTRY_COMPARE(countOf("slot_measure"), 2);
+    instrument->setMeasuringContinuous(true);
+    sendFrame(2);
+    QVERIFY(m_client.waitForInfo("stopButton", "enabled", true, 20000));
+    m_controller->clearCommands();
+
+    if (end == QLatin1String("stop")) {
+        QCOMPARE(m_client.click("stopButton"), QString());
+        QVERIFY(m_client.waitForInfo("stopButton", "text", QStringLiteral("Stopping...")));
+        QTRY_COMPARE(countOf("slot_stopMeasuring"), 1);
+        instrument->setMeasuringContinuous(false);
+    } else if (end == QLatin1String("elsewhere")) {
+        instrument->setMeasuringContinuous(false);
+    } else if (end == QLatin1String("lost")) {
+        // One heartbeat, seen once the liveness check after it is answered,
+        // and none after it for 30 s: the program says so, and its window
+        // shows no continuous measuring any more while the link stays up.
+        FakeConnectionInterface* connection = m_controller->connection();
+        connection->setHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        connection->setClientCheckHeartbeatTime(QDateTime::currentMSecsSinceEpoch());
+        QTRY_VERIFY_WITH_TIMEOUT(countOf("slot_clientIsAlive") > 0, 20000);
+        const QString mainWindow = QStringLiteral("Tarn Test OFDR");
+        QVERIFY(m_client.waitFor(
+            [&] {
+                return m_client.frontProblem(mainWindow) ==
+                       QStringLiteral("window \"Error\" stands in front of \"%1\": \"Connection Lost\"")
+                           .arg(mainWindow);
+            },
+            60000));
+        QCOMPARE(m_client.click("messageDialogOkButton"), QString());
+        QVERIFY(m_client.waitFor([&] { return m_client.frontProblem(mainWindow).isEmpty(); }));
+        QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected")));
+        QVERIFY(enabled("toolBarId"));
+    } else {
+        m_controller->dropLink();
+        QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected"), 20000));
+        instrument->setMeasuringContinuous(false);
+        QVERIFY(m_controller->restoreLink());
+        QTRY_COMPARE_WITH_TIMEOUT(countOf("slot_getLastMeasurement"), 1, 30000);
+    }
+    if (closingMeasures > 0) {
+        QVERIFY(m_client.waitForInfo("measureButton", "visible", true));
+        QTRY_COMPARE(countOf("slot_measure"), closingMeasures);
+        QCOMPARE(lastArgument(), false);
+    }
+
+    // Whatever the client sent on the fall arrives before its pull of a frame
+    // announced now.
+    instrument->queueFrame(FakeZEFInterface::syntheticFrame(3, 2048));
+    emit instrument->sig_ui_measurementFrameReady(3);
+    QTRY_COMPARE_WITH_TIMEOUT(countOf("requestLatestMeasurement"), 1, 20000);
+    QVERIFY2(countOf("slot_measure") == closingMeasures,
+             qPrintable(m_controller->commandTexts().join(QLatin1Char(' '))));
+
+    QVERIFY2(program.closeAndWaitForExit(), qPrintable(program.log()));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 // A single measurement that never comes: Stop ends the wait at once, sends

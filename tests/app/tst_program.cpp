@@ -170,28 +170,23 @@ void tst_Program::partialAddressIsNeverUsed()
     QCOMPARE(client.click(QStringLiteral("connectionSwitchButton")), QString());
     QVERIFY(client.waitForInfo(field, QStringLiteral("visible"), true));
 
+    // Keys go where the program's keyboard focus is: once the program says
+    // the dialog is its focus window, into the field that a user clicked.
+    const auto typeInto = [&](quint32 keysym) {
+        return client.waitFor([&] { return client.isFocusWindow(manager); }) && program.sendKey(keysym);
+    };
+
     // Each partial form, then a Backspace: once the field shows its effect,
     // the key before it has been handled.
     const QStringList partial{"10.0.0.", "127.0.0.", "1.", "1.2.", "1.2.3", "127.0.30", "127.30"};
     for (const QString& typed : partial) {
         QCOMPARE(client.set(field, typed), QString());
         QVERIFY(client.waitForInfo(field, QStringLiteral("text"), typed));
-        // Keys go where the keyboard focus is: into the field, as a user clicks it.
         QCOMPARE(client.click(field), QString());
-        QVERIFY(program.sendKey(key));
-        // A synthetic key is now and then dropped under load: Backspace
-        // again until one arrives (each takes one character).
-        bool handled = false;
-        for (int attempt = 0; attempt < 4 && !handled; ++attempt) {
-            QVERIFY(program.sendKey(C_KeyBackSpace));
-            handled = zeftest::GuiServiceClient::waitFor(
-                [&] {
-                    const QString shown = client.getWidgetInfo(field).value("text").toString();
-                    return shown.size() < typed.size() && typed.startsWith(shown);
-                },
-                5000);
-        }
-        QVERIFY2(handled, qPrintable(typed));
+        QVERIFY2(typeInto(key), qPrintable(typed));
+        QVERIFY2(typeInto(C_KeyBackSpace), qPrintable(typed));
+        QVERIFY2(client.waitForInfo(field, QStringLiteral("text"), typed.left(typed.size() - 1)),
+                 qPrintable(typed));
         QVERIFY2(program.isRunning(), qPrintable(typed));
         QVERIFY2(client.frontProblem(manager).isEmpty(), qPrintable(typed));
         QCOMPARE(storedAddress(program), QString());
@@ -199,19 +194,11 @@ void tst_Program::partialAddressIsNeverUsed()
                  qPrintable(typed));
     }
 
-    // The same key on the whole address connects and keeps it. Sent again
-    // only while the dialog stays up with nothing connected: a dropped key.
+    // The same key on the whole address connects and keeps it.
     QCOMPARE(client.set(field, address), QString());
     QVERIFY(client.waitForInfo(field, QStringLiteral("text"), address));
     QCOMPARE(client.click(field), QString());
-    const auto connected = [&] {
-        return !zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).isEmpty();
-    };
-    for (int attempt = 0; attempt < 4 && !connected() && client.frontProblem(manager).isEmpty(); ++attempt) {
-        QVERIFY(program.sendKey(key));
-        zeftest::GuiServiceClient::waitFor(
-            [&] { return connected() || !client.frontProblem(manager).isEmpty(); }, 5000);
-    }
+    QVERIFY(typeInto(key));
     QTRY_COMPARE_WITH_TIMEOUT(zeftest::commandsOf(controller, QStringLiteral("slot_addConnection")).size(), 1,
                               10000);
     QCOMPARE(storedAddress(program), address);

@@ -121,14 +121,36 @@ QString GuiServiceClient::frontProblem(const QString& windowTitle)
     }
     if (!targetVisible)
         return QStringLiteral("window \"%1\" is not visible").arg(windowTitle);
-    if (!targetActive && !activeOther.isEmpty())
-        return QStringLiteral("window \"%1\" stands in front of \"%2\"").arg(activeOther, windowTitle);
+    if (!targetActive && !activeOther.isEmpty()) {
+        QString problem =
+            QStringLiteral("window \"%1\" stands in front of \"%2\"").arg(activeOther, windowTitle);
+        // A message names itself by its text: the focus window is searched first.
+        const QJsonObject message = getWidgetInfo(QStringLiteral("messageDialogText"));
+        if (message.value(QStringLiteral("window")).toString() == activeOther)
+            problem += QStringLiteral(": \"%1\"").arg(message.value(QStringLiteral("text")).toString());
+        return problem;
+    }
     return QString();
+}
+
+bool GuiServiceClient::isFocusWindow(const QString& windowTitle)
+{
+    const QJsonArray windows = listPopupWindows();
+    for (const QJsonValue& value : windows) {
+        const QJsonObject window = value.toObject();
+        if (window.value(QStringLiteral("visible")).toBool() &&
+            window.value(QStringLiteral("active")).toBool() &&
+            window.value(QStringLiteral("title")).toString() == windowTitle)
+            return true;
+    }
+    return false;
 }
 
 QString GuiServiceClient::click(const QString& identifier)
 {
     const QJsonObject info = getWidgetInfo(identifier);
+    if (info.isEmpty())
+        return QStringLiteral("no answer about %1: %2").arg(identifier, m_lastCallError);
     if (info.contains(QStringLiteral("error")))
         return info.value(QStringLiteral("error")).toString();
     const QString problem = frontProblem(info.value(QStringLiteral("window")).toString());

@@ -39,8 +39,12 @@ public:
 
     // Empty when the window named windowTitle is visible and no other
     // visible window stands in front of it (every dialog is application-
-    // modal, so the focus window is the one in front); else why not.
+    // modal, so the focus window is the one in front); else why not, with
+    // the text of a message that stands in front.
     QString frontProblem(const QString& windowTitle);
+    // True when the visible window named windowTitle is the program's focus
+    // window, the one its keys go to.
+    bool isFocusWindow(const QString& windowTitle);
     // Click a control after the front check; empty on success, else why not.
     QString click(const QString& identifier);
     QString set(const QString& identifier, const QString& value);

@@ -86,11 +86,16 @@ bool ProgramProcess::start(const QStringList& arguments, bool waitForService, in
         return false;
     if (!waitForService)
         return true;
-    const GuiServiceClient client(m_appName);
+    GuiServiceClient client(m_appName);
     const bool registered =
         QTest::qWaitFor([&]() { return client.isRegistered() || !isRunning(); }, timeoutMs) &&
         client.isRegistered();
-    return registered && serviceOwnedByChild();
+    if (!registered || !serviceOwnedByChild())
+        return false;
+    // Registered before its event loop runs, and a loaded machine can keep
+    // the first frames busy for long: ready once the program answers.
+    return QTest::qWaitFor([&]() { return client.appName() == m_appName || !isRunning(); }, timeoutMs) &&
+           isRunning();
 }
 
 bool ProgramProcess::startPlain(const QStringList& arguments, int timeoutMs)
@@ -151,8 +156,12 @@ bool ProgramProcess::forEachWindow(const std::function<void(xcb_connection_t*, q
     const QList<xcb_window_t> windows = windowsOf(connection.get(), screens.data->root, quint32(m_pid));
     for (xcb_window_t window : windows)
         action(connection.get(), window);
-    xcb_flush(connection.get());
-    return !windows.isEmpty();
+    // A round trip before the connection closes: the server drops the
+    // requests of a client that has hung up before it read them, and on a
+    // busy machine it reads late.
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> processed(
+        xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &free);
+    return !windows.isEmpty() && processed;
 }
 
 bool ProgramProcess::closeWindow()
@@ -173,25 +182,38 @@ bool ProgramProcess::closeAndWaitForExit(int timeoutMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    do {
-        if (!closeWindow())
-            return waitForExit(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
-        if (waitForExit(int(qBound<qint64>(0, timeoutMs - elapsed.elapsed(), 5000))))
-            return true;
-    } while (elapsed.elapsed() < timeoutMs);
-    return false;
+    const auto left = [&] { return int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())); };
+    // Each request closes the window in front: a dialog, and only then the
+    // main window it blocked. The next goes once the child shows one window
+    // less, or it has ended.
+    for (int shown = viewableWindowCount(); shown > 0 && closeWindow();) {
+        if (!QTest::qWaitFor([&] { return !isRunning() || viewableWindowCount() < shown; }, left()))
+            return false;
+        shown = isRunning() ? viewableWindowCount() : 0;
+    }
+    return waitForExit(left());
+}
+
+int ProgramProcess::viewableWindowCount() const
+{
+    int count = 0;
+    forEachWindow([&count](xcb_connection_t*, quint32) { ++count; });
+    return count;
 }
 
 bool ProgramProcess::sendKey(quint32 keysym)
 {
-    // The child routes keys to its own focus window; the target only has to be one of its windows.
+    // The window that holds the server's focus, and only when it is the
+    // child's: a key sent anywhere else is not a typed key.
     quint32 target = 0;
     forEachWindow([&target](xcb_connection_t* connection, quint32 window) {
         std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
             xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
-        if (target == 0 || (focus && focus->focus == window))
+        if (focus && focus->focus == window)
             target = window;
     });
+    if (target == 0)
+        return false;
     bool sent = false;
     forEachWindow([&](xcb_connection_t* connection, quint32 window) {
         if (window != target)

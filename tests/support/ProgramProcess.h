@@ -38,7 +38,8 @@ public:
     void setSettings(const QByteArray& line) { m_settings = line; }
 
     // Starts with "--qtlib-bellis" plus the arguments; with waitForService,
-    // true once the service name is registered and owned by the child.
+    // true once the service name is registered, owned by the child and
+    // answered by it.
     bool start(const QStringList& arguments = QStringList(), bool waitForService = true,
                int timeoutMs = 60000);
     // Starts with exactly the arguments given (no automation switch).
@@ -54,16 +55,16 @@ public:
     // its close button (Xvfb runs no window manager). False when the
     // child has no top-level window on the display.
     bool closeWindow();
-    // Closes as a user would: Qt ignores a close request while a modal
-    // dialog that is going away still blocks the main window, so the
-    // request is repeated every few seconds until the child ends or
-    // timeoutMs passes. False when it has not ended.
+    // Closes as a user would, one window after the other: Qt drops a close
+    // request for the main window while a modal dialog blocks it. False
+    // when the child has not ended within timeoutMs.
     bool closeAndWaitForExit(int timeoutMs = 60000);
     // Sends a press and a release of the key with that X keysym (0xff0d
     // Return, 0xff8d keypad Enter, 0xff08 BackSpace) to the child's window
-    // that holds the input focus, as the server sends typed keys. Events
-    // of one call reach the child in order. False when the key or a window
-    // is missing.
+    // that holds the X input focus, as the server sends typed keys; the
+    // child hands them to its own focus window, so wait until it reports the
+    // intended one first. Events of one call reach the child in order. False
+    // when the key is unknown or the focus is on none of the child's windows.
     bool sendKey(quint32 keysym);
     // The size of the child's top-level window on the display (empty when
     // it has none).
@@ -83,6 +84,7 @@ private:
     // Runs the action on each viewable top-level window of the child; false
     // when there is none.
     bool forEachWindow(const std::function<void(xcb_connection_t*, quint32)>& action) const;
+    int viewableWindowCount() const;
     void stop();
 
     QString m_program;
