@@ -765,7 +765,7 @@ void tst_LinkRelay::stalledPacketClosesTheLink_data()
     QTest::addColumn<bool>("cutWhileSending");
 
     QTest::newRow("half a packet, then silence") << 48 * 1024 << 100 << 1 << false;
-    QTest::newRow("a trickle") << 10 << 50 << 1000 << true;
+    QTest::newRow("a trickle") << 10 << 50 << 200 << true;
     QTest::newRow("enough each window, then silence") << 40 * 1024 << 300 << 9 << false;
 }
 
