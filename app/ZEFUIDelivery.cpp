@@ -5,6 +5,7 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLocalSocket>
 #include <QMutexLocker>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
@@ -102,9 +103,12 @@ void ZEFUI::maybePull()
     // The link's socket writes the request only once the event loop runs
     // again: send it now, so that the controller prepares the frame while
     // this thread is busy with the previous one.
-    if (QRemoteObjectNode* node = m_replica->node())
+    if (QRemoteObjectNode* node = m_replica->node()) {
         for (QAbstractSocket* socket : node->findChildren<QAbstractSocket*>())
             socket->flush();
+        for (QLocalSocket* socket : node->findChildren<QLocalSocket*>())
+            socket->flush();
+    }
 }
 
 void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
@@ -123,16 +127,23 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
     }
     if (frame.valid()) {
         m_pullRetried = false;
-        m_pullBlockedAt.reset();
-        m_lastPulledSequence = std::max(m_lastPulledSequence, frame.sequence());
-        // A newer frame already announced travels while this one is processed.
-        maybePull();
-        // Processed after the other packets already read from the link: an
-        // announcement right behind this reply then asks for its frame first.
-        const bool posted = m_pulledFrame.has_value();
-        m_pulledFrame = frame;
-        if (!posted)
-            QCoreApplication::postEvent(this, new QEvent(pulledFrameEvent()), Qt::LowEventPriority);
+        // An answer older than the announcement is all the controller has:
+        // asking again would bring the same frame back at once.
+        if (frame.sequence() < m_latestAnnouncedSequence)
+            m_pullBlockedAt = m_latestAnnouncedSequence;
+        else
+            m_pullBlockedAt.reset();
+        if (frame.sequence() > m_lastPulledSequence) {
+            m_lastPulledSequence = frame.sequence();
+            // A newer frame already announced travels while this one is processed.
+            maybePull();
+            // Processed after the other packets already read from the link: an
+            // announcement right behind this reply then asks for its frame first.
+            const bool posted = m_pulledFrame.has_value();
+            m_pulledFrame = frame;
+            if (!posted)
+                QCoreApplication::postEvent(this, new QEvent(pulledFrameEvent()), Qt::LowEventPriority);
+        }
     } else if (m_pullRetried) {
         // The retry failed too: wait for the controller to announce a newer frame.
         m_pullBlockedAt = m_latestAnnouncedSequence;

@@ -3,8 +3,8 @@
 // - link_relay_4M_vs_socket: the packet from a controller through the relay
 //   to a reader (read, check, hand the channels over, forward the rest, read
 //   it and take the channels back as a node's decode does; the relay on its
-//   own thread, as in a node) against the same packet sent straight to that
-//   reader over loopback, both timed from the sender's first byte to the
+//   own thread and its node side a local socket, as in a node) against the
+//   same packet sent straight to that reader over loopback, both timed from the sender's first byte to the
 //   reader holding the frame.
 #include "BenchTiming.h"
 #include "LinkPacketCheck.h"
@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QEventLoop>
+#include <QLocalSocket>
 #include <QRemoteObjectReplica>
 #include <QScopeGuard>
 #include <QTcpSocket>
@@ -140,14 +141,24 @@ ITYPE_spData frameOf(const QByteArray& body)
 // last; with takeFrame, to the frame read out of the packet.
 class PacketReader {
 public:
-    PacketReader(const QString& host, quint16 port, qint64 size, bool takeFrame)
+    // tcp://host:port, or local:<path> as the relay listens.
+    PacketReader(const QUrl& url, qint64 size, bool takeFrame)
         : m_buffer(int(size), '\0'), m_takeFrame(takeFrame)
     {
-        m_socket.connectToHost(host, port);
-        m_socket.waitForConnected(5000);
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
-            while (m_socket.bytesAvailable() > 0 && m_filled < m_wanted) {
-                m_filled += m_socket.read(m_buffer.data() + m_filled, m_wanted - m_filled);
+        if (url.scheme() == QLatin1String("local")) {
+            auto* socket = new QLocalSocket;
+            socket->connectToServer(url.path());
+            socket->waitForConnected(5000);
+            m_socket.reset(socket);
+        } else {
+            auto* socket = new QTcpSocket;
+            socket->connectToHost(url.host(), quint16(url.port()));
+            socket->waitForConnected(5000);
+            m_socket.reset(socket);
+        }
+        QObject::connect(m_socket.data(), &QIODevice::readyRead, [this] {
+            while (m_socket->bytesAvailable() > 0 && m_filled < m_wanted) {
+                m_filled += m_socket->read(m_buffer.data() + m_filled, m_wanted - m_filled);
                 if (m_wanted == 4 && m_filled == 4)
                     m_wanted = 4 + qint64(qFromBigEndian<quint32>(m_buffer.constData()));
             }
@@ -159,7 +170,7 @@ public:
     {
         m_filled = 0;
         m_wanted = 4;
-        m_socket.write("?", 1);
+        m_socket->write("?", 1);
         m_loop.exec();
         if (m_takeFrame)
             m_frame = frameOf(QByteArray::fromRawData(m_buffer.constData() + 4, int(m_wanted - 4)));
@@ -169,7 +180,7 @@ public:
     const ITYPE_spData& frame() const { return m_frame; }
 
 private:
-    QTcpSocket m_socket;
+    QScopedPointer<QIODevice> m_socket;
     QByteArray m_buffer;
     const bool m_takeFrame;
     qint64 m_filled = 0;
@@ -226,9 +237,10 @@ int main(int argc, char** argv)
         relayThread.quit();
         relayThread.wait();
     });
-    PacketReader plainReader(QStringLiteral("127.0.0.1"), direct.port(), framed.size(), false);
-    PacketReader relayReader(QStringLiteral("127.0.0.1"), quint16(relay->localUrl().port()), framed.size(),
-                             true);
+    QUrl plain = controller;
+    plain.setPort(direct.port());
+    PacketReader plainReader(plain, framed.size(), false);
+    PacketReader relayReader(relay->localUrl(), framed.size(), true);
     plainReader.receiveMs(); // first touch of every buffer
     relayReader.receiveMs();
     const ITYPE_spData sent = frameOf(packet);

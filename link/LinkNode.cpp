@@ -10,11 +10,11 @@ LinkNode::LinkNode(QObject* parent) : QRemoteObjectNode(parent)
     m_relayThread.setObjectName(QStringLiteral("LinkRelay"));
 }
 
-// The relays go first, each on its own thread: the base node then finds its
-// connections closed.
+// The relay goes first, on its own thread: the base node then finds its
+// connection closed.
 LinkNode::~LinkNode()
 {
-    for (LinkRelay* relay : qAsConst(m_relays))
+    if (LinkRelay* relay = m_relay)
         QMetaObject::invokeMethod(
             relay, [relay] { delete relay; }, Qt::BlockingQueuedConnection);
     m_relayThread.quit();
@@ -29,22 +29,32 @@ bool LinkNode::connectToNode(const QUrl& address)
                                     .arg(address.toString());
         return false;
     }
-    LinkRelay* relay = m_relays.value(address);
-    if (!relay) {
-        relay = new LinkRelay(address, LinkPacketCheck::forLink());
-        if (!relay->listen()) {
-            qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&) : WARNING no "
-                                                   "local port for the link to %1")
-                                        .arg(address.toString());
-            delete relay;
-            return false;
+    if (m_relay) {
+        if (address != m_controller) {
+            LinkRelay* relay = m_relay;
+            QMetaObject::invokeMethod(
+                relay, [relay, address] { relay->retarget(address); }, Qt::BlockingQueuedConnection);
+            m_controller = address;
         }
-        if (!m_relayThread.isRunning())
-            m_relayThread.start();
-        relay->moveToThread(&m_relayThread);
-        m_relays.insert(address, relay);
+        return true;
     }
-    return QRemoteObjectNode::connectToNode(relay->localUrl());
+    auto* relay = new LinkRelay(address, LinkPacketCheck::forLink());
+    if (!relay->listen()) {
+        qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&) : WARNING no "
+                                               "local socket for the link to %1")
+                                    .arg(address.toString());
+        delete relay;
+        return false;
+    }
+    if (!QRemoteObjectNode::connectToNode(relay->localUrl())) {
+        delete relay;
+        return false;
+    }
+    m_relayThread.start();
+    relay->moveToThread(&m_relayThread);
+    m_relay = relay;
+    m_controller = address;
+    return true;
 }
 
 void LinkNode::registerQmlType()

@@ -4,7 +4,6 @@
 // checked before Qt Remote Objects decodes it. Everything else (replicas,
 // heartbeats, reconnection) is the base node's.
 
-#include <QHash>
 #include <QRemoteObjectNode>
 #include <QThread>
 #include <QUrl>
@@ -18,19 +17,23 @@ public:
     explicit LinkNode(QObject* parent = nullptr);
     ~LinkNode() override;
 
-    // Shadows the base in QML and in invokeMethod: starts the relay for the
-    // URL's host and port (tcp only) and connects the base node to it. False
-    // when the URL is not tcp, the relay cannot listen, or the base refuses.
+    // Shadows the base in QML and in invokeMethod: points the node's one
+    // relay at the URL's host and port (tcp only), closing the link to the
+    // controller chosen before, and connects the base node to the relay the
+    // first time. The base node is never given a second URL: it would dial
+    // every URL it ever had for ever. False when the URL is not tcp, the
+    // relay cannot listen, or the base refuses.
     Q_INVOKABLE bool connectToNode(const QUrl& address);
 
-    // The relay serving that controller URL, null when there is none.
-    LinkRelay* relayFor(const QUrl& address) const { return m_relays.value(address); }
+    // The relay while it serves that controller URL, else null.
+    LinkRelay* relayFor(const QUrl& address) const { return address == m_controller ? m_relay : nullptr; }
 
     static void registerQmlType();
 
 private:
-    QHash<QUrl, LinkRelay*> m_relays;
-    // The relays receive, check and forward off the GUI thread: a large
+    LinkRelay* m_relay = nullptr;
+    QUrl m_controller;
+    // The relay receives, checks and forwards off the GUI thread: a large
     // frame's bytes no longer pass through its event loop twice.
     QThread m_relayThread;
 };

@@ -2,10 +2,11 @@
 
 #include "FloatVector.h"
 
-#include <QHostAddress>
+#include <QDir>
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
@@ -21,13 +22,28 @@ constexpr int C_KeepBytes = 128 << 20;
 // Packets up to this size are joined to their length prefix.
 constexpr int C_JoinBytes = 64 << 10;
 
+// The process at the other end of a local socket.
+pid_t peerProcess(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return credentials.pid;
+}
+
 } // namespace
 
-LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, QObject* parent)
-    : QObject(parent), m_controllerUrl(controller), m_check(check), m_server(this)
+LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, int stallWindow_ms,
+                     QObject* parent)
+    : QObject(parent), m_controllerUrl(controller), m_check(check), m_stallWindow_ms(stallWindow_ms),
+      m_server(this), m_stallTimer(this)
 {
     m_server.setMaxPendingConnections(1);
-    connect(&m_server, &QTcpServer::newConnection, this, &LinkRelay::onNewConnection);
+    connect(&m_server, &QLocalServer::newConnection, this, &LinkRelay::onNewConnection);
+    m_clock.start();
+    m_stallTimer.setSingleShot(true);
+    connect(&m_stallTimer, &QTimer::timeout, this, &LinkRelay::onStallCheck);
 }
 
 LinkRelay::~LinkRelay()
@@ -38,23 +54,39 @@ LinkRelay::~LinkRelay()
 
 bool LinkRelay::listen()
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, 0);
+    if (m_server.isListening())
+        return true;
+    // A short folder of this user's alone: a socket path holds at most 107
+    // bytes, and no other user may even reach the socket.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::tempPath();
+    m_socketDir.reset(new QTemporaryDir(base + QStringLiteral("/zef-XXXXXX")));
+    if (!m_socketDir->isValid())
+        return false;
+    return m_server.listen(m_socketDir->filePath(QStringLiteral("r")));
 }
 
 QUrl LinkRelay::localUrl() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("tcp"));
-    url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(m_server.serverPort());
+    url.setScheme(QStringLiteral("local"));
+    url.setPath(m_server.fullServerName());
     return url;
+}
+
+void LinkRelay::retarget(const QUrl& controller)
+{
+    m_controllerUrl = controller;
+    closeLink(false);
 }
 
 void LinkRelay::onNewConnection()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        // One node, one connection: anything else on the port is turned away.
-        if (m_node) {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        // One node, one connection, from this process: anything else is
+        // turned away before it sees a byte of the controller's.
+        if (m_node || peerProcess(socket->socketDescriptor()) != ::getpid()) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -64,12 +96,9 @@ void LinkRelay::onNewConnection()
         FloatVector::dropHandedOver(this);
         m_node = socket;
         socket->setParent(this);
-        // A frame reaches the node as a small packet now: it must not wait
-        // for the node's delayed acknowledgement of the one before.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, &LinkRelay::onNodeData);
-        connect(socket, &QTcpSocket::bytesWritten, this, &LinkRelay::onNodeWritten);
-        connect(socket, &QTcpSocket::disconnected, this, [this] { closeLink(false); });
+        connect(socket, &QLocalSocket::readyRead, this, &LinkRelay::onNodeData);
+        connect(socket, &QLocalSocket::bytesWritten, this, &LinkRelay::onNodeWritten);
+        connect(socket, &QLocalSocket::disconnected, this, [this] { closeLink(false); });
 
         m_controller = new QTcpSocket(this);
         connect(m_controller, &QTcpSocket::connected, this, &LinkRelay::onControllerConnected);
@@ -102,9 +131,13 @@ void LinkRelay::onControllerData()
 {
     while (m_controller) {
         if (m_headerFilled < 4) {
+            if (m_headerFilled == 0) {
+                m_windowStart_ms = m_clock.elapsed();
+                m_windowBytes = 0;
+            }
             const qint64 got = readController(m_header + m_headerFilled, 4 - m_headerFilled);
             if (got <= 0)
-                return;
+                break;
             m_headerFilled += int(got);
             if (m_headerFilled < 4)
                 continue;
@@ -132,10 +165,10 @@ void LinkRelay::onControllerData()
         }
         const qint64 got = readController(m_packet.data() + m_packetFilled, m_packet.size() - m_packetFilled);
         if (got <= 0)
-            return;
+            break;
         m_packetFilled += got;
         if (m_packetFilled < m_packet.size())
-            return;
+            break;
         m_headerFilled = 0;
         const LinkPacketCheck::Verdict verdict = m_check.check(m_packet.constData(), m_packet.size());
         switch (verdict.action) {
@@ -167,6 +200,33 @@ void LinkRelay::onControllerData()
             return;
         }
     }
+    // A packet under way must keep coming: the heartbeats reach the other
+    // node's link, so nothing else would notice that this one stalled.
+    if (m_controller && m_headerFilled > 0 && !m_stallTimer.isActive())
+        m_stallTimer.start(m_stallWindow_ms);
+}
+
+void LinkRelay::onStallCheck()
+{
+    if (!m_controller || m_headerFilled == 0)
+        return;
+    const qint64 waited = m_clock.elapsed() - m_windowStart_ms;
+    if (waited < m_stallWindow_ms) {
+        m_stallTimer.start(int(m_stallWindow_ms - waited));
+        return;
+    }
+    LinkPacketCheck::Verdict verdict;
+    verdict.action = LinkPacketCheck::Action::Close;
+    verdict.member = QStringLiteral("stalled");
+    verdict.reason =
+        QStringLiteral("fewer than %1 bytes in %2 ms of %3 received")
+            .arg(C_ProgressBytes)
+            .arg(m_stallWindow_ms)
+            .arg(m_headerFilled < 4 ? QStringLiteral("a length prefix")
+                                    : QStringLiteral("a packet of %1 bytes").arg(m_packet.size()));
+    warnOnce(verdict, "closed the link after");
+    closeLink(false);
+    emit sig_linkClosed(verdict.reason);
 }
 
 QByteArray LinkRelay::handOverLargeVectors(const QVector<LinkPacketCheck::LargeVector>& vectors)
@@ -200,13 +260,23 @@ QByteArray LinkRelay::handOverLargeVectors(const QVector<LinkPacketCheck::LargeV
 
 qint64 LinkRelay::readController(char* data, qint64 size)
 {
-    if (m_controller->bytesAvailable() > 0)
-        return m_controller->read(data, size);
-    // Past the socket's buffer, straight from the kernel into the packet: a
-    // frame is not copied once more on its way in. The socket still sees the
-    // end of the stream and every error itself.
-    const ssize_t got = ::recv(int(m_controller->socketDescriptor()), data, size_t(size), MSG_DONTWAIT);
-    return got > 0 ? qint64(got) : 0;
+    qint64 got = 0;
+    if (m_controller->bytesAvailable() > 0) {
+        got = m_controller->read(data, size);
+    } else {
+        // Past the socket's buffer, straight from the kernel into the packet:
+        // a frame is not copied once more on its way in. The socket still
+        // sees the end of the stream and every error itself.
+        const ssize_t received =
+            ::recv(int(m_controller->socketDescriptor()), data, size_t(size), MSG_DONTWAIT);
+        got = received > 0 ? qint64(received) : 0;
+    }
+    m_windowBytes += qMax<qint64>(got, 0);
+    if (m_windowBytes >= C_ProgressBytes) {
+        m_windowStart_ms = m_clock.elapsed();
+        m_windowBytes = 0;
+    }
+    return got;
 }
 
 void LinkRelay::forwardPacket(QByteArray packet)
@@ -268,14 +338,14 @@ void LinkRelay::closeLink(bool flush)
         m_node->disconnect(this);
         // After a controller's loss the node still gets what was checked
         // before it; after an untrusted packet nothing more.
-        if (flush && m_node->state() == QAbstractSocket::ConnectedState) {
+        if (flush && m_node->state() == QLocalSocket::ConnectedState) {
             for (int i = 0; i < m_outgoing.size(); ++i) {
                 const qint64 from = i == 0 ? m_outgoingOffset : 0;
                 m_node->write(m_outgoing.at(i).constData() + from, m_outgoing.at(i).size() - from);
             }
             // Deleted once the written bytes are out.
-            connect(m_node, &QTcpSocket::disconnected, m_node, &QObject::deleteLater);
-            m_node->disconnectFromHost();
+            connect(m_node, &QLocalSocket::disconnected, m_node, &QObject::deleteLater);
+            m_node->disconnectFromServer();
         } else {
             m_node->abort();
             m_node->deleteLater();
@@ -288,6 +358,7 @@ void LinkRelay::closeLink(bool flush)
     m_headerFilled = 0;
     m_packetFilled = 0;
     m_packet = QByteArray();
+    m_stallTimer.stop();
 }
 
 void LinkRelay::warnOnce(const LinkPacketCheck::Verdict& verdict, const char* what)

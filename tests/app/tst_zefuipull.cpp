@@ -1,9 +1,9 @@
 // Pull delivery against the standalone fake controller over loopback, one
 // 127.0.0.N per test: coalescing while a request is held, stale sequences,
-// the bounded retry after invalid frames, stopping, and a controller killed
-// in the middle of a request and started again with low sequence numbers,
-// and the next frame requested while one is processed, also when its
-// announcement arrives right behind the reply.
+// the bounded retry after invalid frames, a reply older than the
+// announcement, stopping, a controller killed in the middle of a request and
+// started again with low sequence numbers, and the next frame requested
+// while one is processed when its announcement arrives right behind the reply.
 
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
@@ -71,14 +71,18 @@ public:
     }
     int requests() { return count("command: requestLatestMeasurement()"); }
     // Waits without an event loop, as a busy GUI thread would, until the
-    // program has seen n requests.
-    bool waitForRequests(int n, int timeout_ms)
+    // program has logged the text n times.
+    bool waitFor(QByteArray const& text, int n, int timeout_ms)
     {
         QElapsedTimer timer;
         timer.start();
-        while (requests() < n && timer.elapsed() < timeout_ms)
+        while (count(text) < n && timer.elapsed() < timeout_ms)
             m_process->waitForReadyRead(50);
-        return requests() >= n;
+        return count(text) >= n;
+    }
+    bool waitForRequests(int n, int timeout_ms)
+    {
+        return waitFor("command: requestLatestMeasurement()", n, timeout_ms);
     }
     int held() { return count("zef_fake_controller: held"); }
 
@@ -113,6 +117,8 @@ class tst_ZefuiPull : public QObject {
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void coalescingAndStaleSequences();
+    void olderReplyEndsTheWait_data();
+    void olderReplyEndsTheWait();
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
     void controllerRestartsMidRequest();
@@ -196,12 +202,11 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 2");
     program.send("announce 3");
     settle(m.announced, 3);
-    // The held request answers with 2, which is older than the announced 3.
-    program.send("frame 2 1");
+    // The held request answers with 3, the latest announced.
     program.send("frame 3 1");
     program.send("release");
-    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
-    m.expectIdle(2, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+    m.expectIdle(1, 3);
     if (QTest::currentTestFailed())
         return;
 
@@ -210,8 +215,69 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 1");
     settle(m.announced, 5);
     QVERIFY(!ui.isPulling());
-    QCOMPARE(program.requests(), 2);
+    QCOMPARE(program.requests(), 1);
     QCOMPARE(ui.lastPulledSequence(), 3);
+}
+
+void tst_ZefuiPull::olderReplyEndsTheWait_data()
+{
+    QTest::addColumn<int>("pulledBefore");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("processed");
+    QTest::addColumn<int>("lastPulled");
+
+    QTest::newRow("older reply") << -1 << QByteArrayList{"frame 4 1"} << 1 << 1 << 4;
+    QTest::newRow("empty, then older") << -1 << QByteArrayList{"frame 5 0", "frame 4 1"} << 2 << 1 << 4;
+    QTest::newRow("older, as old as the last pulled") << 4 << QByteArrayList{"frame 4 1"} << 1 << 0 << 4;
+}
+
+// The controller announces 5 but answers with an older frame: the wait for
+// 5 ends there, the frame is processed at most once, and the next
+// announcement pulls again.
+void tst_ZefuiPull::olderReplyEndsTheWait()
+{
+    QFETCH(int, pulledBefore);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(int, requests);
+    QFETCH(int, processed);
+    QFETCH(int, lastPulled);
+
+    PulledModel m("127.0.0.29");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+    int announcements = 0;
+    if (pulledBefore >= 0) {
+        m.offer(pulledBefore);
+        ++announcements;
+        QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
+        m.expectIdle(1, pulledBefore);
+    }
+    const int requestsBefore = program.requests();
+    const int processedBefore = m.processed();
+
+    for (QByteArray const& reply : replies)
+        program.send(reply);
+    program.send("announce 5");
+    announcements += 1;
+    QTRY_COMPARE_WITH_TIMEOUT(program.requests(), requestsBefore + requests, 15000);
+    m.expectIdle(requestsBefore + requests, lastPulled);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m.processed(), processedBefore + processed);
+
+    // The same announcement again asks for nothing.
+    program.send("announce 5");
+    settle(m.announced, announcements + 1);
+    QVERIFY(!m.ui.isPulling());
+    QCOMPARE(program.requests(), requestsBefore + requests);
+    QCOMPARE(m.processed(), processedBefore + processed);
+
+    // A newer one does, once.
+    program.send("frame 6 1");
+    program.send("announce 6");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), processedBefore + processed + 1, 15000);
+    m.expectIdle(requestsBefore + requests + 1, 6);
 }
 
 void tst_ZefuiPull::boundedRetryAfterInvalidFrames()
@@ -306,8 +372,6 @@ void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
     ZEFUI& ui = m.ui;
 
     QVERIFY(m.holdRequestFor(1));
-    program.send("announce 2");
-    settle(m.announced, 2);
     program.send("frame 1 1");
     program.send("frame 2 1");
 
@@ -319,7 +383,11 @@ void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
         pulling = ui.isPulling();
         requested = program.waitForRequests(2, 5000);
     });
-    program.send("release");
+    // Frame 2 is announced right behind the answer for frame 1.
+    program.sendNow("release");
+    QVERIFY(program.waitFor("zef_fake_controller: answered", 1, 15000));
+    program.sendNow("announce 2");
+    QVERIFY(program.waitFor("zef_fake_controller: announced 2", 1, 15000));
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
     disconnect(processing);
     QVERIFY(pulling);
@@ -346,12 +414,12 @@ void tst_ZefuiPull::announcementBehindTheReplyIsRequestedFirst()
             pulling = ui.isPulling();
     });
     // The controller answers, then announces frame 2 while this thread is
-    // busy (it sleeps, as a long frame would keep it): both packets are read
-    // together, the announcement behind the reply.
+    // busy (it waits outside the event loop, as a long frame would keep it):
+    // both packets are read together, the announcement behind the reply.
     program.sendNow("release");
-    QThread::msleep(500);
+    QVERIFY(program.waitFor("zef_fake_controller: answered", 1, 15000));
     program.sendNow("announce 2");
-    QThread::msleep(500);
+    QVERIFY(program.waitFor("zef_fake_controller: announced 2", 1, 15000));
     QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
     disconnect(processing);
     QCOMPARE(pulling, std::optional<bool>(true));

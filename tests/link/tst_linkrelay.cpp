@@ -2,6 +2,9 @@
 // client's nodes, through a loopback proxy that rewrites one controller packet
 // the way a broken or hostile controller would: no rewrite crashes the client,
 // a bad signal is dropped, bad state closes the link and Qt reconnects.
+// Also: a packet that stops coming in closes the link, only this process may
+// attach to a relay, and a node switched to another controller is linked to
+// that one alone.
 #include "FakeController.h"
 #include "FloatVector.h"
 #include "LinkNode.h"
@@ -10,11 +13,20 @@
 #include "LinkRelay.h"
 #include "LogCapture.h"
 
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -148,6 +160,119 @@ void sendFrame(FakeController& fake, int portIndex)
 
 enum class Outcome { Dropped, Closed };
 
+// What a process other than this one got from the relay's socket.
+struct ForeignReport {
+    bool connected = false;
+    bool closed = false; // the relay closed the connection
+    qint64 received = 0;
+};
+
+// Dials the socket from a child process, reads until the relay closes the
+// connection or 5 s pass, and reports through a pipe.
+bool dialFromAnotherProcess(const QString& socketPath, ForeignReport& report)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Only system calls here: the parent's other threads are gone.
+        ForeignReport seen;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            seen.connected = true;
+            timeval limit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                seen.received += n;
+            seen.closed = n == 0;
+        }
+        const ssize_t written = ::write(channel[1], &seen, sizeof seen);
+        ::_exit(written == ssize_t(sizeof seen) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
+    // The relay answers on this thread's event loop.
+    const bool reported = QTest::qWaitFor(
+        [&] { return ::read(channel[0], &report, sizeof report) == ssize_t(sizeof report); }, 15000);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return reported;
+}
+
+// A controller that sends one packet's bytes as the test says: a length
+// prefix, then chunks of the body at a steady interval.
+class TricklingController : public QObject {
+public:
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort())); }
+    // Starts on the next connection.
+    void send(quint32 length, int chunkBytes, int interval_ms, int chunks)
+    {
+        m_length = length;
+        m_chunk = QByteArray(chunkBytes, '\x5a');
+        m_chunks = chunks;
+        m_timer.setInterval(interval_ms);
+        connect(&m_server, &QTcpServer::newConnection, this, &TricklingController::onConnection);
+        connect(&m_timer, &QTimer::timeout, this, &TricklingController::sendChunk);
+    }
+    int connections() const { return m_connections; }
+    int chunksSent() const { return m_sent; }
+    bool linked() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+    // Since the last chunk was sent.
+    qint64 sinceLastChunk_ms() const { return m_lastChunk.elapsed(); }
+
+private:
+    void onConnection()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            if (++m_connections > 1)
+                continue; // the relay dialled again: that is all this side needs to see
+            m_socket = socket;
+            m_socket->write(bigEndian32(m_length));
+            sendChunk();
+            m_timer.start();
+        }
+    }
+    void sendChunk()
+    {
+        if (!linked() || m_sent == m_chunks) {
+            m_timer.stop();
+            return;
+        }
+        m_socket->write(m_chunk);
+        m_socket->flush();
+        m_lastChunk.start();
+        ++m_sent;
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QTimer m_timer;
+    QElapsedTimer m_lastChunk;
+    quint32 m_length = 0;
+    QByteArray m_chunk;
+    int m_chunks = 0;
+    int m_sent = 0;
+    int m_connections = 0;
+};
+
+// Open links of the controller, on both ports.
+int linksOf(const FakeController& controller)
+{
+    return controller.openConnections();
+}
+
 const char* C_RelayWarning = "void LinkRelay::onControllerData() : WARNING ";
 
 } // namespace
@@ -173,7 +298,12 @@ private slots:
     void badPacket();
     void badReplyEndsTheCallWithoutValue();
     void secondConnectionIsTurnedAway();
+    void foreignProcessIsRefused();
     void controllerLossClosesNodeSide();
+    void stalledPacketClosesTheLink_data();
+    void stalledPacketClosesTheLink();
+    void switchingControllers_data();
+    void switchingControllers();
 
 private:
     bool connectNodes();
@@ -574,13 +704,45 @@ void tst_LinkRelay::secondConnectionIsTurnedAway()
     QVERIFY(connectNodes());
     QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Valid);
     const QUrl relay = m_node->relayFor(m_instrumentProxy->url())->localUrl();
-    QTcpSocket intruder;
-    intruder.connectToHost(relay.host(), quint16(relay.port()));
+    QCOMPARE(relay.scheme(), QStringLiteral("local"));
+    QLocalSocket intruder;
+    intruder.connectToServer(relay.path());
     QVERIFY(intruder.waitForConnected(5000));
-    QTRY_COMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);
     QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
     sendFrame(*m_fake, 1);
     QTRY_COMPARE(frames.count(), 1);
+}
+
+// While its node is away, a relay takes no other process in its place: the
+// intruder sees none of the controller's bytes, and the node attaches again.
+void tst_LinkRelay::foreignProcessIsRefused()
+{
+    LinkRelay relay(m_fake->instrumentUrl(), LinkPacketCheck::forLink());
+    QVERIFY(relay.listen());
+    const QFileInfo socket(relay.localUrl().path());
+    QVERIFY(socket.exists());
+    QCOMPARE(QFileInfo(socket.path()).permissions() &
+                 (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther |
+                  QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    const auto attach = [&relay] {
+        QRemoteObjectNode node;
+        ZEFInterfaceReplica replica;
+        replica.setNode(&node);
+        return node.connectToNode(relay.localUrl()) &&
+               QTest::qWaitFor([&] { return replica.state() == QRemoteObjectReplica::Valid; }, 15000);
+    };
+    QVERIFY(attach()); // and gone again
+
+    zeftest::LogCapture capture;
+    ForeignReport report;
+    QVERIFY(dialFromAnotherProcess(socket.filePath(), report));
+    QVERIFY(report.connected);
+    QCOMPARE(report.received, qint64(0));
+    QVERIFY(report.closed);
+    QVERIFY(attach());
+    QCOMPARE(capture.take().size(), 0);
 }
 
 void tst_LinkRelay::controllerLossClosesNodeSide()
@@ -593,6 +755,141 @@ void tst_LinkRelay::controllerLossClosesNodeSide()
     QVERIFY(m_fake->restoreLink());
     QTRY_COMPARE_WITH_TIMEOUT(m_zef->state(), QRemoteObjectReplica::Valid, 15000);
     QCOMPARE(m_zef->serverStatus(), 9);
+}
+
+void tst_LinkRelay::stalledPacketClosesTheLink_data()
+{
+    QTest::addColumn<int>("chunkBytes");
+    QTest::addColumn<int>("interval_ms");
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<bool>("cutWhileSending");
+
+    QTest::newRow("half a packet, then silence") << 48 * 1024 << 100 << 1 << false;
+    QTest::newRow("a trickle") << 10 << 50 << 200 << true;
+    QTest::newRow("enough each window, then silence") << 40 * 1024 << 300 << 9 << false;
+}
+
+// The window is 2 s here, 30 s in the program; a packet that receives
+// 64 KiB in every window goes on.
+void tst_LinkRelay::stalledPacketClosesTheLink()
+{
+    QFETCH(int, chunkBytes);
+    QFETCH(int, interval_ms);
+    QFETCH(int, chunks);
+    QFETCH(bool, cutWhileSending);
+    const int window_ms = 2000;
+    // As the program's watchdog looks every 3 s.
+    const int tick_ms = 3000;
+
+    TricklingController controller;
+    QVERIFY(controller.start());
+    controller.send(quint32(1) << 22, chunkBytes, interval_ms, chunks);
+    LinkRelay relay(controller.url(), LinkPacketCheck::forLink(), window_ms);
+    QVERIFY(relay.listen());
+    QSignalSpy closed(&relay, &LinkRelay::sig_linkClosed);
+    zeftest::LogCapture capture;
+
+    QLocalSocket node;
+    node.connectToServer(relay.localUrl().path());
+    QVERIFY(node.waitForConnected(5000));
+    QElapsedTimer linked;
+    linked.start();
+    QTRY_VERIFY(controller.chunksSent() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(node.state() == QLocalSocket::UnconnectedState,
+                             chunks * interval_ms + window_ms + tick_ms);
+    QCOMPARE(closed.count(), 1);
+    if (cutWhileSending) {
+        QVERIFY(controller.chunksSent() < chunks);
+        QVERIFY2(linked.elapsed() <= window_ms + tick_ms, qPrintable(QString::number(linked.elapsed())));
+    } else {
+        QCOMPARE(controller.chunksSent(), chunks);
+        QVERIFY2(controller.sinceLastChunk_ms() <= window_ms + tick_ms,
+                 qPrintable(QString::number(controller.sinceLastChunk_ms())));
+    }
+    const QList<zeftest::LogLine> lines = capture.take();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().text.startsWith(QLatin1String(C_RelayWarning) +
+                                           QStringLiteral("closed the link after stalled packet from")),
+             qPrintable(lines.first().text));
+
+    // The node's next dial reaches the controller again.
+    node.connectToServer(relay.localUrl().path());
+    QVERIFY(node.waitForConnected(5000));
+    QTRY_COMPARE(controller.connections(), 2);
+}
+
+void tst_LinkRelay::switchingControllers_data()
+{
+    QTest::addColumn<bool>("chooseABack");
+    QTest::newRow("B stays") << false;
+    QTest::newRow("B dies, then A is chosen") << true;
+}
+
+// Chosen while A is down, B is the one controller linked, also once A is
+// back; choosing A again links A alone, as a first connection does.
+void tst_LinkRelay::switchingControllers()
+{
+    QFETCH(bool, chooseABack);
+    FakeController a;
+    FakeController b;
+    QVERIFY(a.start(QStringLiteral("127.0.0.77")));
+    QVERIFY(b.start(QStringLiteral("127.0.0.78")));
+    const auto choose = [this](FakeController& controller) {
+        return m_node->connectToNode(controller.instrumentUrl()) &&
+               m_connectionNode->connectToNode(controller.connectionUrl());
+    };
+    const auto linkedTo = [this](FakeController& controller, int port) {
+        QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_zef->state() == QRemoteObjectReplica::Valid &&
+                           m_connection->state() == QRemoteObjectReplica::Valid;
+                },
+                15000))
+            return false;
+        sendFrame(controller, port);
+        return QTest::qWaitFor([&] { return frames.count() == 1; }, 15000) &&
+               frames.at(0).at(0).toInt() == port;
+    };
+
+    // A node of their own on each, dialling from the start, shows when a
+    // node that still had that address would have been linked again.
+    QRemoteObjectNode watcherA;
+    QRemoteObjectNode watcherB;
+    ZEFInterfaceReplica watchedA;
+    ZEFInterfaceReplica watchedB;
+    watchedA.setNode(&watcherA);
+    watchedB.setNode(&watcherB);
+    QVERIFY(watcherA.connectToNode(a.instrumentUrl()));
+    QVERIFY(watcherB.connectToNode(b.instrumentUrl()));
+    QTRY_COMPARE(watchedA.state(), QRemoteObjectReplica::Valid);
+    QTRY_COMPARE(watchedB.state(), QRemoteObjectReplica::Valid);
+
+    QVERIFY(choose(a));
+    QVERIFY(linkedTo(a, 1));
+    QTRY_COMPARE(linksOf(a), 3);
+    a.dropLink();
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Suspect);
+    QVERIFY(choose(b));
+    QVERIFY(linkedTo(b, 2));
+
+    QVERIFY(a.restoreLink());
+    QTRY_COMPARE_WITH_TIMEOUT(watchedA.state(), QRemoteObjectReplica::Valid, 15000);
+    QVERIFY(linkedTo(b, 3));
+    QCOMPARE(linksOf(a), 1); // the watcher's
+    QCOMPARE(linksOf(b), 3);
+    if (!chooseABack)
+        return;
+
+    b.dropLink();
+    QTRY_COMPARE(m_zef->state(), QRemoteObjectReplica::Suspect);
+    QVERIFY(choose(a));
+    QVERIFY(linkedTo(a, 0));
+    QVERIFY(b.restoreLink());
+    QTRY_COMPARE_WITH_TIMEOUT(watchedB.state(), QRemoteObjectReplica::Valid, 15000);
+    QVERIFY(linkedTo(a, 2));
+    QCOMPARE(linksOf(a), 3);
+    QCOMPARE(linksOf(b), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkRelay)

@@ -1,5 +1,6 @@
 #include "FakeController.h"
 
+#include <QAbstractSocket>
 #include <QHostAddress>
 
 FakeController::FakeController(QObject* parent) : QObject(parent)
@@ -48,6 +49,29 @@ void FakeController::dropLink()
         m_connectionHost->disableRemoting(&m_connection);
     m_instrumentHost.reset();
     m_connectionHost.reset();
+}
+
+void FakeController::flushLink()
+{
+    for (QRemoteObjectHost* host : {m_instrumentHost.data(), m_connectionHost.data()}) {
+        if (!host)
+            continue;
+        for (QAbstractSocket* socket : host->findChildren<QAbstractSocket*>())
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(5000)) {
+            }
+    }
+}
+
+int FakeController::openConnections() const
+{
+    int open = 0;
+    for (QRemoteObjectHost* host : {m_instrumentHost.data(), m_connectionHost.data()}) {
+        if (!host)
+            continue;
+        for (QAbstractSocket* socket : host->findChildren<QAbstractSocket*>())
+            open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    }
+    return open;
 }
 
 bool FakeController::restoreLink()

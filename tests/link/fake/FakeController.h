@@ -39,6 +39,11 @@ public:
     void dropLink();
     bool restoreLink();
     bool isLinkUp() const { return !m_instrumentHost.isNull(); }
+    // Hands what the hosts' connections hold to the system, without the
+    // event loop: once it returns, the packets sent so far are on their way.
+    void flushLink();
+    // Client connections open now, on both ports.
+    int openConnections() const;
 
     static bool isLoopbackAddress(const QString& address);
 

@@ -168,6 +168,8 @@ ITYPE_MeasurementFrame FakeZEFInterface::requestLatestMeasurement()
         emit sig_requestHeld();
         wait.exec();
         --m_heldRequests;
+        // Runs in the outer event loop, after the node has written the answer.
+        QMetaObject::invokeMethod(this, &FakeZEFInterface::sig_heldRequestAnswered, Qt::QueuedConnection);
     }
     if (!m_frames.isEmpty())
         return m_frames.dequeue();

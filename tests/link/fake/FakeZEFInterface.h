@@ -35,7 +35,8 @@ public:
 
     // While holding, a requestLatestMeasurement() call waits (in a nested
     // event loop, announced by sig_requestHeld) until releaseRequests(); it
-    // then answers from the queue as it stands at that moment.
+    // then answers from the queue as it stands at that moment, and
+    // sig_heldRequestAnswered follows once the answer is handed to the link.
     void setHoldRequests(bool hold);
     void releaseRequests();
     int heldRequests() const { return m_heldRequests; }
@@ -73,6 +74,7 @@ signals:
     void sig_commandReceived(const QString& method, const QVariantList& arguments);
     void sig_requestHeld();
     void sig_requestsReleased();
+    void sig_heldRequestAnswered();
 
 private:
     void record(const char* method, const QVariantList& arguments = {});

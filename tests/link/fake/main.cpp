@@ -9,9 +9,9 @@
 //
 // Tests steer it through standard input, one command a line:
 //   hold                  hold requestLatestMeasurement calls ("held" is logged)
-//   release               answer the held calls
+//   release               answer the held calls ("answered" is logged once each answer is sent)
 //   frame <seq> <valid>   queue a small synthetic frame (valid 1 or 0) for the pull
-//   announce <seq>        announce frame number seq
+//   announce <seq>        announce frame number seq ("announced <seq>" is logged once it is sent)
 //   simulate <on>         measure commands produce frames (1, the start) or nothing (0)
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
@@ -24,8 +24,9 @@
 
 namespace {
 
-void runControlCommand(FakeZEFInterface* instrument, QByteArray const& line)
+void runControlCommand(FakeController& controller, QByteArray const& line)
 {
+    FakeZEFInterface* instrument = controller.instrument();
     const QList<QByteArray> words = line.simplified().split(' ');
     const QByteArray command = words.value(0);
     if (command == "hold") {
@@ -40,6 +41,8 @@ void runControlCommand(FakeZEFInterface* instrument, QByteArray const& line)
         instrument->setSimulating(words[1] == "1");
     } else if (command == "announce" && words.size() == 2) {
         emit instrument->sig_ui_measurementFrameReady(words[1].toInt());
+        controller.flushLink();
+        qInfo().noquote() << "zef_fake_controller: announced" << words[1].toInt();
     } else if (!command.isEmpty()) {
         qWarning().noquote() << "zef_fake_controller: unknown control line" << QString::fromUtf8(line);
     }
@@ -99,6 +102,10 @@ int main(int argc, char* argv[])
 
     QObject::connect(controller.instrument(), &FakeZEFInterface::sig_requestHeld,
                      [] { qInfo().noquote() << "zef_fake_controller: held"; });
+    QObject::connect(controller.instrument(), &FakeZEFInterface::sig_heldRequestAnswered, [&controller] {
+        controller.flushLink();
+        qInfo().noquote() << "zef_fake_controller: answered";
+    });
     QByteArray control;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -113,7 +120,7 @@ int main(int argc, char* argv[])
         while ((end = control.indexOf('\n')) >= 0) {
             const QByteArray line = control.left(end);
             control.remove(0, end + 1);
-            runControlCommand(controller.instrument(), line);
+            runControlCommand(controller, line);
         }
     });
 
