@@ -64,8 +64,6 @@ std::vector<double> s_getData_ms;
 
 void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& message)
 {
-    if (qEnvironmentVariableIsSet("ZEF_BENCH_ECHO"))
-        std::fprintf(stderr, "%lld %s\n", (long long)(zefbench::Clock::now().time_since_epoch().count() / 1000000), qPrintable(message));
     static const QRegularExpression processData(
         QStringLiteral("^\\[PROFILE UI processData\\].*total=\\s*(\\d+)\\s*ms"));
     static const QRegularExpression getData(QStringLiteral("^\\[PROFILE UI\\].*getData=\\s*(\\d+)\\s*ms"));

@@ -100,16 +100,23 @@ void tst_FrameWarmUp::preparesOffTheGuiThread()
 void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet_data()
 {
     QTest::addColumn<bool>("continuous");
-    QTest::newRow("full path") << false;
-    QTest::newRow("continuous") << true;
+    QTest::addColumn<bool>("shared");
+    for (bool continuous : {false, true}) {
+        const char* path = continuous ? "continuous" : "full path";
+        QTest::addRow("%s, read-out is the result", path) << continuous << true;
+        QTest::addRow("%s, read-out copied", path) << continuous << false;
+    }
 }
 
 void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet()
 {
-    // The plot holds each frame's results; the first frame's size is known
-    // once it is shown, and the second frame then finds a set of that room.
+    // The plot holds each frame's amplitude; the first frame's size is known
+    // once it is shown, and the second frame then finds a set of that room:
+    // the pass writes its results there where the plot holds the last ones
+    // (the read-out is the result), else the read-out is copied into it.
     using T = zeftest::TraceInternals;
     QFETCH(bool, continuous);
+    QFETCH(bool, shared);
     ZEFUI ui;
     ui.setProcStatusPath(m_status);
     ui.setMeasuringContinuous(continuous);
@@ -126,12 +133,21 @@ void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet()
     alone.setRlWidth(ui.rlWidth());
     alone.setIlWidth(ui.ilWidth());
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-        const zeftest::SyntheticFrame f =
-            zeftest::smallFrame(QStringLiteral("01/02/2024 03:04:05.678"), 8192, 200, 0, seed);
+        zeftest::SyntheticFibre fibre;
+        fibre.n = 8192;
+        fibre.scanRange_GHz = 100.0f;
+        fibre.beforeFrontPanel_pts = 100;
+        fibre.displayEndIndex = shared ? 6000 : 8191;
+        fibre.spikes = {{2.0, -40.0}, {8.0, -45.0}};
+        fibre.losses = {{5.0, 2.0}};
+        fibre.fibreEnd_ns = 15.0;
+        fibre.seed = seed;
+        const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
         ui.processFrame(0, f.spData, f.settings, f.ofdrData);
-        // The second frame wrote into the set prepared after the first.
+        QVector<float> const& result = T::of(*ui.trace(0), &T::m_results).amplitude;
+        QCOMPARE(shown.constData() == result.constData(), shared);
         if (seed == 2)
-            QCOMPARE(T::of(*ui.trace(0), &T::m_results).amplitude.constData(), prepared);
+            QCOMPARE(shared ? result.constData() : shown.constData(), prepared);
         QTRY_VERIFY(!ui.preparingFrames());
         if (seed == 1)
             QVERIFY(prepared);
