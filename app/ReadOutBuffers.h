@@ -19,9 +19,16 @@ public:
 
     // A set nobody else holds, to be filled and handed on.
     Set& next();
+    // Whether a set nobody else holds has room for points values in each
+    // vector, so that the next frame of that size touches no fresh pages.
+    bool hasRoomFor(int points) const;
+    // A set prepared elsewhere takes the place of a free one with less room;
+    // false (the set left as it was) when there is none.
+    bool offer(Set& prepared);
 
 private:
     static bool free(Set const& set);
+    static int room(Set const& set);
 
     Set m_sets[2];
     int m_last = 1;

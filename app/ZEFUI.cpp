@@ -10,9 +10,11 @@
 
 #include <cmath>
 
-ZEFUI::ZEFUI(QObject* parent) : QObject(parent)
+ZEFUI::ZEFUI(QObject* parent) : QObject(parent), m_warmUp(this)
 {
     registerMetaTypes();
+    connect(&m_warmUp, &FrameWarmUp::prepared, this,
+            [this](ReadOutBuffers::Set const& set, int points) { takePreparedSet(set, points); });
     m_filterWidths_m = C_FilterWidths_m;
     m_gaussianFilterWidths_display = C_FilterWidths_m;
     m_displayUnits = StringCodes::Unit_m;

@@ -5,6 +5,7 @@
 
 #include "CustomPlotItem.h"
 #include "Dictionary.h"
+#include "FrameWarmUp.h"
 #include "LinkRecords.h"
 #include "ReadOutBuffers.h"
 #include "SpectralTraceTypeEnums.h"
@@ -151,6 +152,8 @@ public:
     double averageMeasurementTime_ms() const;
     qint64 lastCycleTime_ms() const { return m_lastCycleTime_ms; }
     int cycleCount() const { return m_cycleCount; }
+    // The read-out set for the next frames is being prepared off this thread.
+    bool preparingFrames() const { return m_warmUp.running(); }
 
     // The plot widgets whose replots are batched over one emission; either
     // may be null, and either may go away at any time.
@@ -377,6 +380,13 @@ private:
     // The slot's options from its trace, keeping the slot's spectral display flags.
     void takeTraceOptions(int slot);
     void takeResultBuffers(int slot);
+    // After a pass: the next frame of the slot's size gets a read-out set
+    // prepared off the GUI thread, unless a free one has room already.
+    void prepareNextFrames(int slot);
+    // On a link that comes up: the pool's threads, and the set for the size
+    // of the last frame where none has room.
+    void prepareFrames();
+    void takePreparedSet(ReadOutBuffers::Set set, int points);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
     void flagSlot(int slot, bool hasData);
@@ -423,6 +433,9 @@ private:
     // (-1 before any pass); the next pass of another slot takes them.
     int m_resultBufferSlot = -1;
     ReadOutBuffers m_readOuts;
+    FrameWarmUp m_warmUp;
+    // The result length of the last pass (0 before any).
+    int m_lastResultLength = 0;
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;

@@ -179,6 +179,7 @@ void ZEFUI::onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObje
         m_pullRetried = false;
         m_pullBlockedAt.reset();
         maybePull();
+        prepareFrames();
     } else if (oldState == QRemoteObjectReplica::Valid) {
         dropPull();
     }

@@ -128,6 +128,7 @@ void ZEFUI::processMeasurement(int const& slot)
     emit sig_traceOptionsChanged();
 
     deliverReadOut(slot, out);
+    prepareNextFrames(slot);
     const qint64 all = timer.elapsed();
     qInfo() << "[PROFILE UI] newMeasurementData=" << (all - p) << "ms processMeasurement total=" << all
             << "ms";
@@ -145,6 +146,26 @@ void ZEFUI::takeResultBuffers(int slot)
         ReadOutBuffers::Set& spare = m_readOuts.next();
         t.exchangeResults(spare.amplitude, spare.rl, spare.il);
     }
+}
+
+void ZEFUI::prepareNextFrames(int slot)
+{
+    m_lastResultLength = m_slots[slot].trace.resultLength();
+    if (m_lastResultLength > 0 && !m_readOuts.hasRoomFor(m_lastResultLength))
+        m_warmUp.start(m_lastResultLength);
+}
+
+void ZEFUI::prepareFrames()
+{
+    m_warmUp.start(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
+}
+
+void ZEFUI::takePreparedSet(ReadOutBuffers::Set set, int points)
+{
+    m_readOuts.offer(set);
+    // Frames grew meanwhile: once more for their size.
+    if (points < m_lastResultLength && !m_readOuts.hasRoomFor(m_lastResultLength))
+        m_warmUp.start(m_lastResultLength);
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -219,6 +240,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
         t.getSpectralData(r.level, r.wavelength);
     // The frame's settings: the lean path leaves the trace's own as they were.
     emitResult(slot, r, settings.acquisitionType(), C_ContinuousPathOrder);
+    prepareNextFrames(slot);
     setSystemReady(true);
     logMemory();
 }

@@ -74,7 +74,12 @@ public:
         if (pushOnMeasure)
             pushFrame(0);
     }
-    void slot_getLastMeasurement() override {}
+    // The controller's last measurement, pushed as Measure pushes a frame.
+    void slot_getLastMeasurement() override
+    {
+        if (pushOnMeasure)
+            pushFrame(0);
+    }
     void slot_stopMeasuring() override {}
     ITYPE_MeasurementFrame requestLatestMeasurement() override
     {

@@ -12,6 +12,11 @@
 // client's side: the time the source takes to serialise the frame and hand
 // it to the relay (the stand-in's own cost, printed) is taken out.
 //
+// The first Measure after connecting, at 4M, against the warm median of
+// the same run: on connecting the scene asks for the controller's last
+// measurement, which the source pushes and the delay plot paints (the frame's
+// size is known from then on); a second later, as an operator would, Measure.
+//
 // Continuous: the source announces a new frame every C_AnnounceEvery_ms on
 // its own (pull delivery) while the UI model measures continuously. The
 // source answers the first pull itself; the relay records that reply and
@@ -55,6 +60,7 @@ const int C_Timeout_ms = 120000;
 const int C_AnnounceEvery_ms = 10;
 const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
+const int C_OperatorPause_ms = 1000;
 
 std::vector<double> s_processData_ms;
 std::vector<double> s_getData_ms;
@@ -136,6 +142,16 @@ int main(int argc, char** argv)
         return 2;
     source.setPushOnMeasure(true);
 
+    // Painted once more after the call; false when it never was.
+    const auto paintedAfter = [&](auto&& call) {
+        const int paints = delay->paintCount();
+        const size_t processed = s_processData_ms.size();
+        call();
+        return zefbench::runEventsUntil(
+            [&] { return s_processData_ms.size() > processed && delay->paintCount() > paints; },
+            C_Timeout_ms);
+    };
+
     QTcpSocket reader;
     QByteArray buffer;
     const auto transfer = [&]() -> double {
@@ -190,6 +206,16 @@ int main(int argc, char** argv)
     const auto replot = [&]() -> double { return zefbench::elapsedMs([&] { delay->plot()->replot(); }); };
 
     zefbench::printLegend(C_Reps);
+    source.setFrame(1 << 22);
+    if (!paintedAfter([&] { replica->slot_getLastMeasurement(); })) {
+        std::fprintf(stderr, "bench_scenemeasure: the last measurement was never painted\n");
+        return 2;
+    }
+    const double lastMeasurement_ms = s_processData_ms.back();
+    zefbench::runEventsUntil([] { return false; }, C_OperatorPause_ms);
+    const double firstMeasure = measure();
+    const double firstProcessData_ms = s_processData_ms.back();
+    double warmMeasure = 0.0;
     for (int n : {1 << 20, 1 << 22}) {
         source.setFrame(n);
         measure();
@@ -219,12 +245,19 @@ int main(int argc, char** argv)
                     processData.median, s[2].minimum, s[2].median, median(s_getData_ms));
         std::printf("%s points: source serialising the frame %.1f ms (last), not among the parts\n", size,
                     source.lastEmit_ms());
+        if (n == (1 << 22))
+            warmMeasure = s[0].median;
         const double ratio = s[0].median / parts;
         std::printf("%s points: measure to paint vs sum of the parts: %.3f (of minima %.3f)\n", size, ratio,
                     s[0].minimum / (s[1].minimum + processData.minimum + s[2].minimum));
         zefbench::report(n == (1 << 20) ? "measure_to_paint_1M_vs_parts" : "measure_to_paint_4M_vs_parts",
                          ratio, n == (1 << 20) ? zefbench::C_None : 1.3, 2.0);
     }
+
+    std::printf("4M points, first after connecting: the last measurement's processData %.0f ms; the first "
+                "Measure's client's side %.1f ms (processData %.0f ms) against the warm median %.1f ms\n",
+                lastMeasurement_ms, firstMeasure, firstProcessData_ms, warmMeasure);
+    zefbench::report("first_measure_4M_vs_warm", firstMeasure / warmMeasure, 1.2, 2.0);
 
     // Continuous measuring at 4M with pull delivery and a fast source.
     source.setPushOnMeasure(false);

@@ -30,6 +30,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ const int C_Reps = 5;
 // mean), insertion loss 3 (sums, dB, difference), the two result copies,
 // the event search, and the three vectors of the read-out.
 const int C_PassSweeps = 15;
+
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
 
 double cpuMs()
 {
@@ -130,12 +138,13 @@ void delayDomainPass(int n)
     widths(t);
     Output o;
     t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
-    enum { Amplitude, Loss, Events, Read, Intake, Parts };
+    enum { Amplitude, Loss, Events, Read, Intake, Faults, Parts };
     std::vector<double> part[Parts];
     // The pass's time; the intake before it is timed apart.
     auto pass = [&] {
         const auto a = Clock::now();
         intake(t, frame);
+        const long faults = minorFaults();
         const auto b = Clock::now();
         t.computeAmplitude();
         const auto c = Clock::now();
@@ -145,6 +154,7 @@ void delayDomainPass(int n)
         const auto e = Clock::now();
         readOut(t, o);
         const auto f = Clock::now();
+        part[Faults].push_back(double(minorFaults() - faults));
         part[Intake].push_back(msBetween(a, b));
         part[Amplitude].push_back(msBetween(b, c));
         part[Loss].push_back(msBetween(c, d));
@@ -219,6 +229,9 @@ void delayDomainPass(int n)
         "    medians: amplitude %.2f, RL/IL %.2f, events %.2f, read-out %.2f ms; intake (not in the pass) "
         "%.2f ms\n",
         median(Amplitude), median(Loss), median(Events), median(Read), median(Intake));
+    // Fresh pages the pass faults in (of the whole process, the pool's
+    // threads included): a few with huge pages, thousands without.
+    std::printf("    page faults in the pass, median: %.0f\n", median(Faults));
     const std::string size = n == 1 << 20 ? "1M" : n == 1 << 22 ? "4M" : std::to_string(n);
     zefbench::report(("trace_pass_" + size + "_vs_fft_estimate").c_str(), vsEstimated.ratio(), 5, 8);
     // The must holds where the pool has cores to use.
@@ -466,6 +479,20 @@ std::string memoryReport(int n)
     return out;
 }
 
+// The kernel's mode for transparent huge pages ("always", "madvise",
+// "never"): the bracketed word of its settings file.
+std::string hugePageSetting(char const* file)
+{
+    std::ifstream in(std::string("/sys/kernel/mm/transparent_hugepage/") + file);
+    std::string line;
+    std::getline(in, line);
+    const size_t open = line.find('[');
+    const size_t close = line.find(']', open);
+    if (open == std::string::npos || close == std::string::npos)
+        return "unknown";
+    return line.substr(open + 1, close - open - 1);
+}
+
 } // namespace
 
 int main()
@@ -479,6 +506,10 @@ int main()
     std::printf("cores: %u hardware threads, thread pool of %d; kernel clone: %s\n",
                 std::thread::hardware_concurrency(), QThreadPool::globalInstance()->maxThreadCount(),
                 ippKernelVariant());
+    // The fresh buffers of a pass fault in 4 KiB pages without huge pages:
+    // the pass's figures depend on it.
+    std::printf("transparent huge pages: %s, defrag %s\n", hugePageSetting("enabled").c_str(),
+                hugePageSetting("defrag").c_str());
     zefbench::printLegend(C_Reps);
     std::printf("\n");
     delayDomainPass(1 << 20);

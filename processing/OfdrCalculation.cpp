@@ -25,6 +25,14 @@ bool OfdrCalculation::processingRange(int& start, int& len) const
     return true;
 }
 
+void OfdrCalculation::reserveExactly(QVector<float>& v, int count)
+{
+    const float* before = v.constData();
+    v.reserve(count);
+    if (v.constData() != before)
+        ippsAdviseHugePages(v.constData(), size_t(v.capacity()) * sizeof(float));
+}
+
 void OfdrCalculation::allocateMemory()
 {
     const int n = m_allocatedPoints;

@@ -100,6 +100,11 @@ public:
                                    StringCodes::E_STRING displayUnit, QVector<float>& groupDelay_ns,
                                    QVector<float>& wavelength_nm);
 
+    // Capacity for exactly count values (a growing resize would round a
+    // large vector up to twice its size); a fresh block gets huge pages
+    // before its first touch.
+    static void reserveExactly(QVector<float>& v, int count);
+
 protected:
     // The processing range [start, start + len) clipped to [0, m_spSize);
     // false when it is empty or numPtsToProcess is negative.

@@ -238,7 +238,7 @@ void OfdrCalculation::computeAmplitudeVector(TraceOptions const& options, QVecto
         return;
     }
     const int count = len - static_cast<int>(offset);
-    amplitude.reserve(count); // exact: a growing resize may double it
+    reserveExactly(amplitude, count);
     amplitude.resize(count);
     // The vector counts from the buffer's start while the dB conversion
     // covers the processing range only: points before that range are taken

@@ -215,10 +215,8 @@ void OfdrCalculation::computeRLandILVectors(TraceOptions const& options, StringC
     m_acquisition.acquisitionType = options.acquisitionType;
     const int64_t rlSize =
         std::max<int64_t>(0, int64_t(m_acquisition.procStartIndex) + m_acquisition.numPtsToProcess);
-    // Exact capacities: a growing resize would round a large vector up to
-    // twice its size.
-    rl.reserve(static_cast<int>(rlSize));
-    il.reserve(std::max(m_acquisition.numPtsToProcess, 0));
+    reserveExactly(rl, static_cast<int>(rlSize));
+    reserveExactly(il, std::max(m_acquisition.numPtsToProcess, 0));
     if (rl.size() < rlSize)
         rl.resize(static_cast<int>(rlSize));
     const double f = m_unitConversion.unitConversion(StringCodes::Unit_ns, displayUnit);

@@ -32,7 +32,7 @@ void copyPadded(QVector<float> const& src, int64_t from, int count, QVector<floa
     // A vector still shared with a result is let go, not copied first.
     if (!out.isDetached())
         out = QVector<float>();
-    out.reserve(count); // exact: a growing resize may double it
+    OfdrCalculation::reserveExactly(out, count);
     out.resize(count);
     float* dst = out.data();
     const int64_t lo = std::min<int64_t>(std::max<int64_t>(from, 0), from + count);
@@ -380,7 +380,7 @@ void UiOfdrMeasurement::rejoin(QVector<float>& result, QVector<float>& tail)
     if (tail.isEmpty())
         return;
     const int head = result.size();
-    result.reserve(head + tail.size()); // exact: a growing resize may double it
+    reserveExactly(result, head + tail.size());
     result.resize(head + tail.size());
     std::copy(tail.cbegin(), tail.cend(), result.begin() + head);
     tail.resize(0);
@@ -429,6 +429,13 @@ bool UiOfdrMeasurement::resultsHeld() const
             return true;
     }
     return false;
+}
+
+int UiOfdrMeasurement::resultLength() const
+{
+    return std::max({m_results.amplitude.size() + m_results.amplitudeTail.size(),
+                     m_results.rl.size() + m_results.rlTail.size(),
+                     m_results.il.size() + m_results.ilTail.size()});
 }
 
 bool UiOfdrMeasurement::exchangeResults(QVector<float>& amplitude, QVector<float>& rl, QVector<float>& il)

@@ -103,6 +103,9 @@ public:
     // A vector of the last read-out is still held elsewhere (by a plot): the
     // next pass would have to leave it alone.
     bool resultsHeld() const;
+    // The values of the longest result, its tail included: the room a
+    // vector needs for the next pass of a frame like this one.
+    int resultLength() const;
     // When the next pass rewrites every result value, the results change
     // places with the given vectors, which nobody else may hold: the pass
     // then writes into those, and the old results go with the caller.

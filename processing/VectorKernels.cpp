@@ -29,20 +29,27 @@ void* ippsMallocBytes(size_t bytes)
     if (rounded < bytes)
         return nullptr;
     void* p = std::aligned_alloc(C_Alignment, rounded);
+    // Large buffers (a channel of a long trace) get huge pages: the first
+    // touch of fresh memory page by page costs more than the transforms that
+    // use it. Aligning the buffer itself to a huge page cost up to two huge
+    // pages of heap per buffer.
+    ippsAdviseHugePages(p, rounded);
+    return p;
+}
+
+void ippsAdviseHugePages(void const* p, size_t bytes)
+{
 #ifdef __linux__
-    // Large buffers (a channel of a long trace) get huge pages where the
-    // system offers them: the first touch of fresh memory page by page
-    // costs more than the transforms that use it. Only the whole huge pages
-    // inside the buffer: aligning the buffer itself to one cost up to two
-    // huge pages of heap per buffer.
-    if (p != nullptr && rounded >= 2 * C_HugePage) {
+    if (p != nullptr && bytes >= 2 * C_HugePage) {
         const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + C_HugePage - 1) & ~(C_HugePage - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + rounded) & ~(C_HugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(C_HugePage - 1);
         if (end > begin)
             madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
     }
+#else
+    (void)p;
+    (void)bytes;
 #endif
-    return p;
 }
 
 Ipp8u* ippsMalloc_8u(int len)

@@ -27,6 +27,11 @@ void ippsFree(void* ptr);
 // The same for a byte count beyond int range; nullptr for 0 bytes.
 void* ippsMallocBytes(size_t bytes);
 
+// Huge pages for the whole huge pages inside [p, p + bytes) of a block not
+// touched yet, where the system gives them on advice; small blocks are left
+// as they are.
+void ippsAdviseHugePages(void const* p, size_t bytes);
+
 // Deleter of buffers owned by unique pointers: frees through the layer.
 struct ippsFreeFunctor {
     void operator()(void* ptr) const noexcept { ippsFree(ptr); }
