@@ -885,6 +885,8 @@ void tst_ZefuiFiles::standInOfAnExistingName()
     const QByteArray native = QFile::encodeName(home) + "/a\xff.ofdr";
     QCOMPARE(::rename(QFile::encodeName(path("other.ofdr")).constData(), native.constData()), 0);
     const QByteArray real = zeftest::readFile(listed);
+    // Qt's removal of the test's folder cannot reach that name.
+    const auto removeNative = qScopeGuard([native] { ::unlink(native.constData()); });
 
     FileManager::Environment env = FileManager::Environment::fromSystem();
     env.homePath = home;
