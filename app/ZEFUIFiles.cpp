@@ -100,18 +100,23 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
                      bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
                      double ofdrSegmentStart_m, double ofdrSegmentEnd_m, bool okToOverwrite)
 {
+    const SavePaths paths = savePaths(filePath);
     // A cleared slot still holds its last samples: they are no trace to keep.
     if ((saveMeasurementFile || saveTsvFile) && validSlot(traceIndex) &&
         !m_slots[traceIndex].trace.hasData()) {
-        emit sig_error(StringCodes::NoTraceInSlot, QString::number(traceIndex + 1));
+        QStringList files;
+        if (saveMeasurementFile)
+            files << paths.measurement;
+        if (saveTsvFile)
+            files << paths.tsv;
+        emit sig_error(StringCodes::FailedWriteFile, files.join(QLatin1Char('\n')));
         return;
     }
     const QString typed = typedSaveName(filePath);
     if (!FileManager::isValidEntryName(typed)) {
-        emit sig_error(StringCodes::InvalidName, typed);
+        emit sig_error(StringCodes::FailedWriteFile, typed);
         return;
     }
-    const SavePaths paths = savePaths(filePath);
     if (!okToOverwrite) {
         const bool measurementExists = saveMeasurementFile && QFileInfo::exists(paths.measurement);
         const bool tsvExists = saveTsvFile && QFileInfo::exists(paths.tsv);
@@ -143,32 +148,34 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
 
     int measurementResult = 0;
     int tsvResult = 0;
+    QString measurementReason;
+    QString tsvReason;
     UiOfdrMeasurement* const source = copy.get();
     runOnPoolHandlingEvents([&] {
         if (saveMeasurementFile)
-            measurementResult = source ? source->writeToFile(paths.measurement) : -1;
+            measurementResult = source ? source->writeToFile(paths.measurement, &measurementReason) : -1;
         if (saveTsvFile)
             tsvResult = source ? source->saveTsvFile(paths.tsv, isTsvOfdr, isTsvSpectral, isTsvEvents,
-                                                     saveOfdrSegment, ofdrSegmentStart_m, ofdrSegmentEnd_m)
+                                                     saveOfdrSegment, ofdrSegmentStart_m, ofdrSegmentEnd_m,
+                                                     &tsvReason)
                                : -1;
     });
     // A QObject of this thread: it goes here, not on the pool thread.
     copy.reset();
 
     setSystemReady(true);
-    // The operator must not believe a failed trace was kept, nor that a
-    // file written beside a failed one was not.
-    const bool measurementFailed = saveMeasurementFile && measurementResult < 0;
-    const bool tsvFailed = saveTsvFile && tsvResult < 0;
-    if (measurementFailed && tsvFailed) {
-        emit sig_error(StringCodes::FailedWriteDrive, QString());
-    } else if (measurementFailed || tsvFailed) {
-        QString text = measurementFailed ? paths.measurement : paths.tsv;
-        if (saveMeasurementFile && saveTsvFile)
-            text += QLatin1Char('\n') + m_dictionary.getString(StringCodes::FileWritten)
-                                            .arg(measurementFailed ? paths.tsv : paths.measurement);
-        emit sig_error(StringCodes::FailedWriteFile, text);
-    }
+    // The operator must not believe a failed trace was kept: each file not
+    // written is named, with the file system's reason where it gave one.
+    QStringList failed;
+    const auto note = [&failed](QString const& path, QString const& reason) {
+        failed << (reason.isEmpty() ? path : path + QStringLiteral(": ") + reason);
+    };
+    if (saveMeasurementFile && measurementResult < 0)
+        note(paths.measurement, measurementReason);
+    if (saveTsvFile && tsvResult < 0)
+        note(paths.tsv, tsvReason);
+    if (!failed.isEmpty())
+        emit sig_error(StringCodes::FailedWriteFile, failed.join(QLatin1Char('\n')));
 }
 
 void ZEFUI::readOFDRFile(QString fileName, bool)

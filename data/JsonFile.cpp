@@ -136,6 +136,7 @@ Error JsonFile::saveWithBinary(QString const& path, QJsonDocument::JsonFormat co
 Error JsonFile::saveWithBinary(QJsonDocument::JsonFormat const& format,
                                datalib::conversions::json::Format fmt, bool separateFile)
 {
+    m_errorString.clear();
     datalib::BinMap blobs;
     QByteArray text;
     if (m_data) {
@@ -155,8 +156,10 @@ Error JsonFile::saveWithBinary(QJsonDocument::JsonFormat const& format,
     if (separateFile) {
         BinMapFile sidecar(blobs);
         const Error code = sidecar.save(sidecarName(m_file.fileName()));
-        if (code != 0)
+        if (code != 0) {
+            m_errorString = sidecar.errorString();
             return code;
+        }
         return _fileSaveBytes(text);
     }
     // Text, NUL and image go into one buffer, which a QByteArray must hold.

@@ -16,7 +16,8 @@ bool isDecodableFileName(QByteArray const& native);
 QString displayFileName(QByteArray const& native);
 
 // The bytes of a path as listed: QFile::encodeName unless a component is a
-// stand-in (then its bytes). An existing file of the literal name wins.
+// stand-in (then its bytes). An existing file of the literal name wins: the
+// listing leaves out a stand-in that is also a real name.
 QByteArray nativeFilePath(QString const& path);
 
 // A QString path that reaches the listed file: the path itself, or for a

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <limits>
 
 namespace filelib {
@@ -20,11 +21,13 @@ QString directoryOf(QFile const& file)
     return QFileInfo(file.fileName()).absolutePath();
 }
 
-bool makeDirectories(QFile const& file)
+bool makeDirectories(QFile const& file, QString* reason = nullptr)
 {
     const QString dir = directoryOf(file);
     if (QDir().mkpath(dir))
         return true;
+    if (reason)
+        *reason = qt_error_string(errno);
     qWarning() << "Unable to create directories for path:  " << dir;
     return false;
 }
@@ -71,29 +74,40 @@ datalib::Error openWrite(QFile& file)
     return 0;
 }
 
-datalib::Error saveBytes(QFile const& file, QByteArray const& bytes)
+datalib::Error saveBytes(QFile const& file, QByteArray const& bytes, QString& reason)
 {
-    if (!makeDirectories(file))
+    if (!makeDirectories(file, &reason))
         return datalib::C_ErrWriteFailed;
     // The temporary file lives in the target's folder, so the final rename
     // replaces the earlier file in one step or not at all.
     QSaveFile out(file.fileName());
     if (!out.open(QIODevice::WriteOnly)) {
+        reason = out.errorString();
         warnOpenWrite(file);
         return datalib::C_ErrWriteFailed;
     }
     // commit() alone can report success after a short write: check each step.
+    errno = 0;
     const bool written =
         out.write(bytes) == bytes.size() && out.flush() && out.error() == QFileDevice::NoError;
     if (!written) {
+        reason = writeFailure(out, errno);
         out.cancelWriting();
         out.commit(); // removes the temporary file
         return datalib::C_ErrWriteFailed;
     }
-    if (!out.commit())
+    errno = 0;
+    if (!out.commit()) {
+        reason = writeFailure(out, errno);
         return datalib::C_ErrWriteFailed;
+    }
     qInfo() << "File" << file.fileName() << "successfully written.";
     return 0;
+}
+
+QString writeFailure(QFileDevice const& device, int error)
+{
+    return error != 0 ? qt_error_string(error) : device.errorString();
 }
 
 datalib::Error readAll(QFile& file, QByteArray& bytes)

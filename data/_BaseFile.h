@@ -19,7 +19,13 @@ namespace filelib {
 namespace basefile_detail {
 datalib::Error openRead(QFile& file);
 datalib::Error openWrite(QFile& file);
-datalib::Error saveBytes(QFile const& file, QByteArray const& bytes);
+// reason: the file system's word for a failure (QFileDevice::errorString),
+// else left as it was.
+datalib::Error saveBytes(QFile const& file, QByteArray const& bytes, QString& reason);
+// Why a write to device failed: the system's word for error (an errno taken
+// right after the failure), or the device's own when error is 0. Qt calls a
+// short write an "Unknown error"; the failed call's errno says what it was.
+QString writeFailure(QFileDevice const& device, int error);
 // Reads the whole open file; 141 with the read warning when reading fails.
 datalib::Error readAll(QFile& file, QByteArray& bytes);
 } // namespace basefile_detail
@@ -54,6 +60,9 @@ public:
     // place only when every byte reached it; 0 or 142. A failed save leaves the
     // earlier file as it was.
     datalib::Error _fileSaveBytes(QByteArray const& bytes);
+    // Why the last save failed, as the file system put it ("No space left on
+    // device"); empty after a success or a failure that was not the file's.
+    QString errorString() const { return m_errorString; }
 
     QString fileName() const { return m_file.fileName(); }
     void setFileName(QString const& path) { m_file.setFileName(path); }
@@ -66,6 +75,7 @@ protected:
 
     QFile m_file;
     std::shared_ptr<T> m_data;
+    QString m_errorString;
 };
 
 template <typename T> datalib::Error _BaseFile<T>::clear()
@@ -177,7 +187,8 @@ template <typename T> datalib::Error _BaseFile<T>::_fileOpenWrite()
 
 template <typename T> datalib::Error _BaseFile<T>::_fileSaveBytes(QByteArray const& bytes)
 {
-    return basefile_detail::saveBytes(m_file, bytes);
+    m_errorString.clear();
+    return basefile_detail::saveBytes(m_file, bytes, m_errorString);
 }
 
 } // namespace filelib

@@ -439,6 +439,11 @@ QList<S_FILE> FileManager::undecodableFiles() const
         const QByteArray path = nativeFolder + '/' + native;
         if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
+        // A stand-in that is also a real name would stand for that file:
+        // every row must name its own, so this one is not listed.
+        const QByteArray taken = nativeFolder + '/' + QFile::encodeName(name);
+        if (::lstat(taken.constData(), &info) == 0)
+            continue;
         if ((name.startsWith(QLatin1Char('.')) && !m_showAllFiles) ||
             (!m_nameFilters.isEmpty() && !QDir::match(m_nameFilters, name)))
             continue;

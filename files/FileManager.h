@@ -279,7 +279,8 @@ private:
     // clipHandling.
     S_FILE populateFile(const QFileInfo& entry, bool clipHandling) const;
     // Files of the current folder that Qt's listing skips (names that are not
-    // valid UTF-8), under their stand-in names, after the same filters.
+    // valid UTF-8), under their stand-in names, after the same filters; none
+    // whose stand-in is the name of something in the folder.
     QList<S_FILE> undecodableFiles() const;
 
     // Drive lookup: the one drive's root, "" for none, ">1" for several.
@@ -287,10 +288,16 @@ private:
     // 0, or the code of why the drive cannot be used; may enter the drive.
     int openUSB();
 
-    // Copies source into the new folder destination, following linked
-    // folders except one already being copied above (a link loop). Answers
-    // 0, 65, 90, 91 or 92.
-    static int copyDir(const QString& source, const QString& destination, bool includeHidden);
+    // Copies source into the new folder destination. Links below it are not
+    // followed: one inside (a loop too) is copied through its own path, one
+    // leading out is left out and its name, from source's own on, appended to
+    // skippedLinks. Answers 0, 65, 90, 91 or 92, and 23 when all but links
+    // leading out was copied.
+    static int copyDir(const QString& source, const QString& destination, bool includeHidden,
+                       QStringList* skippedLinks = nullptr);
+    // The argument of 23 for the links a copy left out: one a line, at most
+    // ten, then how many more.
+    static QString skippedLinksText(const QStringList& names);
     static void writeUSBExec(const QString& directory, const QVariantList& filePaths,
                              const ErrorReporter& report);
     struct CopyGuard;

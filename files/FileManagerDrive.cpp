@@ -116,7 +116,7 @@ void FileManager::createDirectory(const QString& dirName)
     }
     // The typed text is a name, never a path out of the folder shown.
     if (!isValidEntryName(dirName)) {
-        emit sig_errorOccurred(StringCodes::InvalidName, dirName);
+        emit sig_errorOccurred(StringCodes::FailedCreateDirectory, dirName);
         return;
     }
     // An existing folder is simply entered.
@@ -227,14 +227,16 @@ void FileManager::writeUSBExec(const QString& directory, const QVariantList& fil
         report(StringCodes::NoFileSpecified, QString());
         return;
     }
-    // What was copied before a failure stays.
+    // What was copied before a failure stays. Links left out end nothing:
+    // they are reported once, when everything else is on the drive.
+    QStringList skipped;
     for (const QVariant& item : filePaths) {
         const QString path = QDir::cleanPath(item.toString());
         const QFileInfo entry(path);
         const QString destination = directory + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            const int status = copyDir(path, destination, false);
-            if (status != 0) {
+            const int status = copyDir(path, destination, false, &skipped);
+            if (status != 0 && status != StringCodes::CompletedWithErrors) {
                 report(status, entry.fileName());
                 return;
             }
@@ -250,22 +252,43 @@ void FileManager::writeUSBExec(const QString& directory, const QVariantList& fil
             return;
         }
     }
+    if (!skipped.isEmpty())
+        report(StringCodes::CompletedWithErrors, skippedLinksText(skipped));
+}
+
+QString FileManager::skippedLinksText(const QStringList& names)
+{
+    constexpr int C_Shown = 10;
+    QStringList lines = names.mid(0, C_Shown);
+    if (names.size() > C_Shown)
+        lines << QStringLiteral("and %1 more").arg(names.size() - C_Shown);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Folders whose copy is under way: the sources above (by canonical path) and
 // the copy's own root, so neither a link loop nor a copy made inside its own
-// source is entered again; and the folder copied, by canonical path.
+// source is entered again; the folder copied, by canonical path, as given and
+// by its name; and the links left out, by that name and their path below.
 struct FileManager::CopyGuard {
     QStringList sources;
     QString destinationRoot;
     QString root;
+    QString rootPath;
+    QString rootName;
+    QStringList skipped;
 };
 
-int FileManager::copyDir(const QString& source, const QString& destination, bool includeHidden)
+int FileManager::copyDir(const QString& source, const QString& destination, bool includeHidden,
+                         QStringList* skippedLinks)
 {
     CopyGuard guard;
     guard.root = QFileInfo(source).canonicalFilePath();
-    return copyDirBelow(source, destination, includeHidden, guard);
+    guard.rootPath = source;
+    guard.rootName = QFileInfo(QDir::cleanPath(source)).fileName();
+    const int status = copyDirBelow(source, destination, includeHidden, guard);
+    if (skippedLinks)
+        *skippedLinks << guard.skipped;
+    return status == 0 && !guard.skipped.isEmpty() ? int(StringCodes::CompletedWithErrors) : status;
 }
 
 int FileManager::copyDirBelow(const QString& source, const QString& destination, bool includeHidden,
@@ -283,19 +306,25 @@ int FileManager::copyDirBelow(const QString& source, const QString& destination,
 
     // Links below the folder copied are not followed: what one inside points
     // to is copied through its own path, once, and one leading out would
-    // copy what was not chosen (a link to ".." copied all of home).
+    // copy what was not chosen (a link to ".." copied all of home): it is
+    // left out, and the operator told.
     const auto leadsOut = [&guard](const QFileInfo& link) {
         const QString target = link.canonicalFilePath();
         return target.isEmpty() || !isAtOrBelow(target, guard.root);
+    };
+    const auto leftOut = [&guard](const QString& link) {
+        return guard.rootName + link.mid(guard.rootPath.size());
     };
 
     // Hidden files never go, whatever includeHidden says.
     for (const QString& name : from.entryList(QDir::Files)) {
         const QFileInfo file(from.filePath(name));
         if (file.isSymLink()) {
-            if (leadsOut(file))
+            if (leadsOut(file)) {
                 qWarning() << Q_FUNC_INFO
                            << ": WARNING link out of the folder copied, not followed:" << file.filePath();
+                guard.skipped << leftOut(file.filePath());
+            }
             continue;
         }
         if (!QFile::copy(file.filePath(), destination + QLatin1Char('/') + name))
@@ -318,8 +347,10 @@ int FileManager::copyDirBelow(const QString& source, const QString& destination,
         }
         const QFileInfo folder(sub);
         if (folder.isSymLink()) {
-            if (leadsOut(folder))
+            if (leadsOut(folder)) {
                 qWarning() << Q_FUNC_INFO << ": WARNING link out of the folder copied, not followed:" << sub;
+                guard.skipped << leftOut(sub);
+            }
             continue;
         }
         status = copyDirBelow(sub, destination + QLatin1Char('/') + name, includeHidden, guard);

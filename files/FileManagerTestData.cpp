@@ -349,13 +349,15 @@ void FileManager::getFilesAndDirectories(const QList<QString>& fileUrls)
 void FileManager::getFilesAndDirectoriesExec(const QString& directory, const QList<QString>& fileUrls,
                                              const ErrorReporter& report)
 {
+    // Links left out end nothing, as in a copy to the drive.
+    QStringList skipped;
     for (const QString& entry : fileUrls) {
         const QString path = QDir::cleanPath(entry);
         const QFileInfo source(path);
         const QString destination = directory + QLatin1Char('/') + source.fileName();
         if (source.isDir()) {
-            const int status = copyDir(path, destination, false);
-            if (status != 0) {
+            const int status = copyDir(path, destination, false, &skipped);
+            if (status != 0 && status != StringCodes::CompletedWithErrors) {
                 report(status, source.fileName());
                 return;
             }
@@ -371,4 +373,6 @@ void FileManager::getFilesAndDirectoriesExec(const QString& directory, const QLi
             return;
         }
     }
+    if (!skipped.isEmpty())
+        report(StringCodes::CompletedWithErrors, skippedLinksText(skipped));
 }

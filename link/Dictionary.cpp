@@ -178,7 +178,6 @@ Dictionary::Dictionary()
     m_map.insert(StringCodes::NoDefault, tr("No Default"));
     m_map.insert(StringCodes::NoFileSpecified, tr("No file specified"));
     m_map.insert(StringCodes::NoInstrumentConnected, tr("No Instrument Connected"));
-    m_map.insert(StringCodes::NoTraceInSlot, tr("No trace in slot %1"));
     m_map.insert(StringCodes::None, tr("None"));
     m_map.insert(StringCodes::Off, tr("Off"));
     m_map.insert(StringCodes::Ok, tr("Ok"));
@@ -265,9 +264,6 @@ Dictionary::Dictionary()
     m_map.insert(StringCodes::Web, tr("Web"));
     m_map.insert(StringCodes::WhatsNew, tr("What's New"));
     m_map.insert(StringCodes::Yes, tr("Yes"));
-    m_map.insert(StringCodes::FileWritten, tr("Written: %1"));
-    m_map.insert(StringCodes::InvalidName,
-                 tr("Invalid name: \"%1\"\nA name may not be empty, hold \"/\" or begin with \".\"."));
 }
 
 QString Dictionary::getString(int code) const

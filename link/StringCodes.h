@@ -168,7 +168,6 @@ public:
         NoDefault = 183,
         NoFileSpecified = 184,
         NoInstrumentConnected = 185,
-        NoTraceInSlot = 274,
         None = 186,
         Off = 187,
         Ok = 188,
@@ -253,8 +252,6 @@ public:
         Web = 271,
         WhatsNew = 272,
         Yes = 273,
-        InvalidName = 290,
-        FileWritten = 291,
     };
     Q_ENUM(E_STRING)
 

@@ -140,10 +140,13 @@ public:
 
     // Measurement file: 0 ok, -1 cannot write. Reader: 0, 1 older version,
     // -1 cannot read, -2 header not usable, -3 not a measurement file.
-    int writeToFile(QString const& path);
+    // A writer that fails sets reason, when given, to the file system's word
+    // for it ("No space left on device"), or empties it when the failure was
+    // not the file's.
+    int writeToFile(QString const& path, QString* reason = nullptr);
     int readFromFile(QString const& path, bool serverConnected);
     int saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents, bool saveOfdrSegment,
-                    double ofdrSegmentStart_m, double ofdrSegmentEnd_m);
+                    double ofdrSegmentStart_m, double ofdrSegmentEnd_m, QString* reason = nullptr);
     // Largest "SP size" a file may hold.
     static constexpr int C_MaxFileSpSize = 1 << 26;
     // Largest measurement file read, in bytes: both channels of

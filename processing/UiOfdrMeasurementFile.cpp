@@ -141,7 +141,7 @@ QString sideFileName(QString const& path)
 
 } // namespace
 
-int UiOfdrMeasurement::writeToFile(QString const& path)
+int UiOfdrMeasurement::writeToFile(QString const& path, QString* reason)
 {
     const bool reflection = m_traceOptions.acquisitionType == 0;
     syncUnitConversion();
@@ -206,6 +206,7 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
     const bool pairValid = m_acquisition.hammingWindowApplied ? m_windowedValid : m_unwindowedValid;
     const bool inside = m_acquisition.procStartIndex >= 0 && m_acquisition.numPtsToProcess > 0 &&
                         qint64(m_acquisition.procStartIndex) + m_acquisition.numPtsToProcess <= m_spSize;
+    QString why;
     try {
         bool sOk = false;
         bool pOk = false;
@@ -220,6 +221,7 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
                 file.saveWithBinary(QJsonDocument::Indented, datalib::conversions::json::BinMapZlib7,
                                     false) == 0)
                 return 0;
+            why = file.errorString();
         }
     } catch (std::bad_alloc const&) {
         // Runs on a pool thread: nothing may escape.
@@ -228,6 +230,8 @@ int UiOfdrMeasurement::writeToFile(QString const& path)
     }
     qCritical().noquote() << QString::fromLatin1(Q_FUNC_INFO) + QStringLiteral(" - Unable to write file: ") +
                                  path;
+    if (reason)
+        *reason = why;
     return -1;
 }
 

@@ -10,12 +10,14 @@
 
 #include "CheckedCast.h"
 #include "Dictionary.h"
+#include "_BaseFile.h"
 
 #include <QDebug>
 #include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -61,13 +63,16 @@ void writeReversed(QTextStream& out, char const* label, QVector<float> const& va
 } // namespace
 
 int UiOfdrMeasurement::saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpectral, bool isTsvEvents,
-                                   bool saveOfdrSegment, double ofdrSegmentStart_m, double ofdrSegmentEnd_m)
+                                   bool saveOfdrSegment, double ofdrSegmentStart_m, double ofdrSegmentEnd_m,
+                                   QString* reason)
 {
     // Written beside the target and renamed into place when complete, so a
     // failed export never leaves a truncated file or spoils an earlier one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCritical().noquote() << QStringLiteral("Unable to open file for writing: ") + path;
+        if (reason)
+            *reason = file.errorString();
         return -1;
     }
 
@@ -78,19 +83,32 @@ int UiOfdrMeasurement::saveTsvFile(QString path, bool isTsvOfdr, bool isTsvSpect
     out.setCodec("UTF-8");
     out.setLocale(QLocale::c());
 
-    writeTsvSettings(out, unit);
+    // The errno of a failed write is the reason given for it: a section
+    // that fails ends the export, so no later work overwrites it.
+    const auto writing = [&out] {
+        if (out.status() != QTextStream::Ok)
+            return false;
+        errno = 0;
+        return true;
+    };
+    if (writing())
+        writeTsvSettings(out, unit);
     out.setRealNumberPrecision(10);
-    if (isTsvOfdr)
+    if (isTsvOfdr && writing())
         writeTsvDelayPlot(out, unit, saveOfdrSegment, ofdrSegmentStart_m, ofdrSegmentEnd_m);
-    if (isTsvSpectral)
+    if (isTsvSpectral && writing())
         writeTsvSpectralPlot(out);
-    if (isTsvEvents)
+    if (isTsvEvents && writing())
         writeTsvEvents(out, unit);
 
-    out.flush();
+    if (writing())
+        out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
+        const int error = errno;
         qCritical().noquote() << QString::fromLatin1(Q_FUNC_INFO) +
                                      QStringLiteral(" - Unable to write file: ") + path;
+        if (reason)
+            *reason = filelib::basefile_detail::writeFailure(file, error);
         return -1;
     }
     return 0;

@@ -207,10 +207,12 @@ Window {
         }
     }
 
+    // The argument fills "%1", or goes on a line of its own when the text
+    // takes none.
     function showError(code, argument) {
         let text = dictionaryId.getString(code)
         if (argument !== "")
-            text = text.arg(argument)
+            text = text.indexOf("%1") >= 0 ? text.arg(argument) : text + "\n" + argument
         errorDialog.text = dictionaryId.getString(StringCodes.Error) + ":\n" + text
         errorDialog.show()
         busy = false

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -336,16 +337,16 @@ void tst_DrawerProgram::savingTraces()
         m_client.waitForInfo(QStringLiteral("toolBarMenuButton"), QStringLiteral("enabled"), true, 20000));
 
     // A folder where the measurement file goes: confirmed, it cannot be
-    // written, and the user is told which file that is and that the TSV
-    // file was written.
+    // written, and the user is told which file that is and why.
     QVERIFY(home.mkdir(QStringLiteral("blocked.ofdr")));
+    QSaveFile probe(home.filePath(QStringLiteral("blocked.ofdr")));
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
     QCOMPARE(saveAs(QStringLiteral("blocked")), QString());
     QCOMPARE(messageText(), text(StringCodes::OkayToOverwriteFile).arg(QStringLiteral("blocked")));
     QCOMPARE(press(QStringLiteral("messageDialogOkButton")), QString());
     const QString halfFailed =
         text(StringCodes::FailedWriteFile)
-            .arg(home.filePath(QStringLiteral("blocked.ofdr")) + "\n" +
-                 text(StringCodes::FileWritten).arg(home.filePath(QStringLiteral("blocked.tsv"))));
+            .arg(home.filePath(QStringLiteral("blocked.ofdr")) + ": " + probe.errorString());
     QVERIFY2(
         m_client.waitFor([&] { return shownText(QStringLiteral("messageDialogText")) == halfFailed; }, 20000),
         qPrintable(shownText(QStringLiteral("messageDialogText"))));

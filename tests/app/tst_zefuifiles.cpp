@@ -7,6 +7,7 @@
 #include "AppConstants.h"
 #include "AppTestSupport.h"
 #include "FileManager.h"
+#include "FileSelection.h"
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "PeakResident.h"
@@ -15,12 +16,15 @@
 #include "ZEFUI.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
@@ -216,6 +220,7 @@ private slots:
     void openFailures();
     void undecodableNames_data();
     void undecodableNames();
+    void standInOfAnExistingName();
     void filterInheritance_data();
     void filterInheritance();
     void systemTypeOnlyOnChange();
@@ -412,6 +417,7 @@ void tst_ZefuiFiles::failedWrite_data()
     QTest::newRow("folders as both") << "dir" << true << true;
     QTest::newRow("measurement file cut short") << "size" << true << false;
     QTest::newRow("TSV file cut short") << "size" << false << true;
+    QTest::newRow("both cut short") << "size" << true << true;
 }
 
 void tst_ZefuiFiles::failedWrite()
@@ -448,18 +454,28 @@ void tst_ZefuiFiles::failedWrite()
     {
         std::unique_ptr<zeftest::FileSizeLimit> limit;
         if (blocker == "size") {
-            limit = std::make_unique<zeftest::FileSizeLimit>((measurementSize + tsvSize) / 2);
+            const qint64 bytes = measurementFails && tsvFails ? std::min(measurementSize, tsvSize) / 2
+                                                              : (measurementSize + tsvSize) / 2;
+            limit = std::make_unique<zeftest::FileSizeLimit>(bytes);
             QVERIFY(limit->ok());
         }
         save(ui, 0, path("run.ofdr"), r, true);
     }
-    // One file failing names it and says the other was written.
-    const bool both = measurementFails && tsvFails;
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", both ? "error=98" : "error=99"}));
-    const QString failed = path(measurementFails ? "run.ofdr" : "run.tsv");
-    const QString kept = path(measurementFails ? "run.tsv" : "run.ofdr");
-    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
-             both ? QString() : failed + "\nWritten: " + kept);
+    // Each file not written is named with the system's reason, one a line;
+    // the other needs no word.
+    QString reason = qt_error_string(EFBIG);
+    if (blocker == "dir") {
+        QSaveFile probe(path(measurementFails ? "run.ofdr" : "run.tsv"));
+        QVERIFY(!probe.open(QIODevice::WriteOnly));
+        reason = probe.errorString();
+    }
+    QStringList failed;
+    if (measurementFails)
+        failed << path("run.ofdr") + ": " + reason;
+    if (tsvFails)
+        failed << path("run.tsv") + ": " + reason;
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=99"}));
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(), failed.join('\n'));
     QVERIFY(ui.systemReady());
 
     // The writers name the failed file in their own critical line.
@@ -516,9 +532,9 @@ void tst_ZefuiFiles::saveOfNoTrace()
     const QStringList before = filesIn(m_dir->path());
     SignalRecorder recorder(&ui);
     save(ui, 2, path("run.ofdr"), {}, overwriteOk);
-    QCOMPARE(gateAndErrors(recorder),
-             QStringList{QStringLiteral("error=%1").arg(StringCodes::NoTraceInSlot)});
-    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(), QStringLiteral("3"));
+    QCOMPARE(gateAndErrors(recorder), QStringList{"error=99"});
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             path("run.ofdr") + "\n" + path("run.tsv"));
     QCOMPARE(recorder.count("sig_isOkayToOverwrite"), 0);
     QCOMPARE(filesIn(m_dir->path()), before);
     if (fileThere)
@@ -533,7 +549,9 @@ void tst_ZefuiFiles::saveOfNoSlot()
     SignalRecorder recorder(&ui);
     zeftest::LogCapture log;
     save(ui, 4, path("none.ofdr"));
-    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=98"}));
+    QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=99"}));
+    QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(),
+             path("none.ofdr") + "\n" + path("none.tsv"));
     QCOMPARE(filesIn(m_dir->path()), QStringList());
     ZEF_EXPECT_LOG(log,
                    {{QtWarningMsg, "void ZEFUI::saveFile(int, QString, bool, bool, bool, bool, bool, bool, "
@@ -701,7 +719,7 @@ void tst_ZefuiFiles::saveNames()
     QCOMPARE(filesIn(path("")), outside);
     if (written.isEmpty()) {
         QCOMPARE(recorder.names(), QList<QByteArray>{"sig_error"});
-        QCOMPARE(recorder.all().first().arguments, (QVariantList{StringCodes::InvalidName, typed}));
+        QCOMPARE(recorder.all().first().arguments, (QVariantList{StringCodes::FailedWriteFile, typed}));
     } else {
         QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
     }
@@ -847,6 +865,65 @@ void tst_ZefuiFiles::undecodableNames()
     QCOMPARE(ui.traceHasData(), (QVector<bool>{true, false, false, false}));
 
     fm.deleteFilesAndDirectories({listed});
+    QCOMPARE(::access(native.constData(), F_OK), -1);
+    QCOMPARE(fm.getFileDataModel()->rowCount(), 0);
+}
+
+// Beside a name that is not valid UTF-8 stands a file whose real name is its
+// stand-in: the one row of that name is the real file's, for opening,
+// selecting, copying to the drive and deleting; only once that file is gone
+// is the other listed, as itself.
+void tst_ZefuiFiles::standInOfAnExistingName()
+{
+    const QString home = path("home");
+    const QString drive = path("media/usb");
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(drive));
+    const QString listed = home + "/a%FF.ofdr";
+    writeMeasurementFile(listed, "REAL NAME");
+    writeMeasurementFile(path("other.ofdr"), "STAND-IN", 2);
+    const QByteArray native = QFile::encodeName(home) + "/a\xff.ofdr";
+    QCOMPARE(::rename(QFile::encodeName(path("other.ofdr")).constData(), native.constData()), 0);
+    const QByteArray real = zeftest::readFile(listed);
+    // Qt's removal of the test's folder cannot reach that name.
+    const auto removeNative = qScopeGuard([native] { ::unlink(native.constData()); });
+
+    FileManager::Environment env = FileManager::Environment::fromSystem();
+    env.homePath = home;
+    env.mediaPath = path("media");
+    env.downloadsPath = path("downloads");
+    env.custPath = path("cust");
+    env.mountedVolumeRoots = [drive] { return QStringList{drive}; };
+    env.isWritableRoot = [](QString const&) { return true; };
+    FileManager fm(env);
+    fm.setFileNameFilter(QStringLiteral("*.ofdr"));
+    FileDataModel* model = fm.getFileDataModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0), FileDataModel::FileNameRole).toString(),
+             QStringLiteral("a%FF.ofdr"));
+
+    FileSelection selection;
+    selection.setModel(model);
+    selection.setFolder(home);
+    QCOMPARE(selection.click(0, Qt::NoModifier), 0);
+    QCOMPARE(selection.paths(), QStringList{listed});
+
+    ZEFUI ui;
+    ui.readOFDRFile(listed, true);
+    QCOMPARE(ui.systemType(), QStringLiteral("REAL NAME"));
+
+    QVERIFY(fm.writeToUSB(QVariantList{listed}));
+    QCOMPARE(zeftest::readFile(drive + "/a%FF.ofdr"), real);
+
+    fm.setPathName(home);
+    fm.deleteFile(listed);
+    QVERIFY(!QFileInfo::exists(listed));
+    QCOMPARE(::access(native.constData(), F_OK), 0);
+    model = fm.getFileDataModel();
+    QCOMPARE(model->rowCount(), 1);
+    ui.readOFDRFile(listed, true);
+    QCOMPARE(ui.systemType(), QStringLiteral("STAND-IN"));
+    fm.deleteFile(listed);
     QCOMPARE(::access(native.constData(), F_OK), -1);
     QCOMPARE(fm.getFileDataModel()->rowCount(), 0);
 }

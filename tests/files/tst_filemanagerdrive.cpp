@@ -285,7 +285,7 @@ private slots:
             QCOMPARE(s->rec.events, QStringList{"refresh"});
         } else {
             QCOMPARE(s->fm->pathName(), m_home);
-            QCOMPARE(s->rec.events, refused ? QStringList{"error 290|" + name} : QStringList());
+            QCOMPARE(s->rec.events, refused ? QStringList{"error 92|" + name} : QStringList());
         }
         QCOMPARE(QDir(m_home + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), beside);
         QStringList tree{"existing/", "existing/keep.txt", "plain"};
@@ -635,25 +635,28 @@ private slots:
         auto s = session();
         zeftest::LogCapture capture;
         QVERIFY(s->fm->writeToUSB(QVariantList{loop}));
-        QCOMPARE(s->rec.events, QStringList{"done"});
+        // Only the link leading out is left out; the loop is no loss.
+        QCOMPARE(s->rec.events, (QStringList{"error 23|L/ext", "done"}));
         ZEF_EXPECT_LOG(capture, {{QtWarningMsg, linkWarning(loop + "/ext")},
                                  {QtWarningMsg, copyWarning(loop + "/" + link)}});
         QCOMPARE(zeftest::treeOf(m_usb), (QStringList{"L/", "L/f.txt", "L/s/", "L/s/g.txt"}));
     }
 
     // Links out of the folder copied are not followed, one log line each, and
-    // the copy goes on; what links inside point to is copied once, through
-    // its own path.
+    // the copy goes on and ends "Completed with errors" naming them; what
+    // links inside point to is copied once, through its own path.
     void linksOutOfTheFolderCopied_data()
     {
         QTest::addColumn<QString>("tree");
-        QTest::newRow("link to ..") << "up";
-        QTest::newRow("15 nested folders of two links each") << "doubling";
-        QTest::newRow("links to files in and out") << "files";
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("link to ..") << "up" << QStringList{"error 23|T/up", "done"};
+        QTest::newRow("15 nested folders of two links each") << "doubling" << QStringList{"done"};
+        QTest::newRow("links to files in and out") << "files" << QStringList{"error 23|T/out.txt", "done"};
     }
     void linksOutOfTheFolderCopied()
     {
         QFETCH(QString, tree);
+        QFETCH(QStringList, events);
         const QString top = m_src + "/T";
         QVERIFY(zeftest::makeFile(top + "/f.txt", 10));
         QVERIFY(zeftest::makeFile(m_src + "/beside.txt", 20));
@@ -683,9 +686,47 @@ private slots:
         auto s = session();
         zeftest::LogCapture capture;
         QVERIFY(s->fm->writeToUSB(QVariantList{top}));
-        QCOMPARE(s->rec.events, QStringList{"done"});
+        QCOMPARE(s->rec.events, events);
         ZEF_EXPECT_LOG(capture, warnings);
         QCOMPARE(zeftest::treeOf(m_usb), want);
+    }
+
+    // Links left out do not end the copy: every entry after them is copied,
+    // and one message at the end names them, ten at most.
+    void linksLeftOutAreReportedOnceAtTheEnd_data()
+    {
+        QTest::addColumn<int>("first"); // links out in the first folder; the second holds two
+        QTest::addColumn<QString>("named");
+        QTest::newRow("three") << 1 << "A/out0\nB/deep/out0\nB/deep/out1";
+        QTest::newRow("ten") << 8
+                             << "A/out0\nA/out1\nA/out2\nA/out3\nA/out4\nA/out5\nA/out6\nA/out7\n"
+                                "B/deep/out0\nB/deep/out1";
+        QTest::newRow("eleven") << 9
+                                << "A/out0\nA/out1\nA/out2\nA/out3\nA/out4\nA/out5\nA/out6\nA/out7\n"
+                                   "A/out8\nB/deep/out0\nand 1 more";
+        QTest::newRow("thirteen") << 11
+                                  << "A/out0\nA/out1\nA/out10\nA/out2\nA/out3\nA/out4\nA/out5\n"
+                                     "A/out6\nA/out7\nA/out8\nand 3 more";
+    }
+    void linksLeftOutAreReportedOnceAtTheEnd()
+    {
+        QFETCH(int, first);
+        QFETCH(QString, named);
+        QVERIFY(zeftest::makeFile(m_base + "/outside/o.txt", 30));
+        QVERIFY(zeftest::makeFile(m_src + "/A/a.txt", 10));
+        QVERIFY(zeftest::makeFile(m_src + "/B/deep/b.txt", 20));
+        QVERIFY(zeftest::makeFile(m_src + "/after.txt", 40));
+        for (int i = 0; i < first; ++i)
+            QVERIFY(zeftest::makeLink(m_base + "/outside/o.txt", m_src + "/A/out" + QString::number(i)));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(zeftest::makeLink(m_base + "/outside", m_src + "/B/deep/out" + QString::number(i)));
+        auto s = session();
+        zeftest::LogCapture capture;
+        QVERIFY(s->fm->writeToUSB(QVariantList{m_src + "/A", m_src + "/B", m_src + "/after.txt"}));
+        QCOMPARE(s->rec.events, (QStringList{"error 23|" + named, "done"}));
+        QCOMPARE(capture.take().size(), first + 2);
+        QCOMPARE(zeftest::treeOf(m_usb),
+                 (QStringList{"A/", "A/a.txt", "B/", "B/deep/", "B/deep/b.txt", "after.txt"}));
     }
 
     // Copying the drive's own folder into itself does not copy the copy.

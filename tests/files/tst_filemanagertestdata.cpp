@@ -5,6 +5,7 @@
 #include "FileFixtures.h"
 #include "FileManager.h"
 #include "FileManagerEvents.h"
+#include "LogCapture.h"
 
 #include "AppConstants.h"
 
@@ -466,6 +467,10 @@ private slots:
         QTest::newRow("a file that cannot be copied")
             << QStringList{"gone.dat", "f1.dat"} << QStringList({"error 77|<reason>", "done"})
             << QStringList{"keep.dat"};
+        // A link out of a folder is left out; the copy goes on and says so.
+        QTest::newRow("a folder with a link out")
+            << QStringList{"linked", "f1.dat"} << QStringList({"error 23|linked/out.dat", "done"})
+            << QStringList{"f1.dat", "keep.dat", "linked/", "linked/h.dat"};
     }
     void copyIntoCurrentFolder()
     {
@@ -476,6 +481,8 @@ private slots:
         QVERIFY(makeFile(m_root + "/src/keep.dat", 6));
         QVERIFY(makeFile(m_root + "/src/sub/g.dat", 6));
         QVERIFY(makeDir(m_root + "/src/old"));
+        QVERIFY(makeFile(m_root + "/src/linked/h.dat", 3));
+        QVERIFY(makeLink(m_root + "/src/f1.dat", m_root + "/src/linked/out.dat"));
         QVERIFY(makeFile(m_root + "/dst/keep.dat", 9));
         QVERIFY(makeDir(m_root + "/dst/old"));
         if (!dst.contains("old/"))
@@ -487,8 +494,10 @@ private slots:
         QVERIFY(!probe.copy(m_root + "/probe"));
         events.replaceInStrings("<reason>", probe.errorString());
         auto s = session(m_root + "/dst");
+        zeftest::LogCapture capture;
         s->fm->getFilesAndDirectories(urls);
         QCOMPARE(s->rec.take(), events);
+        QCOMPARE(capture.take().size(), int(entries.contains("linked")));
         QCOMPARE(treeOf(m_root + "/dst"), dst);
         QCOMPARE(zeftest::readFile(m_root + "/dst/keep.dat").size(), 9);
     }

@@ -112,9 +112,6 @@ void tst_Dictionary::texts_data()
     row(271, "Web");
     row(272, "What's New");
     row(273, "Yes");
-    row(274, "No trace in slot %1");
-    row(290, "Invalid name: \"%1\"\nA name may not be empty, hold \"/\" or begin with \".\".");
-    row(291, "Written: %1");
 }
 
 void tst_Dictionary::texts()
@@ -145,7 +142,10 @@ void tst_Dictionary::noText_data()
                      234,
                      247,
                      263,
+                     274,
                      275,
+                     290,
+                     291,
                      1000,
                      -1,
                      std::numeric_limits<int>::min(),
@@ -184,7 +184,7 @@ void tst_Dictionary::makerContactPlaceholders()
 void tst_Dictionary::everyEnumeratorHasText()
 {
     const QMetaEnum codes = QMetaEnum::fromType<StringCodes::E_STRING>();
-    QCOMPARE(codes.keyCount(), 240);
+    QCOMPARE(codes.keyCount(), 237);
     const Dictionary dictionary;
     int withText = 0;
     for (int i = 0; i < codes.keyCount(); ++i) {
@@ -193,7 +193,7 @@ void tst_Dictionary::everyEnumeratorHasText()
         QVERIFY2(dictionary.getString(value).isEmpty() != expectText, codes.key(i));
         withText += expectText;
     }
-    QCOMPARE(withText, 238);
+    QCOMPARE(withText, 235);
 }
 
 void tst_Dictionary::enumeratorNumbering_data()
@@ -229,9 +229,6 @@ void tst_Dictionary::enumeratorNumbering_data()
         {"Unit_ns", 261},
         {"UpdatingAcquisitionType", 264},
         {"Yes", 273},
-        {"NoTraceInSlot", 274},
-        {"InvalidName", 290},
-        {"FileWritten", 291},
     };
     for (const auto& r : rows)
         QTest::newRow(r.first) << QByteArray(r.first) << r.second;

@@ -30,7 +30,7 @@
 namespace {
 
 const QString C_Read = QStringLiteral("int UiOfdrMeasurement::readFromFile(const QString&, bool)");
-const QString C_Write = QStringLiteral("int UiOfdrMeasurement::writeToFile(const QString&)");
+const QString C_Write = QStringLiteral("int UiOfdrMeasurement::writeToFile(const QString&, QString*)");
 
 using Trace = zeftest::TraceInternals;
 

@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(code, -1);
         ZEF_EXPECT_LOG(cap,
                        {{QtCriticalMsg, "int UiOfdrMeasurement::saveTsvFile(QString, bool, bool, bool, bool, "
-                                        "double, double) - Unable to write file: " +
+                                        "double, double, QString*) - Unable to write file: " +
                                             file}});
         QCOMPARE(lines(file), before);
         QCOMPARE(QDir(folder()).entryList({"earlier.tsv*"}, QDir::Files), QStringList{"earlier.tsv"});

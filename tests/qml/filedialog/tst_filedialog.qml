@@ -704,6 +704,13 @@ Item {
             verify(errorDialog.text.indexOf("%1") < 0)
             errorDialog.accept()
 
+            // A text without "%1" keeps its argument, on a line of its own.
+            dialog.fileManager.sig_errorOccurred(StringCodes.CompletedWithErrors, "T/up\nT/out.txt")
+            tryCompare(errorDialog, "visible", true)
+            compare(errorDialog.text, text(StringCodes.Error) + ":\n" + text(StringCodes.CompletedWithErrors)
+                    + "\nT/up\nT/out.txt")
+            errorDialog.accept()
+
             // No drive: the message, and the browser stays.
             mouseClick(child("externalDriveButton"))
             tryCompare(errorDialog, "visible", true)
