@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls 1.4 as Controls1
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import ControllerText 1.0
 import FileManager 1.0
 import FileSelection 1.0
 import StringCodes 1.0
@@ -55,6 +56,10 @@ Window {
     property alias delaySegmentStart: saveOptions.delaySegmentStart
     property alias delaySegmentEnd: saveOptions.delaySegmentEnd
     property alias fileName: fileNameField.text
+    // The real name of the row last copied into the file-name field, which
+    // shows it without bidirectional controls: saved under the real name
+    // while the field still shows it unchanged.
+    property string chosenRowName: ""
 
     // The back-end, for the owner and the tests.
     readonly property alias fileManager: backEnd
@@ -210,7 +215,7 @@ Window {
     function showError(code, argument) {
         let text = dictionaryId.getString(code)
         if (argument !== "")
-            text = text.arg(argument)
+            text = text.arg(ControllerText.text(argument))
         errorDialog.text = dictionaryId.getString(StringCodes.Error) + ":\n" + text
         errorDialog.show()
         busy = false
@@ -247,8 +252,10 @@ Window {
         backEnd.updateSelectedFiles(fileUrls)
         if (added >= 0) {
             openActionEnabled = true
-            if (fileNameField.visible)
-                fileNameField.text = rowValue(added, roleDisplayName)
+            if (fileNameField.visible) {
+                chosenRowName = rowValue(added, roleDisplayName)
+                fileNameField.text = ControllerText.text(chosenRowName)
+            }
         } else if (fileUrls.length === 0) {
             openActionEnabled = false
         }
@@ -276,7 +283,8 @@ Window {
 
     function askDeleteDirectory() {
         deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
-        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    " + pathBoxText
+        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    "
+                + ControllerText.text(pathBoxText)
         deletePrompt.action = function () {
             runBusy(function () {
                 backEnd.deleteDirectory()
@@ -287,7 +295,7 @@ Window {
 
     function askDeleteRow(row) {
         const name = rowValue(row, roleFileName)
-        const displayName = rowValue(row, roleDisplayName)
+        const displayName = ControllerText.text(rowValue(row, roleDisplayName))
         const isDirectory = rowValue(row, roleFileType) === 0
         if (isDirectory) {
             deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
@@ -315,8 +323,10 @@ Window {
     function submit() {
         if (allowSelectFile)
             defaultFileName = fileUrls.length === 1 ? backEnd.defaultFileName : ""
-        if (saveAcquisitionMode)
-            fileUrls = [fileNameField.text]
+        if (saveAcquisitionMode) {
+            const shownUnchanged = chosenRowName !== "" && fileNameField.text === ControllerText.text(chosenRowName)
+            fileUrls = [shownUnchanged ? chosenRowName : fileNameField.text]
+        }
         close()
         accepted()
     }

@@ -29,6 +29,7 @@ Rectangle {
 
         // Shown even without traces, so the pane never collapses.
         GridLayout {
+            id: header
             columns: 2
             columnSpacing: 10
             rowSpacing: 2
@@ -89,8 +90,11 @@ Rectangle {
                 SingleCursorDisplay.TraceTitle {
                     slot: index
                     name: modelData
+                    maxWidth: Math.max(header.width, pane.timeDomain ? delayValues.x + delayValues.width :
+                                                                       spectralValues.x + spectralValues.width)
                 }
                 GridLayout {
+                    id: delayValues
                     x: 10
                     visible: pane.timeDomain
                     columns: 2
@@ -131,6 +135,7 @@ Rectangle {
                     }
                 }
                 Row {
+                    id: spectralValues
                     x: 10
                     visible: !pane.timeDomain
                     spacing: 12
