@@ -14,11 +14,13 @@ Rectangle {
     property var readout: null
     readonly property var cursor: plot ? plot.cursorProperties : ({})
     readonly property string prefix: readout ? readout.namePrefix : ""
+    // A title may take the width of the values under it, or of the panel's
+    // cursor-type row above, whichever is wider.
+    readonly property real titleRoom: readout ? readout.typeRowWidth - 20 : 0
 
     // A trace's title row in the read-outs (the vertical pane's too): the glyphs of where it came
-    // from, tinted with its colour, and its name in bold. The name keeps within maxWidth, the
-    // width of the values under it, so a long one cannot widen the pane: elided, whole in its
-    // tool tip.
+    // from, tinted with its colour, and its name in bold. The name keeps within maxWidth, so
+    // a long one cannot widen the pane: elided, whole in its tool tip.
     component TraceTitle: Row {
         property int slot: 0
         property string name: ""
@@ -113,7 +115,7 @@ Rectangle {
                 TraceTitle {
                     slot: index
                     name: modelData
-                    maxWidth: Math.max(header.width, values.x + values.width)
+                    maxWidth: Math.max(pane.titleRoom, header.width, values.x + values.width)
                 }
                 GridLayout {
                     id: values

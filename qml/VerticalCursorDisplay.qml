@@ -15,6 +15,8 @@ Rectangle {
     readonly property var cursor: plot ? plot.cursorProperties : ({})
     readonly property string prefix: readout ? readout.namePrefix : ""
     readonly property string yUnits: plot ? plot.yUnits : ""
+    // As in the single pane: titles as wide as the values or the cursor-type row.
+    readonly property real titleRoom: readout ? readout.typeRowWidth - 20 : 0
 
     radius: 5
     color: "aliceblue"
@@ -90,8 +92,9 @@ Rectangle {
                 SingleCursorDisplay.TraceTitle {
                     slot: index
                     name: modelData
-                    maxWidth: Math.max(header.width, pane.timeDomain ? delayValues.x + delayValues.width :
-                                                                       spectralValues.x + spectralValues.width)
+                    maxWidth: Math.max(pane.titleRoom, header.width,
+                                       pane.timeDomain ? delayValues.x + delayValues.width :
+                                                         spectralValues.x + spectralValues.width)
                 }
                 GridLayout {
                     id: delayValues
