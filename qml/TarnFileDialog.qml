@@ -3,7 +3,6 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls 1.4 as Controls1
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
-import ControllerText 1.0
 import FileManager 1.0
 import FileSelection 1.0
 import StringCodes 1.0
@@ -56,10 +55,6 @@ Window {
     property alias delaySegmentStart: saveOptions.delaySegmentStart
     property alias delaySegmentEnd: saveOptions.delaySegmentEnd
     property alias fileName: fileNameField.text
-    // The real name of the row last copied into the file-name field, which
-    // shows it without bidirectional controls: saved under the real name
-    // while the field still shows it unchanged.
-    property string chosenRowName: ""
 
     // The back-end, for the owner and the tests.
     readonly property alias fileManager: backEnd
@@ -215,7 +210,7 @@ Window {
     function showError(code, argument) {
         let text = dictionaryId.getString(code)
         if (argument !== "")
-            text = text.arg(ControllerText.text(argument))
+            text = text.arg(argument)
         errorDialog.text = dictionaryId.getString(StringCodes.Error) + ":\n" + text
         errorDialog.show()
         busy = false
@@ -252,10 +247,8 @@ Window {
         backEnd.updateSelectedFiles(fileUrls)
         if (added >= 0) {
             openActionEnabled = true
-            if (fileNameField.visible) {
-                chosenRowName = rowValue(added, roleDisplayName)
-                fileNameField.text = ControllerText.text(chosenRowName)
-            }
+            if (fileNameField.visible)
+                fileNameField.text = rowValue(added, roleDisplayName)
         } else if (fileUrls.length === 0) {
             openActionEnabled = false
         }
@@ -283,8 +276,7 @@ Window {
 
     function askDeleteDirectory() {
         deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
-        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    "
-                + ControllerText.text(pathBoxText)
+        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    " + pathBoxText
         deletePrompt.action = function () {
             runBusy(function () {
                 backEnd.deleteDirectory()
@@ -295,7 +287,7 @@ Window {
 
     function askDeleteRow(row) {
         const name = rowValue(row, roleFileName)
-        const displayName = ControllerText.text(rowValue(row, roleDisplayName))
+        const displayName = rowValue(row, roleDisplayName)
         const isDirectory = rowValue(row, roleFileType) === 0
         if (isDirectory) {
             deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
@@ -323,10 +315,8 @@ Window {
     function submit() {
         if (allowSelectFile)
             defaultFileName = fileUrls.length === 1 ? backEnd.defaultFileName : ""
-        if (saveAcquisitionMode) {
-            const shownUnchanged = chosenRowName !== "" && fileNameField.text === ControllerText.text(chosenRowName)
-            fileUrls = [shownUnchanged ? chosenRowName : fileNameField.text]
-        }
+        if (saveAcquisitionMode)
+            fileUrls = [fileNameField.text]
         close()
         accepted()
     }

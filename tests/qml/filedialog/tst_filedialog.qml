@@ -695,9 +695,8 @@ Item {
         function test_bidiControlsInNames() {
             const rlo = "\u202E"
             const file = rlo + "RLO-fdo.evil.ofdr"
-            const gone = rlo + "gone.ofdr"
             const folder = rlo + "sub"
-            const root = testFiles.makeTree("bidi", [folder + "/", file, gone])
+            const root = testFiles.makeTree("bidi", [folder + "/", file])
             open({
                      "currentDirectory": root,
                      "fileNameFilter": "*.ofdr, *.tsv",
@@ -707,48 +706,9 @@ Item {
             compare(textsShowing(waitChild("directoryRow_" + folder), "sub").length, 1)
             compare(textsShowing(child("fileList"), file).length, 0)
 
-            const errorDialog = child("fileDialogErrorDialog")
-            dialog.fileManager.sig_errorOccurred(StringCodes.DataFileIsOpened, root + "/" + file)
-            tryCompare(errorDialog, "visible", true)
-            compare(errorDialog.text, text(StringCodes.Error) + ":\n"
-                    + text(StringCodes.DataFileIsOpened).arg(root + "/RLO-fdo.evil.ofdr"))
-            errorDialog.accept()
-
-            mouseClick(waitChild("deleteCell_" + gone))
-            const confirm = child("fileDialogDeletePrompt")
-            tryCompare(confirm, "visible", true)
-            compare(confirm.text, text(StringCodes.DeleteFilePrompt) + ":\n\n    gone.ofdr")
-            confirm.accept()
-            verify(!testFiles.exists(root + "/" + gone))
-            verify(testFiles.exists(root + "/" + file))
-
             mouseClick(waitChild("directoryRow_" + folder))
             tryCompare(dialog, "currentDirectory", root + "/" + folder)
             compare(child("pathBox").text, root + "/sub")
-        }
-
-        // The file-name field shows the chosen file's name as the list does;
-        // the save goes to the real name unless the field was edited.
-        function test_bidiControlsInTheSavedName() {
-            const file = "\u202ERLO-fdo.evil.ofdr"
-            const root = testFiles.makeTree("bidisave", [file])
-            open({
-                     "currentDirectory": root,
-                     "fileNameFilter": "*.ofdr, *.tsv",
-                     "saveAcquisitionMode": true
-                 })
-            clickRow(file)
-            const field = child("fileNameField")
-            compare(field.text, "RLO-fdo.evil.ofdr")
-            mouseClick(child("actionButton"))
-            compare(dialog.fileUrls, [file])
-            dialog.show()
-            dialog.requestActivate()
-            tryCompare(dialog, "active", true)
-            clickRow(file)
-            child("fileNameField").text = "RLO-fdo.evil2.ofdr"
-            mouseClick(child("actionButton"))
-            compare(dialog.fileUrls, ["RLO-fdo.evil2.ofdr"])
         }
 
         function test_errors() {
