@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
-import ControllerText 1.0
 import StringCodes 1.0
 
 // Settings of one trace slot: acquisition summary, processing parameters and
@@ -212,7 +211,7 @@ Window {
                     objectName: "traceSettings" + traceSettingsId.traceIndex + "Name"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: ControllerText.text(traceSettingsId.traceName)
+                    text: traceSettingsId.traceName
                     font.pointSize: applicationWindowId.defaultFontSize
                     font.bold: true
                 }
