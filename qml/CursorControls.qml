@@ -10,6 +10,8 @@ Item {
 
     // The CustomPlotItem served.
     property var plot: null
+    // As wide as the read-outs may grow without widening the panel.
+    readonly property real typeRowWidth: typeRow.width
     // Room below the cursor-type row.
     readonly property real availableHeight: Math.max(0, (plot ? plot.height : 0) - typeRow.height - 24)
     readonly property bool needsScroll: readouts.height > availableHeight

@@ -29,6 +29,26 @@ Item {
     readonly property real numberWidth: numberSize.implicitWidth
     readonly property real locationWidth: Math.max(locationSize.implicitWidth, locationHeader.implicitWidth,
                                                    distanceHeader.implicitWidth)
+    // Bumped on each refill: the model's rows are no binding's dependency.
+    property int eventRevision: 0
+    // A location needs more digits than "99.123456" in in, mm or ns, or past
+    // 99 m: the column takes the widest text its cells show now.
+    readonly property string widestLocation: {
+        eventRevision
+        const distances = distancesCheck.checked
+        let widest = "99.123456"
+        let widestWidth = cellMetrics.advanceWidth(widest)
+        for (let i = 0; i < eventModel.count; ++i) {
+            const location = eventModel.get(i).location
+            const text = format(distances ? location - zeroLocation : location, zefId.lengthPrecision)
+            const width = cellMetrics.advanceWidth(text)
+            if (width > widestWidth) {
+                widest = text
+                widestWidth = width
+            }
+        }
+        return widest
+    }
     readonly property real typeWidth: Math.max(typeSize.implicitWidth, typeHeader.implicitWidth)
     readonly property real lossWidth: Math.max(lossSize.implicitWidth, lossHeader.implicitWidth)
     readonly property real ilWidth: Math.max(ilSize.implicitWidth, ilHeader.implicitWidth)
@@ -100,6 +120,7 @@ Item {
         eventList.currentIndex = -1
         if (list.length > 0)
             zeroLocation = eventModel.get(0).location
+        ++eventRevision
         if (plot) {
             plot.clearLocationHighlight()
             plot.newEventList(list)
@@ -134,6 +155,10 @@ Item {
     ListModel {
         id: eventModel
     }
+    FontMetrics {
+        id: cellMetrics
+        font.pointSize: table.textSize
+    }
 
     // The sizing row: never shown, its texts give the column widths.
     Row {
@@ -148,7 +173,7 @@ Item {
         }
         Text {
             id: locationSize
-            text: "99.123456"
+            text: table.widestLocation
             font.pointSize: table.textSize
         }
         Text {

@@ -72,14 +72,22 @@ Item {
                     }
 
                     // Kept inside the axis rect: wide tick labels push it right.
+                    // Long names are elided short of the rect's right edge, and
+                    // of the cursor read-outs where they reach down beside it,
+                    // so that no button is out of reach (the hide button
+                    // stands 10 px beyond the box).
                     PlotLegend {
                         objectName: "plotLegend"
                         x: Math.max(75, mainPlotId.axisRectGeometry.x + 10)
                         y: Math.max(50, mainPlotId.axisRectGeometry.y + 10)
+                        maxWidth: Math.min(mainPlotId.axisRectGeometry.x + mainPlotId.axisRectGeometry.width,
+                                           mainCursorControls.y + mainCursorControls.height > y
+                                           ? mainCursorControls.x : Infinity) - x - 10 - 10
                         plot: mainPlotId
                         spectralPlot: spectralPlotId
                     }
                     CursorControls {
+                        id: mainCursorControls
                         objectName: "mainCursorControls"
                         anchors.right: parent.right
                         anchors.rightMargin: 20

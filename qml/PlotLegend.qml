@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
 import AcquisitionTypeEnums 1.0
+import ControllerText 1.0
 import StringCodes 1.0
 
 // Legend of the delay-domain plot: one row per trace slot to show, recolour,
@@ -13,6 +14,11 @@ Item {
     property var spectralPlot: null
     // The summary popup that is open, if any.
     property var currentSettingsToolTip: null
+    // The box's widest extent; names are elided to keep within it.
+    property real maxWidth: Infinity
+    // What a row leaves its name: the box less the grid's margins and the
+    // swatch and button columns.
+    readonly property real labelMaxWidth: maxWidth - grid.leftPadding - grid.rightPadding - 4 * (28 + grid.columnSpacing)
 
     readonly property string unitText: dictionaryId.getString(zefId.displayUnits)
 
@@ -169,6 +175,7 @@ Item {
                         acquisition: legend.options(index) ? legend.options(index).isFromInstrument : false
                         isCopied: legend.options(index) ? legend.options(index).isCopied : false
                         plot: legend.plot
+                        maxWidth: legend.labelMaxWidth
                         enabled: legend.hasData(index)
                     }
                 }
@@ -280,7 +287,7 @@ Item {
                                             objectName: "legendSummaryName" + index
                                             textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: zefId.traceNameList[index] || ""
+                                            text: ControllerText.text(zefId.traceNameList[index] || "")
                                             font.bold: true
                                             font.pointSize: applicationWindowId.defaultFontSize
                                         }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // One legend row: the graph's visibility, where the trace came from and
@@ -15,6 +16,8 @@ Row {
     property bool isCopied: false
     // The delay-domain plot item.
     property var plot: null
+    // The row's widest extent: a longer name is elided, whole in its tool tip.
+    property real maxWidth: Infinity
 
     readonly property string glyphSource: isCopied ? "images/copy.png" : acquisition ? "images/measurement.png" : "images/file.png"
 
@@ -50,12 +53,25 @@ Row {
         }
     }
     Text {
+        id: nameText
         objectName: "legendTraceName" + label.graphNumber
         textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
-        text: label.traceName !== "" ? label.traceName : dictionaryId.getString(StringCodes.NOVALUE)
+        width: Math.min(implicitWidth, Math.max(0, label.maxWidth - x))
+        elide: Text.ElideRight
+        // A name from a file may carry bidirectional controls: shown as
+        // controller texts are.
+        text: label.traceName !== "" ? ControllerText.text(label.traceName) : dictionaryId.getString(StringCodes.NOVALUE)
         font.italic: true
         font.pointSize: applicationWindowId.defaultFontSize
         color: label.displayGraph ? "black" : "gray"
+
+        HoverHandler {
+            id: nameHover
+        }
+        ToolTip.visible: nameHover.hovered && label.traceName !== ""
+        ToolTip.delay: applicationWindowId.toolTipDelay
+        ToolTip.timeout: applicationWindowId.toolTipTimeOut
+        ToolTip.text: text
     }
 }

@@ -1,5 +1,7 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // Read-out of one vertical cursor: its position, then per shown trace the
@@ -12,12 +14,17 @@ Rectangle {
     property var readout: null
     readonly property var cursor: plot ? plot.cursorProperties : ({})
     readonly property string prefix: readout ? readout.namePrefix : ""
+    // A title may take the width of the values under it, or of the panel's
+    // cursor-type row above, whichever is wider.
+    readonly property real titleRoom: readout ? readout.typeRowWidth - 20 : 0
 
     // A trace's title row in the read-outs (the vertical pane's too): the glyphs of where it came
-    // from, tinted with its colour, and its name in bold.
+    // from, tinted with its colour, and its name in bold. The name keeps within maxWidth, so
+    // a long one cannot widen the pane: elided, whole in its tool tip.
     component TraceTitle: Row {
         property int slot: 0
         property string name: ""
+        property real maxWidth: Infinity
         readonly property var options: zefId.traceOptions[slot]
         readonly property color tint: zefId.traceColors[slot] || "black"
 
@@ -50,10 +57,21 @@ Rectangle {
         }
         Text {
             id: nameText
+            objectName: "traceTitleName"
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
-            text: name
+            width: Math.min(implicitWidth, Math.max(0, maxWidth - x))
+            elide: Text.ElideRight
+            text: ControllerText.text(name)
             font.bold: true
+
+            HoverHandler {
+                id: nameHover
+            }
+            ToolTip.visible: nameHover.hovered
+            ToolTip.delay: applicationWindowId.toolTipDelay
+            ToolTip.timeout: applicationWindowId.toolTipTimeOut
+            ToolTip.text: text
         }
     }
 
@@ -69,6 +87,7 @@ Rectangle {
         spacing: 4
 
         Row {
+            id: header
             spacing: 10
 
             Text {
@@ -96,8 +115,10 @@ Rectangle {
                 TraceTitle {
                     slot: index
                     name: modelData
+                    maxWidth: Math.max(pane.titleRoom, header.width, values.x + values.width)
                 }
                 GridLayout {
+                    id: values
                     x: 10
                     columns: 2
                     columnSpacing: 10

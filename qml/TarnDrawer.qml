@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // The main menu, sliding in from the left below the tool bar. It owns the
@@ -14,9 +15,9 @@ Drawer {
 
     signal sig_saveConfig(string configName)
 
-    // The model asks before a save replaces a file.
+    // The model asks before a save replaces a file, which the prompt names.
     function slot_isOkayToOverwrite(prompt) {
-        overWriteFileDialogId.text = prompt
+        overWriteFileDialogId.text = ControllerText.text(prompt)
         overWriteFileDialogId.show()
     }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // The file browser's file table: a header that sorts and folds the date and
@@ -211,7 +212,9 @@ Item {
             ToolTip.visible: rowMouse.containsMouse
             ToolTip.delay: applicationWindowId.toolTipDelay
             ToolTip.timeout: applicationWindowId.toolTipTimeOut
-            ToolTip.text: model.fileDisplayName
+            // Names are shown without bidirectional controls, as controller
+            // texts are; every action goes by the row's real name.
+            ToolTip.text: rowName.text
 
             MouseArea {
                 id: rowMouse
@@ -248,7 +251,7 @@ Item {
                         elide: Text.ElideRight
                         color: fileRow.textColor
                         font.pointSize: applicationWindowId.defaultFontSize
-                        text: model.fileDisplayName
+                        text: ControllerText.text(model.fileDisplayName)
                     }
                 }
                 Text {

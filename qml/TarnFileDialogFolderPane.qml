@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // The file browser's folder pane: the sort of the folders, the drive and
@@ -155,7 +156,7 @@ Item {
                     leftPadding: 10
                     elide: Text.ElideRight
                     font.pointSize: applicationWindowId.defaultFontSize
-                    text: modelData
+                    text: ControllerText.text(modelData)
                 }
                 MouseArea {
                     id: directoryMouse

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // The file browser's top row: up to the parent folder, the path shown, and
@@ -52,7 +53,7 @@ RowLayout {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideMiddle
             font.pointSize: applicationWindowId.defaultFontSize
-            text: pathBar.path
+            text: ControllerText.text(pathBar.path)
         }
     }
     ToolButton {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 
 // Chooses one of the four trace slots: the index is the slot, and a slot
 // without a name keeps a hidden row so the indices stay aligned.
@@ -55,7 +56,7 @@ TarnComboBox {
             TarnText {
                 width: row.availableWidth - 25
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.text
+                text: ControllerText.text(row.text)
                 font: row.font
             }
         }
@@ -84,7 +85,7 @@ TarnComboBox {
                 Text {
                     textFormat: Text.PlainText
                     anchors.fill: parent
-                    text: control.displayText
+                    text: ControllerText.text(control.displayText)
                     font: control.font
                     horizontalAlignment: Text.AlignLeft
                     verticalAlignment: Text.AlignVCenter

@@ -15,6 +15,8 @@ Rectangle {
     readonly property var cursor: plot ? plot.cursorProperties : ({})
     readonly property string prefix: readout ? readout.namePrefix : ""
     readonly property string yUnits: plot ? plot.yUnits : ""
+    // As in the single pane: titles as wide as the values or the cursor-type row.
+    readonly property real titleRoom: readout ? readout.typeRowWidth - 20 : 0
 
     radius: 5
     color: "aliceblue"
@@ -29,6 +31,7 @@ Rectangle {
 
         // Shown even without traces, so the pane never collapses.
         GridLayout {
+            id: header
             columns: 2
             columnSpacing: 10
             rowSpacing: 2
@@ -89,8 +92,12 @@ Rectangle {
                 SingleCursorDisplay.TraceTitle {
                     slot: index
                     name: modelData
+                    maxWidth: Math.max(pane.titleRoom, header.width,
+                                       pane.timeDomain ? delayValues.x + delayValues.width :
+                                                         spectralValues.x + spectralValues.width)
                 }
                 GridLayout {
+                    id: delayValues
                     x: 10
                     visible: pane.timeDomain
                     columns: 2
@@ -131,6 +138,7 @@ Rectangle {
                     }
                 }
                 Row {
+                    id: spectralValues
                     x: 10
                     visible: !pane.timeDomain
                     spacing: 12

@@ -67,9 +67,11 @@ ApplicationWindow {
     }
 
     // A code's text with its "%1" filled, or with the argument on a line of
-    // its own when the text takes none.
+    // its own when the text takes none. Arguments name files and folders:
+    // shown without bidirectional controls, as controller texts are.
     function errorText(code, arg) {
         var text = dictionaryId.getString(code)
+        arg = ControllerText.text(arg)
         if (text.indexOf("%1") >= 0)
             return text.arg(arg)
         return arg ? text + "\n" + arg : text
@@ -279,7 +281,7 @@ ApplicationWindow {
     UIConfig {
         id: uiConfigId
         objectName: "uiConfigId"
-        onSig_error: applicationWindowId.showError(dictionaryId.getString(error).arg(arg))
+        onSig_error: applicationWindowId.showError(dictionaryId.getString(error).arg(ControllerText.text(arg)))
     }
 
     ManageCurrentConnection {

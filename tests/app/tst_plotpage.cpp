@@ -65,6 +65,8 @@ private slots:
     void replots();
     void hoverLighting();
     void legendsLeaveAxesAndControlsFree();
+    void longNamesLeaveEveryButtonInReach_data();
+    void longNamesLeaveEveryButtonInReach();
     void disabledToolBarLooksDisabled();
 
 private:
@@ -706,6 +708,71 @@ void tst_PlotPage::legendsLeaveAxesAndControlsFree()
         QQuickItem* rows = item(QString::fromLatin1(grid));
         QCOMPARE(rows->parentItem()->width(), rows->width());
     }
+}
+
+void tst_PlotPage::longNamesLeaveEveryButtonInReach_data()
+{
+    QTest::addColumn<int>("cursorType");
+    QTest::newRow("single cursor") << 1;
+    QTest::newRow("vertical cursors") << 2;
+}
+
+// Reopened traces are named after their files, whose names may be long and
+// may carry bidirectional controls.
+void tst_PlotPage::longNamesLeaveEveryButtonInReach()
+{
+    QFETCH(int, cursorType);
+    loadScene();
+    connectController();
+    fillEverySlot();
+    if (QTest::currentTestFailed())
+        return;
+    QStringList names;
+    for (int slot = 0; slot < 4; ++slot)
+        names << QStringLiteral("%1-").arg(slot + 1) + QString(93, QLatin1Char('n')) +
+                     QStringLiteral(".ofdr");
+    names[3].replace(1, 1, QChar(0x202E));
+    QCOMPARE(names[3].size(), 100);
+    model()->setProperty("traceNameList", names);
+    QObject* combo = find(QStringLiteral("delayCursorTypeCombo"));
+    combo->setProperty("currentIndex", cursorType);
+    QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, cursorType));
+    settle();
+    settle();
+
+    const auto sceneRect = [this](const QString& name) {
+        QQuickItem* it = item(name);
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    };
+    const auto where = [](const QString& name, QRectF r) {
+        return QStringLiteral("%1 at %2,%3 %4x%5")
+            .arg(name)
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    const QRectF window(0, 0, m_window->width(), m_window->height());
+    const QRectF plot = sceneRect(QStringLiteral("mainPlotItem"));
+    const QRectF readouts = sceneRect(QStringLiteral("delayCursorReadoutArea"));
+    QVERIFY(readouts.width() > 0 && readouts.height() > 0);
+    QVERIFY2(plot.contains(readouts), qPrintable(where(QStringLiteral("read-out"), readouts)));
+    QStringList buttons{QStringLiteral("plotLegendHideButton")};
+    for (int slot = 0; slot < 4; ++slot) {
+        for (const char* name : {"legendGraphCheckBox", "legendColorSwatch", "legendCopyButton",
+                                 "legendClearButton", "legendSettingsButton"})
+            buttons << QString::fromLatin1(name) + QString::number(slot);
+    }
+    for (const QString& name : buttons) {
+        const QRectF button = sceneRect(name);
+        QVERIFY2(window.contains(button), qPrintable(where(name, button)));
+        QVERIFY2(!button.intersects(sceneRect(QStringLiteral("mainCursorControls"))),
+                 qPrintable(where(name, button)));
+    }
+    // Shown as controller texts are: without the control, whole in the tool tip.
+    QQuickItem* shown = item(QStringLiteral("legendTraceName3"));
+    QCOMPARE(shown->property("text").toString(), QString(names[3]).remove(QChar(0x202E)));
+    QVERIFY(shown->property("truncated").toBool());
 }
 
 // While measuring continuously the tool bar's buttons are disabled: their

@@ -32,6 +32,8 @@ private slots:
     void processedFrameInTheTable();
     void replotsPerFrame_data();
     void replotsPerFrame();
+    void cellsKeepApartInEveryUnit_data();
+    void cellsKeepApartInEveryUnit();
 
 private:
     // Events of slot 0 at the given delays, emitted by the UI model as a
@@ -76,6 +78,20 @@ private:
     }
     QString fixed(double value, int decimals) const { return QString::number(value, 'f', decimals); }
     QString length(double value) const { return fixed(value, m_scene.ui->lengthPrecision()); }
+    // Where a cell's text is drawn, in the row's coordinates: it may spill
+    // out of the cell on the side its alignment leaves open.
+    QPair<double, double> drawn(QString const& name) const
+    {
+        QQuickItem* cell = m_scene.item(name);
+        const double text = cell->implicitWidth();
+        const int alignment = cell->property("horizontalAlignment").toInt();
+        double left = cell->x();
+        if (alignment == Qt::AlignRight)
+            left += cell->width() - text;
+        else if (alignment == Qt::AlignHCenter)
+            left += (cell->width() - text) / 2;
+        return {left, left + text};
+    }
     QCPItemLine* highlight() const { return m_scene.delay->plot()->locationHighlightLine(); }
 };
 
@@ -361,6 +377,47 @@ void tst_EventTable::replotsPerFrame()
     m_scene.settle();
     QCOMPARE(delayReplots.count(), replots);
     QCOMPARE(spectralReplots.count(), 0);
+}
+
+void tst_EventTable::cellsKeepApartInEveryUnit_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::newRow("m") << int(StringCodes::Unit_m);
+    QTest::newRow("ft") << int(StringCodes::Unit_ft);
+    QTest::newRow("in") << int(StringCodes::Unit_in);
+    QTest::newRow("mm") << int(StringCodes::Unit_mm);
+    QTest::newRow("ns") << int(StringCodes::Unit_ns);
+}
+
+void tst_EventTable::cellsKeepApartInEveryUnit()
+{
+    QFETCH(int, unit);
+    m_scene.ui->setDisplayUnits(unit);
+    m_scene.ui->setShowEvents(true);
+    // About 6 m and 13 m, and one past 99 m, as a reflection's delays.
+    emitEvents({61.0f, 131.0f, 2000.0f});
+    QCOMPARE(rows(), 3);
+    const QStringList cells{"eventNumber_", "eventLocation_", "eventType_", "eventLoss_", "eventIL_"};
+    // Locations, then distances from the last event: the widest are negative.
+    for (const bool distances : {false, true}) {
+        if (distances) {
+            m_scene.click("eventDistancesCheck");
+            m_scene.click("eventRow_2");
+        }
+        m_scene.settle();
+        for (int row = 0; row < rows(); ++row) {
+            const QString index = QString::number(row);
+            const QQuickItem* rowItem = m_scene.item("eventRow_" + index);
+            for (int i = 0; i < cells.size(); ++i) {
+                const QPair<double, double> cell = drawn(cells[i] + index);
+                const QString where = cells[i] + index + ": " + m_scene.text(cells[i] + index);
+                QVERIFY2(cell.first >= 0 && cell.second <= rowItem->width(), qPrintable(where));
+                if (i > 0)
+                    QVERIFY2(drawn(cells[i - 1] + index).second < cell.first, qPrintable(where));
+            }
+        }
+    }
+    QVERIFY(m_scene.text("eventLocation_0").startsWith("-"));
 }
 
 QTEST_MAIN(tst_EventTable)

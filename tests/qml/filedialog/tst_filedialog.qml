@@ -690,6 +690,27 @@ Item {
             compare(child("pathBox").textFormat, Text.PlainText)
         }
 
+        // A bidirectional control in a name would show it reversed: names
+        // are shown without them, and every action takes the real name.
+        function test_bidiControlsInNames() {
+            const rlo = "\u202E"
+            const file = rlo + "RLO-fdo.evil.ofdr"
+            const folder = rlo + "sub"
+            const root = testFiles.makeTree("bidi", [folder + "/", file])
+            open({
+                     "currentDirectory": root,
+                     "fileNameFilter": "*.ofdr, *.tsv",
+                     "saveAcquisitionMode": true
+                 })
+            compare(textsShowing(waitChild("fileRow_" + file), "RLO-fdo.evil.ofdr").length, 1)
+            compare(textsShowing(waitChild("directoryRow_" + folder), "sub").length, 1)
+            compare(textsShowing(child("fileList"), file).length, 0)
+
+            mouseClick(waitChild("directoryRow_" + folder))
+            tryCompare(dialog, "currentDirectory", root + "/" + folder)
+            compare(child("pathBox").text, root + "/sub")
+        }
+
         function test_errors() {
             const root = testFiles.makeTree("errors", [])
             open({
