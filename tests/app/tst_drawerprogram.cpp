@@ -155,15 +155,24 @@ QString tst_DrawerProgram::waitStill(const QString& identifier)
 QString tst_DrawerProgram::choose(const QString& row, const QString& entry)
 {
     QString failed = openDrawer(row);
-    // A press while another menu is open only closes that one: a user
-    // presses again.
-    for (int attempt = 0; failed.isEmpty() && attempt < 2 && !shown(entry); ++attempt) {
+    // A press while another menu is open only closes that one: close it
+    // first, then open the row's own menu with one press.
+    static const QStringList firstEntries{
+        QStringLiteral("drawerOpenEntry"), QStringLiteral("drawerAcquisitionSettingsEntry"),
+        QStringLiteral("drawerLoadConfigurationEntry"), QStringLiteral("drawerWhatsNewEntry"),
+        QStringLiteral("drawerAboutEntry")};
+    for (const QString& other : firstEntries) {
+        if (!failed.isEmpty() || !shown(other) || shown(entry))
+            continue;
         failed = press(row);
-        if (failed.isEmpty())
-            m_client.waitFor([&] { return shown(entry); }, 2000);
+        if (failed.isEmpty() && !m_client.waitFor([&] { return !shown(other); }))
+            failed = QStringLiteral("the menu of %1 stays open").arg(other);
     }
-    if (failed.isEmpty() && !shown(entry))
-        failed = QStringLiteral("entry %1 not shown").arg(entry);
+    if (failed.isEmpty() && !shown(entry)) {
+        failed = press(row);
+        if (failed.isEmpty() && !m_client.waitFor([&] { return shown(entry); }))
+            failed = QStringLiteral("entry %1 not shown").arg(entry);
+    }
     if (failed.isEmpty())
         failed = waitStill(entry);
     if (failed.isEmpty())
