@@ -1093,12 +1093,15 @@ void tst_MainWindow::outsideNamesShownAsText()
             label = next;
         pending += next->childItems();
     }
-    QCOMPARE(plainTextProblem(label, traceName), QString());
+    // Shown without its bidirectional controls, which would reorder it.
+    QCOMPARE(plainTextProblem(label, ControllerText::withoutBidiControls(traceName)), QString());
 
     // A message quoting the name.
     QVERIFY(QMetaObject::invokeMethod(find("uiConfigId"), "sig_error",
                                       Q_ARG(int, StringCodes::FailedOpenFile), Q_ARG(QString, name)));
     QVERIFY(messageShown());
-    QCOMPARE(plainTextProblem(find("messageDialogText"), text(StringCodes::FailedOpenFile).arg(name)),
-             QString());
+    QCOMPARE(
+        plainTextProblem(find("messageDialogText"),
+                         text(StringCodes::FailedOpenFile).arg(ControllerText::withoutBidiControls(name))),
+        QString());
 }

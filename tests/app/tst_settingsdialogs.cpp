@@ -616,10 +616,11 @@ void tst_SettingsDialogs::captureModeHint()
     QTRY_COMPARE(dialog->property("lengthMode_m").toString(), QString::number(nominalDelay_ns / 10));
     QTRY_COMPARE(replica()->property("spDcCaptureMode_m").toFloat(), captureMode_m);
 
+    // The dialog follows the replica's values as their notifications reach it.
     QObject* hint = zeftest::sceneObject(dialog, "calibrationSpDcModeHint");
-    QCOMPARE(hint->property("visible").toBool(), hintShown);
-    QCOMPARE(hint->property("text").toString(),
-             text(StringCodes::PolarizationCalRequiresMode).arg(QString::number(captureMode_m)));
+    QTRY_COMPARE(hint->property("text").toString(),
+                 text(StringCodes::PolarizationCalRequiresMode).arg(QString::number(captureMode_m)));
+    QTRY_COMPARE(hint->property("visible").toBool(), hintShown);
     QCOMPARE(zeftest::sceneObject(dialog, "calibrationSpDcCalibrateButton")->property("enabled").toBool(),
              calibrateEnabled);
     QCOMPARE(zeftest::sceneObject(dialog, "calibrationModeLength")->property("text").toString(),
