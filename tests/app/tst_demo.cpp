@@ -1,6 +1,7 @@
 // The demo's start-up path as a newcomer meets it: scripts/demo-start.sh
 // with the already built program and stand-in controller. Without any typing
-// the program connects and shows a measured trace; the stand-in ends with the program, what was saved in the
+// the program connects and shows a measured trace, and tunes the FFT of its
+// spectral plot; the stand-in ends with the program, what was saved in the
 // demo's home stays there, and the home the demo was started from stays untouched.
 
 #include "GuiServiceClient.h"
@@ -89,6 +90,11 @@ void tst_Demo::connectsAndShowsATrace()
     QVERIFY(m_client.getWidgetInfo("measureButton").value("enabled").toBool());
     QVERIFY(textOf("legendTraceName0") != QStringLiteral("---"));
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+
+    // The spectral plot's first FFT length is tuned beside the program.
+    QCOMPARE(m_client.click(QStringLiteral("spectralPlotCheckBox")), QString());
+    const QString wisdom = m_demoHome.filePath(QStringLiteral(".cache/ZEF_UserInterface/fftw-wisdom"));
+    QVERIFY2(m_client.waitFor([&] { return QFileInfo(wisdom).size() > 0; }, 60000), qPrintable(wisdom));
 
     // The program ends: the script and its stand-in end with it.
     const qint64 pid = programPid();

@@ -5,6 +5,7 @@
 // own properties.
 
 #include "ControllerDiscoveryClient.h"
+#include "ControllerText.h"
 #include "Dictionary.h"
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
