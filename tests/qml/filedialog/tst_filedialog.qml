@@ -442,6 +442,9 @@ Item {
             compare(dialog.fileUrls, [root + "/a.ofdr"])
             compare(dialog.defaultFileName, "a.ofdr")
 
+            // Keys go to the focus window: the closed dialog must have lost
+            // it before it is shown again, or a stale "active" passes.
+            tryCompare(dialog, "active", false)
             dialog.show()
             dialog.requestActivate()
             tryCompare(dialog, "active", true)
@@ -449,6 +452,7 @@ Item {
             keyClick(Qt.Key_Enter)
             compare(accepted.count, 2)
 
+            tryCompare(dialog, "active", false)
             dialog.show()
             dialog.requestActivate()
             tryCompare(dialog, "active", true)
