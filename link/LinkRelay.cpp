@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QtEndian>
 
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QNetworkSession>
+QT_WARNING_POP
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +44,13 @@ LinkRelay::LinkRelay(const QUrl& controller, const LinkPacketCheck& check, int s
     : QObject(parent), m_controllerUrl(controller), m_check(check), m_stallWindow_ms(stallWindow_ms),
       m_server(this), m_stallTimer(this)
 {
+    // A socket's first dial registers this type without a lock: two relays
+    // dialling at once on their own threads could both register it, and Qt
+    // warns. Registered here, on the creating thread, it is settled first.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    qMetaTypeId<QSharedPointer<QNetworkSession>>();
+    QT_WARNING_POP
     m_server.setMaxPendingConnections(1);
     connect(&m_server, &QLocalServer::newConnection, this, &LinkRelay::onNewConnection);
     m_clock.start();
