@@ -14,8 +14,15 @@
 
 namespace {
 
-// An address of this suite only: the program's ports are fixed.
-const QString C_Address = QStringLiteral("127.0.0.27");
+// An address of this suite's part alone: the program's ports are fixed and
+// the parts run at the same time.
+QString partAddress()
+{
+    const int part = qEnvironmentVariable("ZEF_TEST_PART").section(QLatin1Char('/'), 0, 0).toInt();
+    return QStringLiteral("127.0.0.%1").arg(part <= 1 ? 27 : 55 + part);
+}
+
+const QString C_Address = partAddress();
 
 } // namespace
 
@@ -29,9 +36,9 @@ private slots:
     void eventsTable();
     void controllerDies_data();
     void controllerDies();
+    void stopEndsSingleMeasurementWait();
     void continuousEnds_data();
     void continuousEnds();
-    void stopEndsSingleMeasurementWait();
 
 private:
     void connectAndMeasure();
