@@ -1,5 +1,6 @@
 #include "QCPMinMaxSummary.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -90,6 +91,10 @@ template <typename T> void QCPSummaryHolder<T>::rebuild(QVector<T> const& values
     // The task's copy keeps the values alive; a newer rebuild makes it stale.
     std::shared_ptr<Shared> shared = m_shared;
     QThreadPool::globalInstance()->start([shared, values, generation, last = std::move(last)]() mutable {
+        // Woken, this thread may have taken the CPU of the thread that
+        // handed the values over (a woken thread is favoured): that one goes
+        // on first, its hand-over does not wait for a build.
+        QThread::yieldCurrentThread();
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->generation != generation)
