@@ -312,6 +312,7 @@ void ZEFUI::connectPlot(CustomPlotItem* plot)
         return;
     }
 
+    m_delayPlotItem = plot;
     m_delayPlotWidget = plot->plot();
     connect(this, &ZEFUI::sig_newTimeDomainPlotData, plot,
             qOverload<double, double, QVector<float>, int>(&TarnCustomPlotItem::newPlotData));

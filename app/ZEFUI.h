@@ -282,6 +282,10 @@ private slots:
     void processPendingMeasurement();
 
 private:
+    // Before a delivered frame is processed: has the plots' window show it
+    // before the next frame is processed.
+    void askForPlotsFrame();
+
     // One entry of the colour lists.
     struct TraceColor {
         QString primary;
@@ -445,6 +449,7 @@ private:
     QString m_systemType;
     // Owned by the scene's engine, which may destroy it first.
     QPointer<CustomPlotItem> m_spectralPlotItem;
+    QPointer<CustomPlotItem> m_delayPlotItem;
     bool m_showEvents = false;
     QVariantList m_eventList;
     int m_eventListSlot = -1;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLocalSocket>
 #include <QMutexLocker>
+#include <QQuickWindow>
 #include <QRemoteObjectNode>
 #include <QRemoteObjectPendingReply>
 #include <QTimer>
@@ -48,6 +49,7 @@ void ZEFUI::processPendingMeasurement()
         taken = std::move(m_pending);
         m_pending = PendingMeasurement();
     }
+    askForPlotsFrame();
     processFrame(taken.portIndex, taken.spData, taken.settings, taken.ofdrData);
     taken = PendingMeasurement();
 
@@ -167,7 +169,26 @@ void ZEFUI::customEvent(QEvent* event)
     }
     const ITYPE_MeasurementFrame frame = std::move(*m_pulledFrame);
     m_pulledFrame.reset();
+    askForPlotsFrame();
     processFrame(frame.portIndex(), frame.spData(), frame.details(), frame.dataParams());
+}
+
+void ZEFUI::askForPlotsFrame()
+{
+    // Asked before the frame is processed, the window's update request is
+    // due when the plots have the frame: the window syncs it before a next
+    // frame already waiting is processed. Asked by the plots' own update
+    // after the replot, it would come only after the platform's idle time
+    // (5 ms), by which the next frame is often being processed, and this one
+    // would never be shown.
+    QQuickWindow* asked = nullptr;
+    for (CustomPlotItem* item : {m_delayPlotItem.data(), m_spectralPlotItem.data()}) {
+        QQuickWindow* window = item ? item->window() : nullptr;
+        if (window && window != asked && window->isExposed()) {
+            window->requestUpdate();
+            asked = window;
+        }
+    }
 }
 
 void ZEFUI::onReplicaStateChanged(QRemoteObjectReplica::State state, QRemoteObjectReplica::State oldState)

@@ -135,6 +135,32 @@ struct Comparison {
     double ratioOfMinima() const { return subject.minimum / baseline.minimum; }
 };
 
+// As compare() without printing, and beside it the median over the rounds
+// of the subject's time over the baseline's in the same round: the two of
+// a round run back to back, so a load that comes and goes between rounds
+// moves both alike and drops out of that figure.
+struct PairedComparison {
+    Comparison c;
+    double pairedRatio = C_None;
+};
+
+inline PairedComparison comparePaired(std::function<void()> const& baseline,
+                                      std::function<void()> const& subject, int repetitions)
+{
+    std::vector<double> b, s, ratios;
+    interleaveTimed(repetitions, {[&] {
+                                      b.push_back(elapsedMs(baseline));
+                                      return b.back();
+                                  },
+                                  [&] {
+                                      s.push_back(elapsedMs(subject));
+                                      return s.back();
+                                  }});
+    for (size_t i = 0; i < b.size() && i < s.size(); ++i)
+        ratios.push_back(s[i] / b[i]);
+    return {Comparison{statsOf(b), statsOf(s)}, statsOf(ratios).median};
+}
+
 // One human-readable line: both sides' minimum and median and both ratios.
 inline void printComparison(char const* name, Comparison const& c)
 {
@@ -152,6 +178,13 @@ inline Comparison compare(char const* name, std::function<void()> const& baselin
     const Comparison c{s[0], s[1]};
     printComparison(name, c);
     return c;
+}
+
+// printComparison() and the paired ratio on a line of its own.
+inline void printPaired(char const* name, PairedComparison const& p)
+{
+    printComparison(name, p.c);
+    std::printf("%-48s median of the rounds' ratios %.3f\n", "", p.pairedRatio);
 }
 
 // Explains the columns of printComparison() once, ahead of the figures.
@@ -236,6 +269,15 @@ inline void reportWithMinima(char const* name, Comparison const& c, double targe
 {
     report(name, c.ratio(), target, must);
     report((std::string(name) + "_of_minima").c_str(), c.ratioOfMinima());
+}
+
+// As reportWithMinima() with the paired ratio judged: for a figure whose
+// two sides each take a few milliseconds on the whole machine's threads,
+// where a neighbour's load stretches single rounds of either side.
+inline void reportPaired(char const* name, PairedComparison const& p, double target, double must)
+{
+    report(name, p.pairedRatio, target, must);
+    report((std::string(name) + "_of_minima").c_str(), p.c.ratioOfMinima());
 }
 
 // A count that must be exactly expected: fewer fails as well as more (and

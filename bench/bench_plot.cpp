@@ -290,10 +290,14 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
                     differing, ours.width() * ours.height());
     };
     printDiffering("before");
-    const zefbench::Comparison c = zefbench::compare(
-        "replot 4 x 4M zoomed to 1 %, delay plot", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
+    // About a millisecond each, the library's bound by memory: many rounds,
+    // each judged as a pair.
+    const zefbench::PairedComparison paired =
+        zefbench::comparePaired([&] { stock.replot(); }, [&] { widget.replot(); }, 5 * reps);
+    const zefbench::Comparison& c = paired.c;
+    zefbench::printPaired("replot 4 x 4M zoomed to 1 %, delay plot", paired);
     printDiffering("after");
-    zefbench::reportWithMinima("plot_replot_zoomed_4M_vs_stock", c, 0.45, 0.6);
+    zefbench::reportPaired("plot_replot_zoomed_4M_vs_stock", paired, 0.45, 0.6);
 
     for (QCustomPlot* p : {static_cast<QCustomPlot*>(&widget), static_cast<QCustomPlot*>(&stock)})
         for (int k = 0; k < p->graphCount(); ++k)

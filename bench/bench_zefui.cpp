@@ -1,8 +1,10 @@
 // The UI model's share of a frame, on 1M-point synthetic frames:
 // 1. processData with nothing connected against the bare trace pass
 //    (setMeasuredData, computeAmplitude, computeRLandIL, findEvents,
-//    getData), timed interleaved, C_Reps repetitions, ratio of the
-//    medians (the minima's ratio beside it, without a must);
+//    getData), timed interleaved, C_Reps repetitions, the median of each
+//    round's ratio (the passes split over the pool's threads, which a
+//    neighbour's load takes for a round or two; the minima's ratio beside
+//    it, without a must);
 // 2. allocations above 1 MiB over frames 2 to 10 in both: the UI model may
 //    add none to the bare pass's count;
 // 3. 50 fresh frames pushed by a worker while the GUI thread processes: the
@@ -35,7 +37,7 @@ namespace {
 
 // The ratio lies a few percent from its must: enough repetitions that a
 // few stretched ones on a busy machine do not move the median much.
-const int C_Reps = 61;
+const int C_Reps = 101;
 const int C_StreamFrames = 50;
 
 void quiet(QtMsgType, QMessageLogContext const&, QString const&) {}
@@ -70,10 +72,10 @@ void timingAndAllocations()
 
     int r = 0;
     zefbench::printLegend(C_Reps);
-    const zefbench::Comparison c = zefbench::compare(
-        "processData, 1M points, nothing connected", [&] { zefbench::barePass(bare, frames[++r % 2]); },
-        [&] { uiPass(ui, frames[r % 2]); }, C_Reps);
-    zefbench::reportWithMinima("zefui_processData_ratio", c, 1.02, 1.05);
+    const zefbench::PairedComparison c = zefbench::comparePaired(
+        [&] { zefbench::barePass(bare, frames[++r % 2]); }, [&] { uiPass(ui, frames[r % 2]); }, C_Reps);
+    zefbench::printPaired("processData, 1M points, nothing connected", c);
+    zefbench::reportPaired("zefui_processData_ratio", c, 1.02, 1.05);
 
 #ifdef ZEF_BENCH_HOOKS
     // Frames 2 to 10 of each, after the first built every buffer.

@@ -1,5 +1,6 @@
 #include "QCPMinMaxSummary.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -7,11 +8,32 @@
 
 template <typename T> QCPMinMaxSummary<T>::QCPMinMaxSummary(const T* values, int n) : m_size(n)
 {
+    build(values, {});
+}
+
+template <typename T>
+QCPMinMaxSummary<T>::QCPMinMaxSummary(const T* values, int n, QCPMinMaxSummary&& recycled) : m_size(n)
+{
+    build(values, std::move(recycled.m_levels));
+    recycled.m_levels.clear();
+    recycled.m_size = 0;
+}
+
+template <typename T> void QCPMinMaxSummary<T>::build(const T* values, std::vector<Level> storage)
+{
     constexpr T inf = std::numeric_limits<T>::infinity();
-    Level first;
+    const int n = m_size;
+    // Each level takes the vectors of the same level in storage, if any.
+    const auto takeLevel = [&storage](size_t level, int entries) {
+        Level l;
+        if (level < storage.size())
+            l = std::move(storage[level]);
+        l.min.resize(size_t(entries));
+        l.max.resize(size_t(entries));
+        return l;
+    };
     const int blocks = n / C_Block;
-    first.min.resize(size_t(blocks));
-    first.max.resize(size_t(blocks));
+    Level first = takeLevel(0, blocks);
     for (int i = 0; i < n; ++i)
         m_hasNaN |= values[i] != values[i];
     for (int b = 0; b < blocks; ++b) {
@@ -24,10 +46,8 @@ template <typename T> QCPMinMaxSummary<T>::QCPMinMaxSummary(const T* values, int
     m_levels.push_back(std::move(first));
     while (m_levels.back().min.size() >= size_t(2 * C_Fan)) {
         Level const& below = m_levels.back();
-        Level next;
         const int entries = int(below.min.size()) / C_Fan;
-        next.min.resize(size_t(entries));
-        next.max.resize(size_t(entries));
+        Level next = takeLevel(m_levels.size(), entries);
         for (int e = 0; e < entries; ++e) {
             T mn = inf;
             T mx = -inf;
@@ -52,10 +72,14 @@ template <typename T> long long QCPMinMaxSummary<T>::bytes() const
 template <typename T> void QCPSummaryHolder<T>::rebuild(QVector<T> const& values)
 {
     unsigned long long generation = 0;
+    // The last summary goes to the task: freeing its vectors here would cost
+    // the hand-over time growing with the store (large blocks go back to the
+    // system), and a summary of as many values is built in them instead.
+    std::shared_ptr<Summary> last;
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         generation = ++m_shared->generation;
-        m_shared->summary.reset();
+        last = std::move(m_shared->summary);
         m_shared->data = values.constData();
         m_shared->size = values.size();
         m_shared->building = m_enabled && values.size() >= C_MinimumSize;
@@ -66,13 +90,22 @@ template <typename T> void QCPSummaryHolder<T>::rebuild(QVector<T> const& values
     }
     // The task's copy keeps the values alive; a newer rebuild makes it stale.
     std::shared_ptr<Shared> shared = m_shared;
-    QThreadPool::globalInstance()->start([shared, values, generation] {
+    QThreadPool::globalInstance()->start([shared, values, generation, last = std::move(last)]() mutable {
+        // Woken, this thread may have taken the CPU of the thread that
+        // handed the values over (a woken thread is favoured): that one goes
+        // on first, its hand-over does not wait for a build.
+        QThread::yieldCurrentThread();
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->generation != generation)
                 return;
         }
-        auto summary = std::make_shared<const Summary>(values.constData(), values.size());
+        // Held nowhere else (a replot may still read it), it is this task's.
+        std::shared_ptr<Summary> summary =
+            last && last.use_count() == 1 && last->size() == values.size()
+                ? std::make_shared<Summary>(values.constData(), values.size(), std::move(*last))
+                : std::make_shared<Summary>(values.constData(), values.size());
+        last.reset();
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->generation != generation)
             return;

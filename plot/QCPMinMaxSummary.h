@@ -149,6 +149,9 @@ public:
     static constexpr int C_Fan = 16;
 
     QCPMinMaxSummary(const T* values, int n);
+    // The same, in the vectors of recycled (a summary of as many values,
+    // which is left empty): no allocation and no fresh pages.
+    QCPMinMaxSummary(const T* values, int n, QCPMinMaxSummary&& recycled);
 
     // Folds the minimum and maximum of the numbers among values[lo..hi)
     // into mn and mx, which are numbers; values are the ones summarised.
@@ -233,12 +236,15 @@ public:
         }
     }
     long long bytes() const;
+    int size() const { return m_size; }
 
 private:
     struct Level {
         std::vector<T> min;
         std::vector<T> max;
     };
+
+    void build(const T* values, std::vector<Level> storage);
 
     std::vector<Level> m_levels;
     int m_size = 0;
@@ -279,7 +285,7 @@ private:
         std::condition_variable published;
         unsigned long long generation = 0;
         bool building = false;
-        std::shared_ptr<const Summary> summary;
+        std::shared_ptr<Summary> summary;
         const T* data = nullptr;
         int size = 0;
     };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -80,23 +81,34 @@ void tst_MinMaxSummary::foldMatchesRunningComparison_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("n");
-    QTest::newRow("noise") << int(Shape::Noise) << 300000;
-    QTest::newRow("NaN runs") << int(Shape::NaNRuns) << 300000;
-    QTest::newRow("constant runs") << int(Shape::ConstantRuns) << 300000;
-    QTest::newRow("spike") << int(Shape::Spike) << 300000;
-    QTest::newRow("shorter than a block") << int(Shape::Noise) << 50;
+    // The shape of a summary of as many values whose vectors the summary
+    // is built in; -1: built afresh.
+    QTest::addColumn<int>("recycled");
+    QTest::newRow("noise") << int(Shape::Noise) << 300000 << -1;
+    QTest::newRow("NaN runs") << int(Shape::NaNRuns) << 300000 << -1;
+    QTest::newRow("constant runs") << int(Shape::ConstantRuns) << 300000 << -1;
+    QTest::newRow("spike") << int(Shape::Spike) << 300000 << -1;
+    QTest::newRow("shorter than a block") << int(Shape::Noise) << 50 << -1;
+    QTest::newRow("noise in a spike's vectors") << int(Shape::Noise) << 300000 << int(Shape::Spike);
+    QTest::newRow("NaN runs in noise's vectors") << int(Shape::NaNRuns) << 300000 << int(Shape::Noise);
 }
 
 void tst_MinMaxSummary::foldMatchesRunningComparison()
 {
     QFETCH(int, shape);
     QFETCH(int, n);
+    QFETCH(int, recycled);
     QVector<float> v = makeTrace(n, Shape(shape), 1);
     if (n > 1000) {
         v[1000] = std::numeric_limits<float>::infinity();
         v[2000] = -std::numeric_limits<float>::infinity();
     }
-    const QCPMinMaxSummary<float> summary(v.constData(), n);
+    const QVector<float> lender = makeTrace(n, Shape(std::max(recycled, 0)), 2);
+    QCPMinMaxSummary<float> lent(lender.constData(), recycled < 0 ? 0 : n);
+    const QCPMinMaxSummary<float> summary = recycled < 0
+                                                ? QCPMinMaxSummary<float>(v.constData(), n)
+                                                : QCPMinMaxSummary<float>(v.constData(), n, std::move(lent));
+    QCOMPARE(summary.hasNaN(), std::any_of(v.cbegin(), v.cend(), [](float x) { return x != x; }));
     // A few percent of the values' bytes.
     QVERIFY(summary.bytes() <= qint64(n) * qint64(sizeof(float)) / 25);
 
