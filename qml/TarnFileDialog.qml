@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls 1.4 as Controls1
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import ControllerText 1.0
 import FileManager 1.0
 import FileSelection 1.0
 import StringCodes 1.0
@@ -55,6 +56,10 @@ Window {
     property alias delaySegmentStart: saveOptions.delaySegmentStart
     property alias delaySegmentEnd: saveOptions.delaySegmentEnd
     property alias fileName: fileNameField.text
+    // The real name of the row copied into the file-name field, which shows
+    // it without bidirectional controls: saved under that name until the
+    // field's text changes, so a typed name is saved as typed.
+    property string chosenRowName: ""
 
     // The back-end, for the owner and the tests.
     readonly property alias fileManager: backEnd
@@ -211,6 +216,7 @@ Window {
     // takes none.
     function showError(code, argument) {
         let text = dictionaryId.getString(code)
+        argument = ControllerText.text(argument)
         if (argument !== "")
             text = text.indexOf("%1") >= 0 ? text.arg(argument) : text + "\n" + argument
         errorDialog.text = dictionaryId.getString(StringCodes.Error) + ":\n" + text
@@ -249,8 +255,11 @@ Window {
         backEnd.updateSelectedFiles(fileUrls)
         if (added >= 0) {
             openActionEnabled = true
-            if (fileNameField.visible)
-                fileNameField.text = rowValue(added, roleDisplayName)
+            if (fileNameField.visible) {
+                const name = rowValue(added, roleDisplayName)
+                fileNameField.text = ControllerText.text(name)
+                chosenRowName = name
+            }
         } else if (fileUrls.length === 0) {
             openActionEnabled = false
         }
@@ -278,7 +287,8 @@ Window {
 
     function askDeleteDirectory() {
         deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
-        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    " + pathBoxText
+        deletePrompt.text = dictionaryId.getString(StringCodes.DeleteDirectoryPrompt) + ":\n\n    "
+                + ControllerText.text(pathBoxText)
         deletePrompt.action = function () {
             runBusy(function () {
                 backEnd.deleteDirectory()
@@ -289,7 +299,7 @@ Window {
 
     function askDeleteRow(row) {
         const name = rowValue(row, roleFileName)
-        const displayName = rowValue(row, roleDisplayName)
+        const displayName = ControllerText.text(rowValue(row, roleDisplayName))
         const isDirectory = rowValue(row, roleFileType) === 0
         if (isDirectory) {
             deletePrompt.title = dictionaryId.getString(StringCodes.DeleteDirectory)
@@ -318,7 +328,7 @@ Window {
         if (allowSelectFile)
             defaultFileName = fileUrls.length === 1 ? backEnd.defaultFileName : ""
         if (saveAcquisitionMode)
-            fileUrls = [fileNameField.text]
+            fileUrls = [chosenRowName !== "" ? chosenRowName : fileNameField.text]
         close()
         accepted()
     }
@@ -526,6 +536,7 @@ Window {
                 validator: RegularExpressionValidator {
                     regularExpression: /[A-Za-z0-9._\s-]*/
                 }
+                onTextChanged: fileDialog.chosenRowName = ""
             }
             TarnButton {
                 id: actionButton

@@ -694,25 +694,176 @@ Item {
             compare(child("pathBox").textFormat, Text.PlainText)
         }
 
-        // A bidirectional control in a name would show it reversed: names
-        // are shown without them, and every action takes the real name.
-        function test_bidiControlsInNames() {
-            const rlo = "\u202E"
-            const file = rlo + "RLO-fdo.evil.ofdr"
-            const folder = rlo + "sub"
-            const root = testFiles.makeTree("bidi", [folder + "/", file])
-            open({
-                     "currentDirectory": root,
-                     "fileNameFilter": "*.ofdr, *.tsv",
-                     "saveAcquisitionMode": true
-                 })
-            compare(textsShowing(waitChild("fileRow_" + file), "RLO-fdo.evil.ofdr").length, 1)
-            compare(textsShowing(waitChild("directoryRow_" + folder), "sub").length, 1)
-            compare(textsShowing(child("fileList"), file).length, 0)
+        // The first text under the item, depth first.
+        function firstText(item) {
+            if (item.textFormat !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = firstText(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
 
-            mouseClick(waitChild("directoryRow_" + folder))
-            tryCompare(dialog, "currentDirectory", root + "/" + folder)
-            compare(child("pathBox").text, root + "/sub")
+        // A bidirectional control in a name would show it reversed
+        // ("rdfo.live.odf-OLR"): every text naming a file or folder shows it
+        // without them, and every action takes the real name, even beside a
+        // file or folder named as the name is shown.
+        function test_bidiControlsInNames_data() {
+            const file = "\u202ERLO-fdo.evil.ofdr"
+            const folder = "\u202Esub"
+            const enterFolder = function (root) {
+                mouseClick(waitChild("directoryRow_" + folder))
+                tryCompare(dialog, "currentDirectory", root + "/" + folder)
+            }
+            const prompt = function (name) {
+                const dialogItem = child(name)
+                tryCompare(dialogItem, "visible", true)
+                return dialogItem
+            }
+            const typed = function (keys) {
+                const field = child("fileNameField")
+                field.forceActiveFocus()
+                field.cursorPosition = field.length
+                for (const key of keys)
+                    keyClick(key)
+            }
+            return [{
+                    "tag": "file row, opened",
+                    "options": {},
+                    "act": function (root) {
+                        const row = waitChild("fileRow_" + file)
+                        clickRow(file)
+                        return firstText(row).text
+                    },
+                    "shown": function (root) {
+                        return "RLO-fdo.evil.ofdr"
+                    },
+                    "done": function (root) {
+                        mouseClick(child("actionButton"))
+                        compare(dialog.fileUrls, [root + "/" + file])
+                    }
+                }, {
+                    "tag": "folder row, entered",
+                    "options": {},
+                    "act": function (root) {
+                        return firstText(waitChild("directoryRow_" + folder)).text
+                    },
+                    "shown": function (root) {
+                        return "sub"
+                    },
+                    "done": enterFolder
+                }, {
+                    "tag": "path",
+                    "options": {},
+                    "act": function (root) {
+                        enterFolder(root)
+                        return child("pathBox").text
+                    },
+                    "shown": function (root) {
+                        return root + "/sub"
+                    },
+                    "done": function (root) {
+                        compare(dialog.fileManager.pathName, root + "/" + folder)
+                    }
+                }, {
+                    "tag": "error message",
+                    "options": {},
+                    "act": function (root) {
+                        mouseClick(child("createDirectoryButton"))
+                        const create = prompt("fileDialogCreatePrompt")
+                        create.promptText = folder + "/new"
+                        create.accept()
+                        return prompt("fileDialogErrorDialog").text
+                    },
+                    "shown": function (root) {
+                        return text(StringCodes.Error) + ":\n" + text(StringCodes.FailedCreateDirectory).arg("sub/new")
+                    },
+                    "done": function (root) {
+                        child("fileDialogErrorDialog").accept()
+                        verify(!testFiles.exists(root + "/" + folder + "/new"))
+                    }
+                }, {
+                    "tag": "file deletion",
+                    "options": {},
+                    "act": function (root) {
+                        mouseClick(waitChild("deleteCell_" + file))
+                        return prompt("fileDialogDeletePrompt").text
+                    },
+                    "shown": function (root) {
+                        return text(StringCodes.DeleteFilePrompt) + ":\n\n    RLO-fdo.evil.ofdr"
+                    },
+                    "done": function (root) {
+                        child("fileDialogDeletePrompt").accept()
+                        verify(!testFiles.exists(root + "/" + file))
+                        verify(testFiles.exists(root + "/RLO-fdo.evil.ofdr"))
+                    }
+                }, {
+                    "tag": "folder deletion",
+                    "options": {
+                        "allowDeleteDirectory": true
+                    },
+                    "act": function (root) {
+                        enterFolder(root)
+                        mouseClick(child("deleteDirectoryButton"))
+                        return prompt("fileDialogDeletePrompt").text
+                    },
+                    "shown": function (root) {
+                        return text(StringCodes.DeleteDirectoryPrompt) + ":\n\n    " + root + "/sub"
+                    },
+                    "done": function (root) {
+                        child("fileDialogDeletePrompt").accept()
+                        verify(!testFiles.exists(root + "/" + folder))
+                        verify(testFiles.exists(root + "/sub"))
+                    }
+                }, {
+                    "tag": "file-name field, saved as chosen",
+                    "options": {
+                        "saveAcquisitionMode": true
+                    },
+                    "act": function (root) {
+                        clickRow(file)
+                        return child("fileNameField").text
+                    },
+                    "shown": function (root) {
+                        return "RLO-fdo.evil.ofdr"
+                    },
+                    "done": function (root) {
+                        mouseClick(child("actionButton"))
+                        compare(dialog.fileUrls, [file])
+                    }
+                }, {
+                    "tag": "file-name field, saved as typed",
+                    "options": {
+                        "saveAcquisitionMode": true
+                    },
+                    "act": function (root) {
+                        clickRow(file)
+                        typed([Qt.Key_2])
+                        return child("fileNameField").text
+                    },
+                    "shown": function (root) {
+                        return "RLO-fdo.evil.ofdr2"
+                    },
+                    "done": function (root) {
+                        mouseClick(child("actionButton"))
+                        compare(dialog.fileUrls, ["RLO-fdo.evil.ofdr2"])
+                    }
+                }]
+        }
+        function test_bidiControlsInNames(data) {
+            const root = testFiles.makeTree("bidi", ["\u202Esub/", "sub/", "\u202ERLO-fdo.evil.ofdr",
+                                                     "RLO-fdo.evil.ofdr"])
+            const options = {
+                "currentDirectory": root,
+                "fileNameFilter": "*.ofdr, *.tsv"
+            }
+            for (const key in data.options)
+                options[key] = data.options[key]
+            open(options)
+            compare(data.act(root), data.shown(root))
+            data.done(root)
         }
 
         function test_errors() {
