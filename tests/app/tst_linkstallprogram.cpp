@@ -241,7 +241,8 @@ void tst_LinkStallProgram::stalledFrame(const QString& address, StallingProxy::S
     m_proxy->arm(stall);
     QVERIFY(measure(1, delivery));
     QTRY_VERIFY_WITH_TIMEOUT(m_proxy->stallBegun(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_proxy->stalledFor_ms() >= 0, 2 * C_StallWindow_ms);
+    // Not QTRY: on failure it would wait twice as long again.
+    QVERIFY(QTest::qWaitFor([this] { return m_proxy->stalledFor_ms() >= 0; }, C_StallWindow_ms + 20000));
     QVERIFY2(m_proxy->stalledFor_ms() >= C_StallWindow_ms &&
                  m_proxy->stalledFor_ms() <= C_StallWindow_ms + C_WatchdogTick_ms,
              qPrintable(QString::number(m_proxy->stalledFor_ms())));
