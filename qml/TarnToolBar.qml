@@ -48,11 +48,17 @@ ToolBar {
         ToolTip.delay: applicationWindowId.toolTipDelay
         ToolTip.timeout: applicationWindowId.toolTipTimeOut
         ToolTip.text: dictionaryId.getString(StringCodes.Menu)
+        // The open drawer takes this button's press as one beside it and
+        // starts to close before the button sees the press: the click goes
+        // by what the press found.
+        property bool drawerShownAtPress: false
+        onPressed: drawerShownAtPress = drawerId.visible
         onClicked: {
-            if (drawerId.opened)
+            if (drawerId.opened || drawerShownAtPress)
                 drawerId.close()
             else
                 drawerId.open()
+            drawerShownAtPress = false
         }
     }
 

@@ -255,12 +255,10 @@ void tst_LinkStallProgram::stalledFrame(const QString& address, StallingProxy::S
     m_proxy->release();
     QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready"), 20000));
 
-    // The link's loss opened the drawer over the Measure button: a press
-    // beside it, right of the measure controls, closes it.
+    // The link's loss opened the drawer over the Measure button: the menu
+    // button closes it.
     QVERIFY(shown("drawerExitRow"));
-    const QJsonObject box = m_client.getWidgetInfo("continuousCheckBox").value("geometry").toObject();
-    m_client.clickAt(box.value("x").toInt() + box.value("w").toInt() + 100,
-                     box.value("y").toInt() + box.value("h").toInt() / 2);
+    QCOMPARE(m_client.click("toolBarMenuButton"), QString());
     QVERIFY(m_client.waitFor([this] { return !shown("drawerExitRow"); }));
     QVERIFY(measure(2, delivery));
     QVERIFY(m_client.waitForInfo("legendTraceName0", "text", QStringLiteral("01/02/2024 03:04:02"), 20000));
