@@ -49,16 +49,16 @@ ToolBar {
         ToolTip.timeout: applicationWindowId.toolTipTimeOut
         ToolTip.text: dictionaryId.getString(StringCodes.Menu)
         // The open drawer takes this button's press as one beside it and
-        // starts to close before the button sees the press: the click goes
-        // by what the press found.
-        property bool drawerShownAtPress: false
-        onPressed: drawerShownAtPress = drawerId.visible
+        // closes before the button sees the press: the click then leaves it
+        // closed.
+        property bool drawerOpenAtPress: false
+        onPressed: drawerOpenAtPress = drawerId.opened || drawerId.closingNow
         onClicked: {
-            if (drawerId.opened || drawerShownAtPress)
+            if (drawerId.opened || drawerOpenAtPress)
                 drawerId.close()
             else
                 drawerId.open()
-            drawerShownAtPress = false
+            drawerOpenAtPress = false
         }
     }
 

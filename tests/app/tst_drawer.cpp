@@ -137,8 +137,9 @@ void tst_Drawer::disabledWhileModelBusy()
 }
 
 // The open drawer takes the menu button's press as one beside it and
-// closes: the click that follows closes it too, not opens it again. As the
-// main window opens it when the link is lost, and by the button itself.
+// closes: the click that follows leaves it closed rather than opening it
+// again, whether the main window opened it (as when the link is lost) or
+// the button did. A drawer that slides out after an entry opens again.
 void tst_Drawer::menuButtonClosesAndOpens()
 {
     loadScene();
@@ -155,6 +156,14 @@ void tst_Drawer::menuButtonClosesAndOpens()
         QTRY_COMPARE(drawer->property("position").toReal(), open ? 1.0 : 0.0);
         QCOMPARE(drawer->property("visible").toBool(), open);
     }
+    // Clicked while it slides out after an entry, it opens again.
+    QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QVERIFY(QMetaObject::invokeMethod(drawer, "close"));
+    QTRY_VERIFY(!drawer->property("closingNow").toBool());
+    QVERIFY(drawer->property("visible").toBool());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(drawer->property("opened").toBool());
 }
 
 void tst_Drawer::openedTraceShowsFileGlyph()
