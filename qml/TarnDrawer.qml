@@ -88,8 +88,16 @@ Drawer {
         border.color: "#003A70"
     }
 
+    // True while the event that closes the drawer is handled (the tool
+    // bar's menu button sees its own press after the drawer has taken it).
+    property bool closingNow: false
+
     // A menu is a popup of its own: it goes with the drawer.
     onAboutToHide: {
+        closingNow = true
+        Qt.callLater(function () {
+            drawer.closingNow = false
+        })
         documentationMenu.close()
         for (var i = 0; i < rows.children.length; ++i) {
             const menu = rows.children[i].menu

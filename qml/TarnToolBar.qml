@@ -48,11 +48,17 @@ ToolBar {
         ToolTip.delay: applicationWindowId.toolTipDelay
         ToolTip.timeout: applicationWindowId.toolTipTimeOut
         ToolTip.text: dictionaryId.getString(StringCodes.Menu)
+        // The open drawer takes this button's press as one beside it and
+        // closes before the button sees the press: the click then leaves it
+        // closed.
+        property bool drawerOpenAtPress: false
+        onPressed: drawerOpenAtPress = drawerId.opened || drawerId.closingNow
         onClicked: {
-            if (drawerId.opened)
+            if (drawerId.opened || drawerOpenAtPress)
                 drawerId.close()
             else
                 drawerId.open()
+            drawerOpenAtPress = false
         }
     }
 

@@ -40,6 +40,7 @@ private slots:
     void cleanup();
 
     void disabledWhileModelBusy();
+    void menuButtonClosesAndOpens();
     void openedTraceShowsFileGlyph();
     void segmentSavedInDisplayUnits();
     void saveBrowserFollowsTraces();
@@ -133,6 +134,36 @@ void tst_Drawer::disabledWhileModelBusy()
     QVERIFY(!drawer->property("enabled").toBool());
     model->setProperty("systemReady", true);
     QVERIFY(drawer->property("enabled").toBool());
+}
+
+// The open drawer takes the menu button's press as one beside it and
+// closes: the click that follows leaves it closed rather than opening it
+// again, whether the main window opened it (as when the link is lost) or
+// the button did. A drawer that slides out after an entry opens again.
+void tst_Drawer::menuButtonClosesAndOpens()
+{
+    loadScene();
+    QObject* drawer = find("drawerId");
+    auto* button = qobject_cast<QQuickItem*>(find("toolBarMenuButton"));
+    QVERIFY(button);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    for (const bool open : {false, true, false}) {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(drawer->property(open ? "opened" : "visible").toBool(), open);
+        // Settled: nothing opens or closes it afterwards.
+        QTRY_COMPARE(drawer->property("position").toReal(), open ? 1.0 : 0.0);
+        QCOMPARE(drawer->property("visible").toBool(), open);
+    }
+    // Clicked while it slides out after an entry, it opens again.
+    QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QVERIFY(QMetaObject::invokeMethod(drawer, "close"));
+    QTRY_VERIFY(!drawer->property("closingNow").toBool());
+    QVERIFY(drawer->property("visible").toBool());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(drawer->property("opened").toBool());
 }
 
 void tst_Drawer::openedTraceShowsFileGlyph()
