@@ -92,11 +92,6 @@ bool FloatVector::poolPreparedFor(const QVector<int>& counts)
 
 void FloatVector::preparePool(const QVector<int>& counts)
 {
-    QVector<int> lacking;
-    {
-        QMutexLocker lock(&s_poolMutex);
-        lacking = countsWithoutBlock(counts);
-    }
     int smallest = C_MaxCount;
     for (int c : counts)
         if (c >= C_PooledCount)
@@ -113,16 +108,25 @@ void FloatVector::preparePool(const QVector<int>& counts)
         }
         return found;
     };
-    for (int c : lacking) {
+    // One block at a time, the largest lacking first: a frame handed over
+    // meanwhile may have made what was lacking, and a block no longer
+    // lacking is let go of rather than kept.
+    for (int made = 0; made < C_PoolBlocks; ++made) {
+        int count = 0;
         {
             QMutexLocker lock(&s_poolMutex);
-            if (!place())
+            const QVector<int> lacking = countsWithoutBlock(counts);
+            if (lacking.isEmpty() || !place())
                 return;
+            count = lacking.constFirst();
         }
-        QVector<float> block = freshBlock(c);
+        QVector<float> block = freshBlock(count);
         QMutexLocker lock(&s_poolMutex);
-        if (QVector<float>* p = place())
-            *p = std::move(block);
+        const QVector<int> lacking = countsWithoutBlock(counts);
+        QVector<float>* p = lacking.isEmpty() ? nullptr : place();
+        if (!p)
+            return;
+        *p = std::move(block);
     }
 }
 
