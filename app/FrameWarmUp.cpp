@@ -1,5 +1,6 @@
 #include "FrameWarmUp.h"
 
+#include "FloatVector.h"
 #include "OfdrCalculation.h"
 
 #include <QThreadPool>
@@ -54,12 +55,14 @@ FrameWarmUp::~FrameWarmUp()
         m_worker->wait();
 }
 
-void FrameWarmUp::start(int points)
+void FrameWarmUp::start(int points, const QVector<int>& channels)
 {
     if (m_worker)
         return;
-    m_worker.reset(QThread::create([this, points] {
+    m_worker.reset(QThread::create([this, points, channels] {
         startPoolThreads();
+        // First: the link hands the next frame over before it is processed.
+        FloatVector::preparePool(channels);
         if (points > 0)
             for (QVector<float>* v : {&m_set.amplitude, &m_set.rl, &m_set.il})
                 prepareVector(*v, points);

@@ -1,9 +1,10 @@
 #pragma once
 // What the next frame of a known size would otherwise make on the GUI
-// thread, made on a thread of its own: the global pool's threads started and
-// a read-out set (amplitude, RL, IL) whose pages are faulted in. The GUI
-// thread never waits for it: a frame that comes first goes its usual way,
-// and the set arrives (queued) when it is ready.
+// thread or the link's, made on a thread of its own: the global pool's
+// threads started, the link's blocks for the frame's channels (while the
+// last frame's are still held) and a read-out set (amplitude, RL, IL), their
+// pages faulted in. The GUI thread never waits for it: a frame that comes
+// first goes its usual way, and the set arrives (queued) when it is ready.
 
 #include "ReadOutBuffers.h"
 
@@ -19,9 +20,10 @@ public:
     explicit FrameWarmUp(QObject* parent = nullptr);
     ~FrameWarmUp() override;
 
-    // Starts preparing for frames of points values (0: the pool's threads
-    // alone); nothing when a preparation is running.
-    void start(int points);
+    // Starts preparing for frames of points values (0: no read-out set)
+    // whose channels have the counts given (none: no link blocks);
+    // nothing when a preparation is running.
+    void start(int points, const QVector<int>& channels = {});
     bool running() const { return m_worker != nullptr; }
 
 signals:

@@ -385,11 +385,15 @@ private:
     void takeTraceOptions(int slot);
     void takeResultBuffers(int slot);
     // After a pass: the next frame of the slot's size gets a read-out set
-    // prepared off the GUI thread, unless a free one has room already.
+    // and the link's blocks for its channels prepared off the GUI thread,
+    // unless there are enough already.
     void prepareNextFrames(int slot);
-    // On a link that comes up: the pool's threads, and the set for the size
-    // of the last frame where none has room.
+    // On a link that comes up: the pool's threads, and the set and blocks
+    // for the size of the last frame where there are not enough.
     void prepareFrames();
+    void noteChannels(ITYPE_spData const& spData);
+    // points: 0 for no read-out set; the blocks for the last frame's channels.
+    void startWarmUp(int points);
     void takePreparedSet(ReadOutBuffers::Set set, int points);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
@@ -440,6 +444,9 @@ private:
     FrameWarmUp m_warmUp;
     // The result length of the last pass (0 before any).
     int m_lastResultLength = 0;
+    // The channels' counts of the last frame from the link (none before any).
+    QVector<int> m_lastChannelCounts;
+    QVector<int> m_preparingChannels;
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;

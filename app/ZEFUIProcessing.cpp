@@ -1,5 +1,6 @@
 // Frame processing and the plot feed.
 
+#include "FloatVector.h"
 #include "ReplotBatch.h"
 #include "ZEFUI.h"
 
@@ -56,6 +57,7 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
         setSystemReady(true);
         return;
     }
+    noteChannels(spData);
     processData(portIndex, spData, settings, ofdrData, true);
 }
 
@@ -148,24 +150,41 @@ void ZEFUI::takeResultBuffers(int slot)
     }
 }
 
+void ZEFUI::noteChannels(ITYPE_spData const& spData)
+{
+    m_lastChannelCounts = {spData.sData().size(), spData.pData().size()};
+}
+
 void ZEFUI::prepareNextFrames(int slot)
 {
     m_lastResultLength = m_slots[slot].trace.resultLength();
-    if (m_lastResultLength > 0 && !m_readOuts.hasRoomFor(m_lastResultLength))
-        m_warmUp.start(m_lastResultLength);
+    const bool readOuts = m_lastResultLength > 0 && !m_readOuts.hasRoomFor(m_lastResultLength);
+    if (readOuts || !FloatVector::poolPreparedFor(m_lastChannelCounts))
+        startWarmUp(readOuts ? m_lastResultLength : 0);
 }
 
 void ZEFUI::prepareFrames()
 {
-    m_warmUp.start(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
+    startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
+}
+
+void ZEFUI::startWarmUp(int points)
+{
+    if (m_warmUp.running())
+        return;
+    m_preparingChannels = m_lastChannelCounts;
+    m_warmUp.start(points, m_preparingChannels);
 }
 
 void ZEFUI::takePreparedSet(ReadOutBuffers::Set set, int points)
 {
     m_readOuts.offer(set);
-    // Frames grew meanwhile: once more for their size.
-    if (points < m_lastResultLength && !m_readOuts.hasRoomFor(m_lastResultLength))
-        m_warmUp.start(m_lastResultLength);
+    // Frames changed meanwhile: once more for their size.
+    const bool readOuts = points < m_lastResultLength && !m_readOuts.hasRoomFor(m_lastResultLength);
+    const bool channels =
+        m_preparingChannels != m_lastChannelCounts && !FloatVector::poolPreparedFor(m_lastChannelCounts);
+    if (readOuts || channels)
+        startWarmUp(readOuts ? m_lastResultLength : 0);
 }
 
 void ZEFUI::newMeasurementData(int const& slot, QVector<float> const& amplitude, QVector<float> const& level,
@@ -220,6 +239,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     UiOfdrMeasurement& t = m_slots[slot].trace;
+    noteChannels(spData);
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);

@@ -63,6 +63,10 @@ const int C_ContinuousWindow_ms = 10000;
 const int C_OperatorPause_ms = 1000;
 
 std::vector<double> s_processData_ms;
+// The delay plot's paints when the last processData ended: its frame is
+// replotted after that, so a later paint is the frame's.
+TarnCustomPlotItem const* s_delay = nullptr;
+int s_paintsAtProcessData = 0;
 std::vector<double> s_getData_ms;
 
 void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& message)
@@ -73,6 +77,7 @@ void takeLogLine(QtMsgType type, QMessageLogContext const&, QString const& messa
     QRegularExpressionMatch m = processData.match(message);
     if (m.hasMatch()) {
         s_processData_ms.push_back(m.captured(1).toDouble());
+        s_paintsAtProcessData = s_delay ? s_delay->paintCount() : 0;
         return;
     }
     m = getData.match(message);
@@ -133,6 +138,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_scenemeasure: no delay plot shown\n");
         return 1;
     }
+    s_delay = delay;
 
     zefbench::PacketRelay relay(source.port());
     LinkNode node;
@@ -182,8 +188,10 @@ int main(int argc, char** argv)
         int paints = -1;
         const bool done = zefbench::runEventsUntil(
             [&] {
+                // Read when the frame's processData ended: within one pass of
+                // the event loop the frame may be processed and painted both.
                 if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
-                    paints = delay->paintCount();
+                    paints = s_paintsAtProcessData;
                 return paints >= 0 && delay->paintCount() > paints;
             },
             C_Timeout_ms);

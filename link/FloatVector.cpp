@@ -5,7 +5,13 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -24,14 +30,112 @@ QMutex s_handOverMutex;
 // Oldest first; a few entries, so a search is cheaper than any index.
 QVector<HandedOver> s_handedOver;
 
+// A block of count floats, its pages touched. Huge pages where the kernel
+// gives them on advice: a block faulted in 4 KiB pages costs far more than
+// the copy into it.
+QVector<float> freshBlock(int count)
+{
+    QVector<float> block;
+    block.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t hugePage = uintptr_t(2) << 20;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block.constData());
+    const uintptr_t begin = (at + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (at + size_t(count) * sizeof(float)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+#endif
+    block.resize(count);
+    return block;
+}
+
+bool freeBlock(const QVector<float>& block)
+{
+    return block.capacity() > 0 && block.isDetached();
+}
+
+// The large counts of C_PreparedFrames frames, largest first and no more
+// than the pool keeps, that find no block (each taken once, the smallest
+// that has room); under the pool's mutex.
+QVector<int> countsWithoutBlock(const QVector<int>& counts)
+{
+    QVector<int> large;
+    for (int c : counts)
+        if (c >= FloatVector::C_PooledCount)
+            for (int f = 0; f < FloatVector::C_PreparedFrames; ++f)
+                large << c;
+    std::sort(large.begin(), large.end(), std::greater<int>());
+    large.resize(std::min(large.size(), int(FloatVector::C_PoolBlocks)));
+    bool taken[FloatVector::C_PoolBlocks] = {};
+    QVector<int> lacking;
+    for (int c : large) {
+        int best = -1;
+        for (int i = 0; i < FloatVector::C_PoolBlocks; ++i)
+            if (!taken[i] && s_pool[i].capacity() >= c &&
+                (best < 0 || s_pool[i].capacity() < s_pool[best].capacity()))
+                best = i;
+        if (best >= 0)
+            taken[best] = true;
+        else
+            lacking << c;
+    }
+    return lacking;
+}
+
 } // namespace
+
+bool FloatVector::poolPreparedFor(const QVector<int>& counts)
+{
+    QMutexLocker lock(&s_poolMutex);
+    return countsWithoutBlock(counts).isEmpty();
+}
+
+void FloatVector::preparePool(const QVector<int>& counts)
+{
+    int smallest = C_MaxCount;
+    for (int c : counts)
+        if (c >= C_PooledCount)
+            smallest = std::min(smallest, c);
+    // An empty place, else a free block too small for any of these counts:
+    // the blocks that serve them stay. Under the pool's mutex.
+    const auto place = [smallest]() -> QVector<float>* {
+        QVector<float>* found = nullptr;
+        for (QVector<float>& b : s_pool) {
+            if (b.capacity() == 0)
+                return &b;
+            if (!found && freeBlock(b) && b.capacity() < smallest)
+                found = &b;
+        }
+        return found;
+    };
+    // One block at a time, the largest lacking first: a frame handed over
+    // meanwhile may have made what was lacking, and a block no longer
+    // lacking is let go of rather than kept.
+    for (int made = 0; made < C_PoolBlocks; ++made) {
+        int count = 0;
+        {
+            QMutexLocker lock(&s_poolMutex);
+            const QVector<int> lacking = countsWithoutBlock(counts);
+            if (lacking.isEmpty() || !place())
+                return;
+            count = lacking.constFirst();
+        }
+        QVector<float> block = freshBlock(count);
+        QMutexLocker lock(&s_poolMutex);
+        const QVector<int> lacking = countsWithoutBlock(counts);
+        QVector<float>* p = lacking.isEmpty() ? nullptr : place();
+        if (!p)
+            return;
+        *p = std::move(block);
+    }
+}
 
 FloatVector FloatVector::pooled(int count, float*& dst)
 {
     QMutexLocker lock(&s_poolMutex);
     QVector<float>* spare = nullptr;
     for (QVector<float>& block : s_pool) {
-        const bool free = block.capacity() > 0 && block.isDetached();
+        const bool free = freeBlock(block);
         if (free && block.capacity() >= count) {
             block.resize(count);
             dst = block.data();
@@ -40,8 +144,7 @@ FloatVector FloatVector::pooled(int count, float*& dst)
         if (!spare && (block.capacity() == 0 || free))
             spare = &block;
     }
-    QVector<float> fresh;
-    fresh.resize(count);
+    QVector<float> fresh = freshBlock(count);
     dst = fresh.data();
     if (!spare)
         return FloatVector(fresh);

@@ -29,6 +29,18 @@ public:
     // fresh one. dst points at its floats, writable until the vector is
     // shared or changed. Thread-safe.
     static FloatVector pooled(int count, float*& dst);
+    // Frames of one size the pool is prepared for: the last one, whose
+    // blocks the link's reader still holds, and the next, handed over
+    // meanwhile.
+    static constexpr int C_PreparedFrames = 2;
+    // Whether the pool holds blocks (free or not) for C_PreparedFrames
+    // frames whose large vectors have these counts (smaller ones need none).
+    static bool poolPreparedFor(const QVector<int>& counts);
+    // Makes the blocks the pool lacks for them, their pages touched, on the
+    // calling thread: the frame after the first of its size then faults in
+    // no fresh pages where it is handed over. Thread-safe; the pool's mutex
+    // is not held while a block is made.
+    static void preparePool(const QVector<int>& counts);
 
     // The hand-over of large vectors between threads of this process: the
     // link's relay keeps a vector under a random handle and streams the

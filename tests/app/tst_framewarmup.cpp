@@ -1,9 +1,11 @@
 // The preparation of the next frames off the GUI thread: a read-out set with
 // room for a frame's results, made on a thread of its own while the GUI
 // thread goes on, and the UI model's next frame written into it with the
-// same results, bit for bit, as a trace processing alone.
+// same results, bit for bit, as a trace processing alone; the link's blocks
+// for the next frame's channels made while the last frame's are still held.
 
 #include "AppTestSupport.h"
+#include "FloatVector.h"
 #include "FrameWarmUp.h"
 #include "TraceInternals.h"
 #include "ZEFUI.h"
@@ -46,6 +48,7 @@ private slots:
     void preparesOffTheGuiThread();
     void nextFrameWritesIntoThePreparedSet_data();
     void nextFrameWritesIntoThePreparedSet();
+    void preparesTheLinksBlocksForTheNextFrame();
 
 private:
     QTemporaryDir m_dir;
@@ -165,6 +168,36 @@ void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet()
         QCOMPARE(u.types, a.types);
         QVERIFY(sameBits(shown, a.amplitude));
     }
+}
+
+void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
+{
+    // The frame's channels lie in the link's blocks, and the link's reader
+    // keeps them until it reads the next frame: that frame's hand-over
+    // finds blocks of its size once the warm-up after this one is done.
+    ZEFUI ui;
+    ui.setProcStatusPath(m_status);
+    zeftest::SyntheticFibre fibre;
+    fibre.n = FloatVector::C_PooledCount; // two floats a point: pooled channels
+    fibre.scanRange_GHz = 100.0f;
+    fibre.beforeFrontPanel_pts = 100;
+    fibre.displayEndIndex = fibre.n / 2;
+    fibre.fibreEnd_ns = 15.0;
+    const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
+    const auto inBlock = [](FloatVector const& from) {
+        float* dst = nullptr;
+        FloatVector v = FloatVector::pooled(from.size(), dst);
+        std::memcpy(dst, from.constData(), size_t(from.size()) * sizeof(float));
+        return v;
+    };
+    const ITYPE_spData held(f.spData.numPtsToProcess(), inBlock(f.spData.sData()), inBlock(f.spData.pData()));
+    const QVector<int> counts{held.sData().size(), held.pData().size()};
+    QVERIFY(!FloatVector::poolPreparedFor(counts));
+
+    ui.processFrame(0, held, f.settings, f.ofdrData);
+    QVERIFY(ui.traceHasData().value(0));
+    QTRY_VERIFY(!ui.preparingFrames());
+    QVERIFY(FloatVector::poolPreparedFor(counts));
 }
 
 QTEST_MAIN(tst_FrameWarmUp)
