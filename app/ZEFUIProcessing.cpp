@@ -152,7 +152,10 @@ void ZEFUI::takeResultBuffers(int slot)
 
 void ZEFUI::noteChannels(ITYPE_spData const& spData)
 {
-    m_lastChannelCounts = {spData.sData().size(), spData.pData().size()};
+    // A frame from elsewhere (a file, a caller's own vectors) takes no pool
+    // blocks: preparing them would only hold memory.
+    if (FloatVector::inPool(spData.sData()))
+        m_lastChannelCounts = {spData.sData().size(), spData.pData().size()};
 }
 
 void ZEFUI::prepareNextFrames(int slot)

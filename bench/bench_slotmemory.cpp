@@ -2,14 +2,12 @@
 // over the real link (push) from a source in a process of its own, so that
 // only the client's memory is in the figures, with both plot items attached
 // and shown at 1600 x 900 and painted as the scene graph paints them, one
-// slot after the other. The first figure is VmRSS once the first slot is filled, shown and
-// the event loop idle, minus the same for the connected program before any
-// frame, over the raw frame's bytes (16 per point): everything the first
-// frame brings (the trace, its work buffers and plans, the read-out sets,
-// the plots' stores and images, the heap's free memory kept). The second is
-// VmRSS once slot k + 1 is filled and shown minus the same for slot k,
-// median over k = 1..3, over the raw frame. Nothing here trims the heap:
-// what the program keeps, the figures show.
+// slot after the other. The first figure is VmRSS once the first slot is filled, shown,
+// the event loop idle and the preparation for the next frame done, minus the same for the connected program
+// before any frame, over the raw frame's bytes (16 per point): everything the first frame brings (the trace,
+// its work buffers and plans, the read-out sets, the plots' stores and images, the heap's free memory kept).
+// The second is VmRSS once slot k + 1 is filled and shown minus the same for slot k, median over k = 1..3,
+// over the raw frame. Nothing here trims the heap: what the program keeps, the figures show.
 
 #include "BenchLinkFrames.h"
 #include "BenchPlottedUi.h"
@@ -73,10 +71,14 @@ int main(int argc, char** argv)
         return 2;
 
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
-    const auto idle = [] {
-        // Whatever was queued has run.
+    const auto idle = [&ui] {
+        // Whatever was queued has run, and what the frame set off in the
+        // background is done: otherwise it lands in one step or the next.
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QDeadlineTimer deadline(C_Timeout_ms);
+        while (ui.preparingFrames() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     };
     idle();
     const long long connected = vmRss();
@@ -105,10 +107,12 @@ int main(int argc, char** argv)
     const double first = double(rss[0] - connected);
     std::printf("the first slot of 4M points: %.1f MB, the raw frame %.1f MB\n", first / 1e6,
                 frameBytes / 1e6);
-    // The link's receive buffer and hand-over blocks (two frames), the channels
-    // (one), the trace's work and result buffers (one and a half), the
-    // read-out the plots hold (three quarters).
-    zefbench::report("slot_first_resident_4M_vs_frame", first / frameBytes, 4.0, 6.0);
+    // The link's receive buffer and the frame's blocks (two frames), the
+    // blocks prepared for the next frame (one), the trace's work and result
+    // buffers (one and a half), the read-out the plots hold and the one
+    // prepared for the next frame (three quarters each). The prepared ones
+    // are what the second frame would otherwise make on the GUI's time.
+    zefbench::report("slot_first_resident_4M_vs_frame", first / frameBytes, 4.0, 7.5);
     std::vector<double> steps;
     for (int k = 1; k <= 3; ++k)
         steps.push_back(double(rss[size_t(k)] - rss[size_t(k) - 1]));

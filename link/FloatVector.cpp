@@ -90,6 +90,17 @@ bool FloatVector::poolPreparedFor(const QVector<int>& counts)
     return countsWithoutBlock(counts).isEmpty();
 }
 
+bool FloatVector::inPool(const QVector<float>& vector)
+{
+    if (vector.capacity() == 0)
+        return false;
+    QMutexLocker lock(&s_poolMutex);
+    for (const QVector<float>& block : s_pool)
+        if (block.capacity() > 0 && block.constData() == vector.constData())
+            return true;
+    return false;
+}
+
 void FloatVector::preparePool(const QVector<int>& counts)
 {
     int smallest = C_MaxCount;

@@ -41,6 +41,9 @@ public:
     // no fresh pages where it is handed over. Thread-safe; the pool's mutex
     // is not held while a block is made.
     static void preparePool(const QVector<int>& counts);
+    // Whether vector's storage is one of the pool's blocks: only frames the
+    // link read into the pool make preparing it worth its memory.
+    static bool inPool(const QVector<float>& vector);
 
     // The hand-over of large vectors between threads of this process: the
     // link's relay keeps a vector under a random handle and streams the

@@ -48,6 +48,7 @@ private slots:
     void preparesOffTheGuiThread();
     void nextFrameWritesIntoThePreparedSet_data();
     void nextFrameWritesIntoThePreparedSet();
+    void preparesTheLinksBlocksForTheNextFrame_data();
     void preparesTheLinksBlocksForTheNextFrame();
 
 private:
@@ -170,11 +171,21 @@ void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet()
     }
 }
 
+void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame_data()
+{
+    QTest::addColumn<bool>("fromLink");
+    // First: the pool is still empty then.
+    QTest::newRow("a caller's own vectors") << false;
+    QTest::newRow("the link's blocks") << true;
+}
+
 void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
 {
     // The frame's channels lie in the link's blocks, and the link's reader
     // keeps them until it reads the next frame: that frame's hand-over
     // finds blocks of its size once the warm-up after this one is done.
+    // Channels of the caller's own take no blocks, and none are made for them.
+    QFETCH(bool, fromLink);
     ZEFUI ui;
     ui.setProcStatusPath(m_status);
     zeftest::SyntheticFibre fibre;
@@ -184,7 +195,9 @@ void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
     fibre.displayEndIndex = fibre.n / 2;
     fibre.fibreEnd_ns = 15.0;
     const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
-    const auto inBlock = [](FloatVector const& from) {
+    const auto inBlock = [fromLink](FloatVector const& from) {
+        if (!fromLink)
+            return FloatVector(from.constBegin(), from.constEnd());
         float* dst = nullptr;
         FloatVector v = FloatVector::pooled(from.size(), dst);
         std::memcpy(dst, from.constData(), size_t(from.size()) * sizeof(float));
@@ -197,7 +210,7 @@ void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
     ui.processFrame(0, held, f.settings, f.ofdrData);
     QVERIFY(ui.traceHasData().value(0));
     QTRY_VERIFY(!ui.preparingFrames());
-    QVERIFY(FloatVector::poolPreparedFor(counts));
+    QCOMPARE(FloatVector::poolPreparedFor(counts), fromLink);
 }
 
 QTEST_MAIN(tst_FrameWarmUp)
