@@ -68,14 +68,7 @@ void tst_LinkProgram::cleanup()
 
 void tst_LinkProgram::choose(const QString& address)
 {
-    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
-    if (!m_client.getWidgetInfo("connectionAddressField").value("visible").toBool()) {
-        QCOMPARE(m_client.click("connectionSwitchButton"), QString());
-        QVERIFY(m_client.waitForInfo("connectionAddressField", "visible", true));
-    }
-    QVERIFY(m_client.setWidgetValue("connectionAddressField", address).value("success").toBool());
-    QCOMPARE(m_client.click("connectionConnectButton"), QString());
+    QCOMPARE(m_client.connectByAddress(address), QString());
 }
 
 bool tst_LinkProgram::twoMoreAnswers(FakeController& controller)

@@ -191,12 +191,7 @@ void tst_LinkStallProgram::cleanup()
 
 void tst_LinkStallProgram::connectTo(const QString& address)
 {
-    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
-    QCOMPARE(m_client.click("connectionSwitchButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionAddressField", "visible", true));
-    QVERIFY(m_client.setWidgetValue("connectionAddressField", address).value("success").toBool());
-    QCOMPARE(m_client.click("connectionConnectButton"), QString());
+    QCOMPARE(m_client.connectByAddress(address), QString());
 }
 
 bool tst_LinkStallProgram::measure(uint32_t seed, Delivery delivery)

@@ -177,12 +177,7 @@ void tst_LossesProgram::sameLossesInEveryUnit()
             return !window.isEmpty() && m_client.frontProblem(window).isEmpty();
         },
         60000));
-    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
-    QCOMPARE(m_client.click("connectionSwitchButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionAddressField", "visible", true));
-    QVERIFY(m_client.setWidgetValue("connectionAddressField", C_Address).value("success").toBool());
-    QCOMPARE(m_client.click("connectionConnectButton"), QString());
+    QCOMPARE(m_client.connectByAddress(C_Address), QString());
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
 
     FakeZEFInterface* instrument = m_controller->instrument();

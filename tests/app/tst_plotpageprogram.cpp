@@ -81,12 +81,7 @@ void tst_PlotPageProgram::sendFrame(uint32_t seed)
 void tst_PlotPageProgram::connectAndMeasure()
 {
     // Connect by address through the connection dialog.
-    QCOMPARE(m_client.click("toolBarConnectionButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionSwitchButton", "visible", true));
-    QCOMPARE(m_client.click("connectionSwitchButton"), QString());
-    QVERIFY(m_client.waitForInfo("connectionAddressField", "visible", true));
-    QVERIFY(m_client.setWidgetValue("connectionAddressField", C_Address).value("success").toBool());
-    QCOMPARE(m_client.click("connectionConnectButton"), QString());
+    QCOMPARE(m_client.connectByAddress(C_Address), QString());
     QTRY_VERIFY_WITH_TIMEOUT(countOf("slot_addConnection") == 1, 20000);
     QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
     QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready")));

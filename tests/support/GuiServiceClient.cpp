@@ -162,6 +162,26 @@ QString GuiServiceClient::click(const QString& identifier)
     return QString();
 }
 
+QString GuiServiceClient::connectByAddress(const QString& address)
+{
+    const QString field = QStringLiteral("connectionAddressField");
+    QString problem = click(QStringLiteral("toolBarConnectionButton"));
+    if (!problem.isEmpty())
+        return problem;
+    if (!waitForInfo(QStringLiteral("connectionSwitchButton"), QStringLiteral("visible"), true))
+        return QStringLiteral("no connection dialog");
+    // The dialog opens on the address page once an address was typed.
+    if (!getWidgetInfo(field).value(QStringLiteral("visible")).toBool()) {
+        problem = click(QStringLiteral("connectionSwitchButton"));
+        if (!problem.isEmpty())
+            return problem;
+        if (!waitForInfo(field, QStringLiteral("visible"), true))
+            return QStringLiteral("no address field");
+    }
+    problem = set(field, address);
+    return problem.isEmpty() ? click(QStringLiteral("connectionConnectButton")) : problem;
+}
+
 QString GuiServiceClient::set(const QString& identifier, const QString& value)
 {
     const QJsonObject reply = setWidgetValue(identifier, value);

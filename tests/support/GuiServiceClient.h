@@ -48,6 +48,9 @@ public:
     // Click a control after the front check; empty on success, else why not.
     QString click(const QString& identifier);
     QString set(const QString& identifier, const QString& value);
+    // Connect by address through the connection dialog, as an operator does;
+    // empty once Connect is clicked, else the step that failed.
+    QString connectByAddress(const QString& address);
     // Clicks are deferred: poll until the effect shows or the time runs out.
     static bool waitFor(const std::function<bool()>& effect, int timeoutMs = 5000);
     // Waits until the control's getWidgetInfo member equals the value.
