@@ -1,7 +1,6 @@
 #include "NativeFileName.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,28 +98,28 @@ QString displayFileName(QByteArray const& native)
 QByteArray nativeFilePath(QString const& path)
 {
     const QByteArray literal = QFile::encodeName(path);
-    if (!path.contains(QLatin1Char('%')))
+    // Only a file's own name can be a stand-in: a folder whose name is not
+    // valid UTF-8 is never listed, so the folders are taken as written.
+    const int cut = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const QByteArray bytes = standInBytes(path.mid(cut));
+    if (bytes.isEmpty())
         return literal;
-    const QStringList components = path.split(QLatin1Char('/'));
-    QByteArray mapped;
-    bool any = false;
-    for (int i = 0; i < components.size(); ++i) {
-        if (i > 0)
-            mapped.append('/');
-        const QByteArray bytes = standInBytes(components.at(i));
-        any = any || !bytes.isEmpty();
-        mapped.append(bytes.isEmpty() ? QFile::encodeName(components.at(i)) : bytes);
-    }
+    const QByteArray mapped = QFile::encodeName(path.left(cut)) + bytes;
     struct stat info;
-    if (!any || ::lstat(literal.constData(), &info) == 0)
-        return literal;
-    return mapped;
+    if (::lstat(literal.constData(), &info) != 0)
+        return mapped;
+    // Both name a file: the row could have stood for either.
+    if (::stat(mapped.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return QByteArray();
+    return literal;
 }
 
 QString openableFilePath(QString const& path, int& fd)
 {
     fd = -1;
     const QByteArray native = nativeFilePath(path);
+    if (native.isEmpty())
+        return QString();
     if (native == QFile::encodeName(path))
         return path;
     fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

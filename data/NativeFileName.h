@@ -15,14 +15,17 @@ bool isDecodableFileName(QByteArray const& native);
 // The name as the browser shows it: the decoded text, or the stand-in.
 QString displayFileName(QByteArray const& native);
 
-// The bytes of a path as listed: QFile::encodeName unless a component is a
-// stand-in (then its bytes). An existing file of the literal name wins: the
-// listing leaves out a stand-in that is also a real name.
+// The bytes of a path as listed: QFile::encodeName unless the last
+// component is a stand-in and nothing has its literal name (then the
+// stand-in's bytes). Empty when the literal name exists and the stand-in's
+// bytes name a file too: which of the two a row stood for cannot be told
+// then, so nothing may be done to either.
 QByteArray nativeFilePath(QString const& path);
 
 // A QString path that reaches the listed file: the path itself, or for a
 // stand-in a name under /proc/self/fd of fd, opened read-only here (the
 // caller closes it; -1 when no descriptor was needed or the open failed).
+// Empty when nativeFilePath is.
 QString openableFilePath(QString const& path, int& fd);
 
 } // namespace filelib

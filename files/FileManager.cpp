@@ -422,6 +422,21 @@ S_FILE FileManager::populateFile(const QFileInfo& entry, bool clipHandling) cons
     return row;
 }
 
+S_FILE FileManager::populateSelected(const QFileInfo& entry) const
+{
+    S_FILE row = populateFile(entry, true);
+    // A stand-in's size and date are those of the file it stands for.
+    const QByteArray native = filelib::nativeFilePath(entry.filePath());
+    struct stat info;
+    if (!entry.isDir() && native != QFile::encodeName(entry.filePath()) &&
+        ::stat(native.constData(), &info) == 0) {
+        row.fileDate = QDateTime::fromSecsSinceEpoch(info.st_mtime).toString(m_dateFormat);
+        row.fileSize = info.st_size;
+        row.fileSizeText = getFileSizeString(row.fileSize);
+    }
+    return row;
+}
+
 QList<S_FILE> FileManager::undecodableFiles() const
 {
     QList<S_FILE> rows;
@@ -478,9 +493,19 @@ QString FileManager::getFileSizeString(qint64 bytes) const
 
 void FileManager::updateSelectedFiles(const QVariantList& filePaths)
 {
+    // A file row whose name now answers for two files (a stand-in and its
+    // literal name) could stand for either: it is not taken.
+    QVariantList taken;
+    for (const QVariant& path : filePaths) {
+        const QFileInfo entry(path.toString());
+        if (!entry.isDir() && filelib::nativeFilePath(entry.filePath()).isEmpty())
+            emit sig_errorOccurred(StringCodes::ErrorFileAlreadyExists, entry.fileName());
+        else
+            taken << path;
+    }
     m_selectionModel->beginModel();
-    if (filePaths.size() == 1) {
-        const QFileInfo entry(filePaths.first().toString());
+    if (taken.size() == 1) {
+        const QFileInfo entry(taken.first().toString());
         const QString name = entry.fileName();
         if (name.contains(QLatin1String("_hdr.dat"))) {
             const QString base = entry.completeBaseName();
@@ -488,13 +513,13 @@ void FileManager::updateSelectedFiles(const QVariantList& filePaths)
         } else {
             setDefaultFileName(name);
         }
-        const S_FILE row = populateFile(entry, true);
+        const S_FILE row = populateSelected(entry);
         m_selectionModel->addFile(row);
         m_startIndex = row.startIndex;
         m_endIndex = row.endIndex;
     } else {
-        for (const QVariant& path : filePaths)
-            m_selectionModel->addFile(populateFile(QFileInfo(path.toString()), true));
+        for (const QVariant& path : taken)
+            m_selectionModel->addFile(populateSelected(QFileInfo(path.toString())));
     }
     m_selectionModel->endModel();
     emit sig_refreshSelection();

@@ -278,6 +278,8 @@ private:
     // A row of an entry as listed or selected; test-data rows depend on
     // clipHandling.
     S_FILE populateFile(const QFileInfo& entry, bool clipHandling) const;
+    // A row of a selected entry; a stand-in's from the file it stands for.
+    S_FILE populateSelected(const QFileInfo& entry) const;
     // Files of the current folder that Qt's listing skips (names that are not
     // valid UTF-8), under their stand-in names, after the same filters; none
     // whose stand-in is the name of something in the folder.

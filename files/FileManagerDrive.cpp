@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -140,7 +141,9 @@ void FileManager::deleteFile(const QString& fileName)
 {
     const QString path = m_currentDir.filePath(fileName);
     const QByteArray native = filelib::nativeFilePath(path);
-    if (native != QFile::encodeName(path))
+    if (native.isEmpty())
+        emit sig_errorOccurred(StringCodes::ErrorFileAlreadyExists, QFileInfo(path).fileName());
+    else if (native != QFile::encodeName(path))
         ::unlink(native.constData());
     else
         m_currentDir.remove(fileName);
@@ -246,7 +249,19 @@ void FileManager::writeUSBExec(const QString& directory, const QVariantList& fil
             report(StringCodes::ErrorFileAlreadyExists, QLatin1Char('\n') + entry.fileName());
             return;
         }
-        QFile file(path);
+        // A stand-in is copied from the file it stands for, under its shown
+        // name.
+        int fd = -1;
+        const QString source = filelib::openableFilePath(path, fd);
+        const auto closeSource = qScopeGuard([fd] {
+            if (fd >= 0)
+                ::close(fd);
+        });
+        if (source.isEmpty()) {
+            report(StringCodes::ErrorFileAlreadyExists, entry.fileName());
+            return;
+        }
+        QFile file(source);
         if (!file.copy(destination)) {
             report(StringCodes::ErrorCopyingFile, file.errorString());
             return;

@@ -425,6 +425,11 @@ std::shared_ptr<UiOfdrMeasurement::LoadedFile> UiOfdrMeasurement::loadFile(QStri
         if (*d >= 0)
             ::close(*d);
     });
+    if (readable.isEmpty()) {
+        qWarning() << C_ReadSignature << ": ERROR the name is a stand-in and a file's own name:" << path;
+        criticalUnableToRead(C_ReadSignature, path);
+        return loaded;
+    }
     try {
         filelib::JsonFile file(readable, false);
         QByteArray bytes;

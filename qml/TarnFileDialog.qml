@@ -58,7 +58,8 @@ Window {
     property alias fileName: fileNameField.text
     // The real name of the row copied into the file-name field, which shows
     // it without bidirectional controls: saved under that name until the
-    // field's text changes, so a typed name is saved as typed.
+    // field's text changes (so a typed name is saved as typed) or the row
+    // leaves the listing.
     property string chosenRowName: ""
 
     // The back-end, for the owner and the tests.
@@ -200,6 +201,20 @@ Window {
         folderPane.names = backEnd.getDirectoryNames()
         fileTable.list.model = backEnd.getFileDataModel()
         selection.model = fileTable.list.model
+        forgetUnlistedRowName()
+    }
+
+    // A chosen row's name goes with its row: a save never reaches a name the
+    // listing no longer holds.
+    function forgetUnlistedRowName() {
+        if (chosenRowName === "")
+            return
+        const model = fileTable.list.model
+        for (let row = 0; model && row < model.rowCount(); ++row) {
+            if (rowValue(row, roleDisplayName) === chosenRowName)
+                return
+        }
+        chosenRowName = ""
     }
 
     function updateNavigationButtons() {

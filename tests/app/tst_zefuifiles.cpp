@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,34 @@ private:
     int m_ticks = 0;
 };
 
+// The stand-in fixture: in the folder "x%FF" the file listed as
+// "d%FF.ofdr" (its name's bytes "d\xff.ofdr") and a file of that literal
+// name, and the same two in "x\xff", the folder "x%FF" would stand for.
+// Each file's own system type gives it its own content and size.
+struct FixtureFile {
+    char const* key;
+    QByteArray folder;
+    QByteArray name;
+    char const* systemType;
+};
+
+const FixtureFile C_FixtureFiles[] = {
+    {"listed", "x%FF", "d\xff.ofdr", "LISTED"},
+    {"twin", "x%FF", "d%FF.ofdr", "LITERAL TWIN"},
+    {"sibling", "x\xff", "d\xff.ofdr", "SIBLING FOLDER"},
+    {"sibling twin", "x\xff", "d%FF.ofdr", "SIBLING FOLDER'S TWIN"},
+};
+
+// The bytes of the file at a native path; empty when there is none.
+QByteArray readNative(QByteArray const& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray();
+    return file.readAll();
+}
+
 } // namespace
 
 class tst_ZefuiFiles : public QObject {
@@ -220,7 +249,8 @@ private slots:
     void openFailures();
     void undecodableNames_data();
     void undecodableNames();
-    void standInOfAnExistingName();
+    void standInRows_data();
+    void standInRows();
     void filterInheritance_data();
     void filterInheritance();
     void systemTypeOnlyOnChange();
@@ -869,27 +899,66 @@ void tst_ZefuiFiles::undecodableNames()
     QCOMPARE(fm.getFileDataModel()->rowCount(), 0);
 }
 
-// Beside a name that is not valid UTF-8 stands a file whose real name is its
-// stand-in: the one row of that name is the real file's, for opening,
-// selecting, copying to the drive and deleting; only once that file is gone
-// is the other listed, as itself.
-void tst_ZefuiFiles::standInOfAnExistingName()
+void tst_ZefuiFiles::standInRows_data()
 {
-    const QString home = path("home");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("before"); // the fixture's files at the listing
+    QTest::addColumn<QStringList>("after");  // made once the row is listed
+    QTest::addColumn<bool>("refused");
+    struct Case {
+        char const* name;
+        QStringList before;
+        QStringList after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"%XX folder", {"listed"}, {}, false},
+        {"%XX folder beside its bytes' folder", {"listed", "sibling", "sibling twin"}, {}, false},
+        {"literal twin made after the listing", {"listed"}, {"twin"}, true},
+        {"literal twin before the listing", {"listed", "twin"}, {}, true},
+    };
+    for (Case const& c : cases) {
+        for (char const* action : {"open", "delete", "copy to the drive", "selection"})
+            QTest::addRow("%s, %s", c.name, action) << action << c.before << c.after << c.refused;
+    }
+}
+
+// A row standing for a name that is not valid UTF-8 is acted on only as
+// the file it listed: where the stand-in's bytes and its literal text both
+// name a file, the action is refused, the row named, and nothing touched.
+void tst_ZefuiFiles::standInRows()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, refused);
     const QString drive = path("media/usb");
-    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(path("home/x%FF")));
     QVERIFY(QDir().mkpath(drive));
-    const QString listed = home + "/a%FF.ofdr";
-    writeMeasurementFile(listed, "REAL NAME");
-    writeMeasurementFile(path("other.ofdr"), "STAND-IN", 2);
-    const QByteArray native = QFile::encodeName(home) + "/a\xff.ofdr";
-    QCOMPARE(::rename(QFile::encodeName(path("other.ofdr")).constData(), native.constData()), 0);
-    const QByteArray real = zeftest::readFile(listed);
-    // Qt's removal of the test's folder cannot reach that name.
-    const auto removeNative = qScopeGuard([native] { ::unlink(native.constData()); });
+    const QByteArray home = QFile::encodeName(path("home"));
+    QCOMPARE(::mkdir((home + "/x\xff").constData(), 0700), 0);
+    QMap<QString, QByteArray> natives;
+    for (FixtureFile const& f : C_FixtureFiles)
+        natives[f.key] = home + '/' + f.folder + '/' + f.name;
+    // Qt's removal of the test's folder cannot reach these names.
+    const auto removeNative = qScopeGuard([&natives, home] {
+        for (QByteArray const& native : natives)
+            ::unlink(native.constData());
+        ::rmdir((home + "/x\xff").constData());
+    });
+    const auto make = [&](QStringList const& keys) {
+        for (FixtureFile const& f : C_FixtureFiles) {
+            if (!keys.contains(f.key))
+                continue;
+            writeMeasurementFile(path("made.ofdr"), f.systemType);
+            QCOMPARE(::rename(QFile::encodeName(path("made.ofdr")).constData(), natives[f.key].constData()),
+                     0);
+        }
+    };
+    make(before);
 
     FileManager::Environment env = FileManager::Environment::fromSystem();
-    env.homePath = home;
+    env.homePath = path("home/x%FF");
     env.mediaPath = path("media");
     env.downloadsPath = path("downloads");
     env.custPath = path("cust");
@@ -897,35 +966,56 @@ void tst_ZefuiFiles::standInOfAnExistingName()
     env.isWritableRoot = [](QString const&) { return true; };
     FileManager fm(env);
     fm.setFileNameFilter(QStringLiteral("*.ofdr"));
-    FileDataModel* model = fm.getFileDataModel();
+    const FileDataModel* model = fm.getFileDataModel();
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->data(model->index(0), FileDataModel::FileNameRole).toString(),
-             QStringLiteral("a%FF.ofdr"));
-
-    FileSelection selection;
-    selection.setModel(model);
-    selection.setFolder(home);
-    QCOMPARE(selection.click(0, Qt::NoModifier), 0);
-    QCOMPARE(selection.paths(), QStringList{listed});
+             QStringLiteral("d%FF.ofdr"));
+    const QString listed = path("home/x%FF/d%FF.ofdr");
+    make(after);
+    QMap<QString, QByteArray> contents;
+    for (auto it = natives.cbegin(); it != natives.cend(); ++it)
+        contents[it.key()] = readNative(it.value());
+    const QByteArray listedBytes = contents["listed"];
 
     ZEFUI ui;
-    ui.readOFDRFile(listed, true);
-    QCOMPARE(ui.systemType(), QStringLiteral("REAL NAME"));
-
-    QVERIFY(fm.writeToUSB(QVariantList{listed}));
-    QCOMPARE(zeftest::readFile(drive + "/a%FF.ofdr"), real);
-
-    fm.setPathName(home);
-    fm.deleteFile(listed);
-    QVERIFY(!QFileInfo::exists(listed));
-    QCOMPARE(::access(native.constData(), F_OK), 0);
-    model = fm.getFileDataModel();
-    QCOMPARE(model->rowCount(), 1);
-    ui.readOFDRFile(listed, true);
-    QCOMPARE(ui.systemType(), QStringLiteral("STAND-IN"));
-    fm.deleteFile(listed);
-    QCOMPARE(::access(native.constData(), F_OK), -1);
-    QCOMPARE(fm.getFileDataModel()->rowCount(), 0);
+    SignalRecorder recorder(&ui);
+    QSignalSpy fmErrors(&fm, &FileManager::sig_errorOccurred);
+    const QVariantList refusal{int(StringCodes::ErrorFileAlreadyExists), QStringLiteral("d%FF.ofdr")};
+    if (action == "open" && refused) {
+        zeftest::LogCapture log;
+        ui.readOFDRFile(listed, true);
+        QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1", "error=81"}));
+        QCOMPARE(recorder.named("sig_error").first().arguments.value(1).toString(), listed);
+        QCOMPARE(ui.traceHasData(), (QVector<bool>{false, false, false, false}));
+        const QString read = QStringLiteral("int UiOfdrMeasurement::readFromFile(const QString&, bool)");
+        ZEF_EXPECT_LOG(log,
+                       {{QtWarningMsg,
+                         read + " : ERROR the name is a stand-in and a file's own name: \"" + listed + "\""},
+                        {QtCriticalMsg, read + " - Unable to read file: " + listed}});
+    } else if (action == "open") {
+        ui.readOFDRFile(listed, true);
+        QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
+        QCOMPARE(ui.systemType(), QStringLiteral("LISTED"));
+    } else if (action == "delete") {
+        fm.deleteFile(listed);
+        if (!refused)
+            contents["listed"].clear();
+    } else if (action == "copy to the drive") {
+        QVERIFY(fm.writeToUSB(QVariantList{listed}));
+        QCOMPARE(QFileInfo::exists(drive + "/d%FF.ofdr"), !refused);
+        if (!refused)
+            QCOMPARE(zeftest::readFile(drive + "/d%FF.ofdr"), listedBytes);
+    } else {
+        fm.updateSelectedFiles(QVariantList{listed});
+        const QVector<S_FILE> selected = fm.getSelectedDataModel()->rows();
+        QCOMPARE(selected.size(), refused ? 0 : 1);
+        if (!refused)
+            QCOMPARE(selected.first().fileSize, qint64(listedBytes.size()));
+    }
+    if (action != "open")
+        QCOMPARE(fmErrors.isEmpty() ? QVariantList() : fmErrors.first(), refused ? refusal : QVariantList());
+    for (auto it = natives.cbegin(); it != natives.cend(); ++it)
+        QCOMPARE(readNative(it.value()), contents[it.key()]);
 }
 
 void tst_ZefuiFiles::filterInheritance_data()

@@ -834,6 +834,27 @@ Item {
                         compare(dialog.fileUrls, [file])
                     }
                 }, {
+                    "tag": "file-name field, chosen row deleted, saved as shown",
+                    "options": {
+                        "saveAcquisitionMode": true
+                    },
+                    "act": function (root) {
+                        clickRow(file)
+                        // As the prompt's OK does ("file deletion" shows the
+                        // prompt): a prompt and a closed browser in one row
+                        // crash the next row's show() in this test host.
+                        dialog.fileManager.deleteFile(file)
+                        verify(!testFiles.exists(root + "/" + file))
+                        return child("fileNameField").text
+                    },
+                    "shown": function (root) {
+                        return "RLO-fdo.evil.ofdr"
+                    },
+                    "done": function (root) {
+                        mouseClick(child("actionButton"))
+                        compare(dialog.fileUrls, ["RLO-fdo.evil.ofdr"])
+                    }
+                }, {
                     "tag": "file-name field, saved as typed",
                     "options": {
                         "saveAcquisitionMode": true
