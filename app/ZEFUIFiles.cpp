@@ -42,6 +42,8 @@ SavePaths savePaths(QString const& filePath)
 // The name the operator gave a save: what follows the deepest existing
 // folder the path reaches through plain components. The browser joins its
 // folder and the typed text, so "../x", "." or "a/b" show up here whole.
+// A doubled separator (the root folder joined with "/", or a typed leading
+// "/") names no folder and is passed over.
 QString typedSaveName(QString const& filePath)
 {
     const QStringList parts = filePath.split(QLatin1Char('/'));
@@ -49,7 +51,9 @@ QString typedSaveName(QString const& filePath)
     int k = 1;
     for (; k < parts.size() - 1; ++k) {
         QString const& part = parts[k];
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+        if (part.isEmpty())
+            continue;
+        if (part == QLatin1String(".") || part == QLatin1String("..") ||
             !QFileInfo(folder + QLatin1Char('/') + part).isDir())
             break;
         folder += QLatin1Char('/') + part;
@@ -114,7 +118,7 @@ void ZEFUI::saveFile(int traceIndex, QString filePath, bool saveMeasurementFile,
     }
     const QString typed = typedSaveName(filePath);
     if (!FileManager::isValidEntryName(typed)) {
-        emit sig_error(StringCodes::FailedWriteFile, typed);
+        emit sig_error(StringCodes::FailedWriteFile, filePath + QStringLiteral(": not a valid file name"));
         return;
     }
     if (!okToOverwrite) {

@@ -719,24 +719,42 @@ void tst_ZefuiFiles::openIntoFirstFreeSlot()
 
 void tst_ZefuiFiles::saveNames_data()
 {
-    // As the browser joins its folder and the typed text.
+    // As the browser joins its folder and the typed text; in the root folder
+    // the join doubles the separator.
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("separator");
     QTest::addColumn<QStringList>("written"); // empty: refused, nothing written anywhere
-    QTest::newRow("plain") << "run" << QStringList{"run.ofdr", "run.tsv"};
-    QTest::newRow("blank inside") << "a run" << QStringList{"a run.ofdr", "a run.tsv"};
-    QTest::newRow("empty") << "" << QStringList();
-    QTest::newRow("blanks only") << "  " << QStringList();
-    QTest::newRow("itself") << "." << QStringList();
-    QTest::newRow("parent") << ".." << QStringList();
-    QTest::newRow("hidden") << ".ofdr" << QStringList();
-    QTest::newRow("beside the folder") << "../escape" << QStringList();
-    QTest::newRow("into a new folder") << "x/y" << QStringList();
-    QTest::newRow("newline") << "a\nb" << QStringList();
+    QTest::newRow("plain") << "run"
+                           << "/" << QStringList{"run.ofdr", "run.tsv"};
+    QTest::newRow("blank inside") << "a run"
+                                  << "/" << QStringList{"a run.ofdr", "a run.tsv"};
+    QTest::newRow("doubled separator") << "run"
+                                       << "//" << QStringList{"run.ofdr", "run.tsv"};
+    QTest::newRow("empty") << ""
+                           << "/" << QStringList();
+    QTest::newRow("blanks only") << "  "
+                                 << "/" << QStringList();
+    QTest::newRow("itself") << "."
+                            << "/" << QStringList();
+    QTest::newRow("parent") << ".."
+                            << "/" << QStringList();
+    QTest::newRow("parent, doubled separator") << ".."
+                                               << "//" << QStringList();
+    QTest::newRow("hidden") << ".ofdr"
+                            << "/" << QStringList();
+    QTest::newRow("beside the folder") << "../escape"
+                                       << "/" << QStringList();
+    QTest::newRow("into a new folder") << "x/y"
+                                       << "/" << QStringList();
+    QTest::newRow("newline") << "a\nb"
+                             << "/" << QStringList();
 }
 
+// A refused name is named with the path handed over and why.
 void tst_ZefuiFiles::saveNames()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, separator);
     QFETCH(QStringList, written);
     const QString folder = path("shown");
     QVERIFY(QDir().mkpath(folder));
@@ -744,12 +762,14 @@ void tst_ZefuiFiles::saveNames()
     ZEFUI ui;
     process(ui, 1, frame());
     SignalRecorder recorder(&ui);
-    save(ui, 1, folder + "/" + typed);
+    const QString handed = folder + separator + typed;
+    save(ui, 1, handed);
     QCOMPARE(filesIn(folder), written);
     QCOMPARE(filesIn(path("")), outside);
     if (written.isEmpty()) {
         QCOMPARE(recorder.names(), QList<QByteArray>{"sig_error"});
-        QCOMPARE(recorder.all().first().arguments, (QVariantList{StringCodes::FailedWriteFile, typed}));
+        QCOMPARE(recorder.all().first().arguments,
+                 (QVariantList{StringCodes::FailedWriteFile, handed + ": not a valid file name"}));
     } else {
         QCOMPARE(gateAndErrors(recorder), (QStringList{"ready=0", "ready=1"}));
     }
