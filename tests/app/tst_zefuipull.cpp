@@ -1,9 +1,10 @@
 // Pull delivery against the standalone fake controller over loopback, one
 // 127.0.0.N per test: coalescing while a request is held, stale sequences,
-// the bounded retry after invalid frames, a reply older than the
-// announcement, stopping, a controller killed in the middle of a request and
-// started again with low sequence numbers, and the next frame requested
-// while one is processed when its announcement arrives right behind the reply.
+// a frame announced while a request is under way, the bounded retry after
+// invalid frames, a reply older than the announcement, stopping, a
+// controller killed in the middle of a request and started again with low
+// sequence numbers, and the next frame requested while one is processed when
+// its announcement arrives right behind the reply.
 
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
@@ -117,6 +118,8 @@ class tst_ZefuiPull : public QObject {
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void coalescingAndStaleSequences();
+    void announcedInFlightIsAskedFor_data();
+    void announcedInFlightIsAskedFor();
     void olderReplyEndsTheWait_data();
     void olderReplyEndsTheWait();
     void boundedRetryAfterInvalidFrames();
@@ -202,11 +205,12 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 2");
     program.send("announce 3");
     settle(m.announced, 3);
-    // The held request answers with 3, the latest announced.
+    // The held request answers with 2, which is older than the announced 3.
+    program.send("frame 2 1");
     program.send("frame 3 1");
     program.send("release");
-    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
-    m.expectIdle(1, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    m.expectIdle(2, 3);
     if (QTest::currentTestFailed())
         return;
 
@@ -215,8 +219,39 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 1");
     settle(m.announced, 5);
     QVERIFY(!ui.isPulling());
-    QCOMPARE(program.requests(), 1);
+    QCOMPARE(program.requests(), 2);
     QCOMPARE(ui.lastPulledSequence(), 3);
+}
+
+void tst_ZefuiPull::announcedInFlightIsAskedFor_data()
+{
+    QTest::addColumn<int>("askedFor");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("answer as asked") << 20 << 20;
+    QTest::newRow("answer older than asked") << 5 << 4;
+}
+
+// A frame announced while the request is under way is asked for once the
+// answer is in, whether the answer is the frame asked for or an older one.
+void tst_ZefuiPull::announcedInFlightIsAskedFor()
+{
+    QFETCH(int, askedFor);
+    QFETCH(int, answer);
+
+    PulledModel m("127.0.0.27");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+
+    QVERIFY(m.holdRequestFor(askedFor));
+    const QByteArray newer = QByteArray::number(askedFor + 1);
+    program.send("announce " + newer);
+    settle(m.announced, 2);
+    program.send("frame " + QByteArray::number(answer) + " 1");
+    program.send("frame " + newer + " 1");
+    program.send("release");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    m.expectIdle(2, askedFor + 1);
 }
 
 void tst_ZefuiPull::olderReplyEndsTheWait_data()
