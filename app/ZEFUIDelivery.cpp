@@ -5,7 +5,6 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLocalSocket>
 #include <QMutexLocker>
 #include <QQuickWindow>
 #include <QRemoteObjectNode>
@@ -105,13 +104,11 @@ void ZEFUI::maybePull()
     connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this, &ZEFUI::onPullFinished);
     // The link's socket writes the request only once the event loop runs
     // again: send it now, so that the controller prepares the frame while
-    // this thread is busy with the previous one.
-    if (QRemoteObjectNode* node = m_replica->node()) {
+    // this thread is busy with the previous one. A local socket (the
+    // relay's) writes through a QAbstractSocket child of its own.
+    if (QRemoteObjectNode* node = m_replica->node())
         for (QAbstractSocket* socket : node->findChildren<QAbstractSocket*>())
             socket->flush();
-        for (QLocalSocket* socket : node->findChildren<QLocalSocket*>())
-            socket->flush();
-    }
 }
 
 void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)

@@ -3,9 +3,11 @@
 // a frame announced while a request is under way, the bounded retry after
 // invalid frames, a reply older than the announcement, stopping, a
 // controller killed in the middle of a request and started again with low
-// sequence numbers, and the next frame requested while one is processed when
-// its announcement arrives right behind the reply.
+// sequence numbers, and the next frame requested while one is processed
+// (also through the program's own node and its relay) when its announcement
+// arrives right behind the reply.
 
+#include "LinkNode.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -15,6 +17,8 @@
 #include <QRemoteObjectNode>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -125,6 +129,7 @@ private slots:
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
     void controllerRestartsMidRequest();
+    void nextFrameTravelsWhileOneIsProcessed_data();
     void nextFrameTravelsWhileOneIsProcessed();
     void announcementBehindTheReplyIsRequestedFirst();
 
@@ -136,16 +141,24 @@ private:
 namespace {
 
 // A UI model wired to the program as start-up wires it, with a recorder of
-// its signals and a spy on the replica's announcements.
+// its signals and a spy on the replica's announcements. Its node is a plain
+// one, or the program's own, which reaches the controller through its relay.
 struct PulledModel {
-    explicit PulledModel(QString const& address) : program(address), port(freePort(address)) {}
+    explicit PulledModel(QString const& address, bool throughRelay = false)
+        : program(address), port(freePort(address)), node(throughRelay ? new LinkNode : new QRemoteObjectNode)
+    {
+    }
 
     bool start()
     {
         if (port == 0 || !program.start(port))
             return false;
-        replica.setNode(&node);
-        if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
+        replica.setNode(node.get());
+        // The program's node shadows the base's connectToNode.
+        auto* linkNode = qobject_cast<LinkNode*>(node.get());
+        const bool dialled =
+            linkNode ? linkNode->connectToNode(program.url()) : node->connectToNode(program.url());
+        if (!dialled || !connectMeasurementDelivery(&replica, &ui))
             return false;
         return QTest::qWaitFor([this] { return replica.state() == QRemoteObjectReplica::Valid; }, 15000);
     }
@@ -175,7 +188,7 @@ struct PulledModel {
 
     FakeProgram program;
     quint16 port;
-    QRemoteObjectNode node;
+    std::unique_ptr<QRemoteObjectNode> node;
     ZEFInterfaceReplica replica;
     ZEFUI ui;
     zeftest::SignalRecorder recorder{&ui};
@@ -399,9 +412,17 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
     QVERIFY(!ui.isPulling());
 }
 
+void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed_data()
+{
+    QTest::addColumn<bool>("throughRelay");
+    QTest::newRow("plain node") << false;
+    QTest::newRow("the program's node") << true;
+}
+
 void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
 {
-    PulledModel m("127.0.0.25");
+    QFETCH(bool, throughRelay);
+    PulledModel m("127.0.0.25", throughRelay);
     QVERIFY(m.start());
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;
