@@ -2,6 +2,7 @@
 
 #include "LinkPacketCheck.h"
 #include "LinkRelay.h"
+#include "StringCodes.h"
 
 #include <QtQml>
 
@@ -40,10 +41,13 @@ bool LinkNode::connectToNode(const QUrl& address)
     }
     auto* relay = new LinkRelay(address, LinkPacketCheck::forLink());
     if (!relay->listen()) {
+        const QString reason = relay->listenError();
         qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&) : WARNING no "
-                                               "local socket for the link to %1")
-                                    .arg(address.toString());
+                                               "local socket for the link to %1: %2")
+                                    .arg(address.toString(),
+                                         QString(reason).replace(QLatin1Char('\n'), QStringLiteral("; ")));
         delete relay;
+        emit sig_error(StringCodes::FailedCreateDirectory, reason);
         return false;
     }
     if (!QRemoteObjectNode::connectToNode(relay->localUrl())) {

@@ -22,13 +22,18 @@ public:
     // controller chosen before, and connects the base node to the relay the
     // first time. The base node is never given a second URL: it would dial
     // every URL it ever had for ever. False when the URL is not tcp, the
-    // relay cannot listen, or the base refuses.
+    // relay cannot listen (with sig_error) or the base refuses.
     Q_INVOKABLE bool connectToNode(const QUrl& address);
 
     // The relay while it serves that controller URL, else null.
     LinkRelay* relayFor(const QUrl& address) const { return address == m_controller ? m_relay : nullptr; }
 
     static void registerQmlType();
+
+signals:
+    // A link that cannot start: FailedCreateDirectory, with the folders
+    // tried for the relay's local socket and why each failed.
+    void sig_error(int error, QString arg);
 
 private:
     LinkRelay* m_relay = nullptr;

@@ -30,14 +30,16 @@ Window {
     }
 
     // Qt's remote-object node crashes on a partial address ("10.0.0.") and
-    // reads "1.2.3" as 1.2.0.3: only a whole address goes on.
+    // reads "1.2.3" as 1.2.0.3: only a whole address goes on. False when a
+    // node could not take the address (a link that cannot start says why).
     function connectNodes(address) {
         if (!discoveryClient.isCanonicalIPv4(address))
-            return
+            return false
         connectionString = instrumentUrl(address)
-        remoteNodeId.connectToNode(connectionString)
+        var instrument = remoteNodeId.connectToNode(connectionString)
         connectionStringConnectionManager = connectionUrl(address)
-        remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager)
+        var connection = remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager)
+        return instrument && connection
     }
 
     function resetInformation() {
@@ -72,10 +74,11 @@ Window {
         // Return and Enter reach here past the Connect button's gate.
         if (!discoveryClient.isCanonicalIPv4(address))
             return
-        connectNodes(address)
+        var started = connectNodes(address)
         uiConfigId.ipAddress = address
         close()
-        connectTimeoutTimer.restart()
+        if (started)
+            connectTimeoutTimer.restart()
     }
 
     function onDiscovered() {
@@ -142,6 +145,20 @@ Window {
 
     ListModel {
         id: listModel
+    }
+
+    // A link that cannot start is shown with its reason, not as a time-out.
+    Connections {
+        target: remoteNodeId
+        function onSig_error(error, arg) {
+            applicationWindowId.showError(applicationWindowId.errorText(error, arg))
+        }
+    }
+    Connections {
+        target: remoteNodeConnectionManagerId
+        function onSig_error(error, arg) {
+            applicationWindowId.showError(applicationWindowId.errorText(error, arg))
+        }
     }
 
     // Once the connection interface is up the connect has not timed out: a
