@@ -30,15 +30,17 @@ Window {
     }
 
     // Qt's remote-object node crashes on a partial address ("10.0.0.") and
-    // reads "1.2.3" as 1.2.0.3: only a whole address goes on. False when a
-    // node could not take the address (a link that cannot start says why).
-    function connectNodes(address) {
+    // reads "1.2.3" as 1.2.0.3: only a whole address goes on. With dialAgain
+    // a link to the same controller is dialled afresh. False when a node
+    // could not take the address (a link that cannot start says why).
+    function connectNodes(address, dialAgain) {
         if (!discoveryClient.isCanonicalIPv4(address))
             return false
         connectionString = instrumentUrl(address)
-        var instrument = remoteNodeId.connectToNode(connectionString)
+        var instrument = remoteNodeId.connectToNode(connectionString, dialAgain === true)
         connectionStringConnectionManager = connectionUrl(address)
-        var connection = remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager)
+        var connection = remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager,
+                                                                     dialAgain === true)
         return instrument && connection
     }
 
@@ -74,7 +76,9 @@ Window {
         // Return and Enter reach here past the Connect button's gate.
         if (!discoveryClient.isCanonicalIPv4(address))
             return
-        var started = connectNodes(address)
+        // A controller that hangs after accepting the link leaves it waiting
+        // for ever: an explicit choice while not connected dials again.
+        var started = connectNodes(address, !applicationWindowId.serverConnected)
         uiConfigId.ipAddress = address
         close()
         if (started)
