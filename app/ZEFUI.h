@@ -493,6 +493,8 @@ private:
     // One immediate retry after a failed pull; then wait for a newer sequence.
     bool m_pullRetried = false;
     std::optional<int> m_pullBlockedAt;
+    // The latest announced sequence when the outstanding request was sent.
+    int m_pullAskedAt = -1;
     // A pulled frame waiting for the link's packets already read to be handled.
     std::optional<ITYPE_MeasurementFrame> m_pulledFrame;
     QString m_procStatusPath = QStringLiteral("/proc/self/status");

@@ -5,7 +5,6 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLocalSocket>
 #include <QMutexLocker>
 #include <QQuickWindow>
 #include <QRemoteObjectNode>
@@ -98,19 +97,18 @@ void ZEFUI::maybePull()
         (m_pullBlockedAt && m_latestAnnouncedSequence <= *m_pullBlockedAt))
         return;
     m_pulling = true;
+    m_pullAskedAt = m_latestAnnouncedSequence;
     QRemoteObjectPendingReply<ITYPE_MeasurementFrame> reply = m_replica->requestLatestMeasurement();
     auto* watcher = new QRemoteObjectPendingCallWatcher(reply, this);
     m_pullWatcher = watcher;
     connect(watcher, &QRemoteObjectPendingCallWatcher::finished, this, &ZEFUI::onPullFinished);
     // The link's socket writes the request only once the event loop runs
     // again: send it now, so that the controller prepares the frame while
-    // this thread is busy with the previous one.
-    if (QRemoteObjectNode* node = m_replica->node()) {
+    // this thread is busy with the previous one. A local socket (the
+    // relay's) writes through a QAbstractSocket child of its own.
+    if (QRemoteObjectNode* node = m_replica->node())
         for (QAbstractSocket* socket : node->findChildren<QAbstractSocket*>())
             socket->flush();
-        for (QLocalSocket* socket : node->findChildren<QLocalSocket*>())
-            socket->flush();
-    }
 }
 
 void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
@@ -129,10 +127,11 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
     }
     if (frame.valid()) {
         m_pullRetried = false;
-        // An answer older than the announcement is all the controller has:
-        // asking again would bring the same frame back at once.
-        if (frame.sequence() < m_latestAnnouncedSequence)
-            m_pullBlockedAt = m_latestAnnouncedSequence;
+        // An answer older than what was announced when it was asked for is
+        // all the controller has: asking again would bring the same frame
+        // back at once. A frame announced since is still asked for.
+        if (frame.sequence() < m_pullAskedAt)
+            m_pullBlockedAt = m_pullAskedAt;
         else
             m_pullBlockedAt.reset();
         if (frame.sequence() > m_lastPulledSequence) {
@@ -147,8 +146,10 @@ void ZEFUI::onPullFinished(QRemoteObjectPendingCallWatcher* watcher)
                 QCoreApplication::postEvent(this, new QEvent(pulledFrameEvent()), Qt::LowEventPriority);
         }
     } else if (m_pullRetried) {
-        // The retry failed too: wait for the controller to announce a newer frame.
-        m_pullBlockedAt = m_latestAnnouncedSequence;
+        // The retry failed too: wait for a frame newer than the one asked
+        // for. One announced meanwhile is asked for with a retry of its own.
+        m_pullBlockedAt = m_pullAskedAt;
+        m_pullRetried = m_latestAnnouncedSequence <= m_pullAskedAt;
     } else {
         m_pullRetried = true;
     }

@@ -2,6 +2,7 @@
 
 #include "LinkPacketCheck.h"
 #include "LinkRelay.h"
+#include "StringCodes.h"
 
 #include <QtQml>
 
@@ -21,16 +22,17 @@ LinkNode::~LinkNode()
     m_relayThread.wait();
 }
 
-bool LinkNode::connectToNode(const QUrl& address)
+bool LinkNode::connectToNode(const QUrl& address, bool dialAgain)
 {
     if (address.scheme() != QLatin1String("tcp") || address.host().isEmpty() || address.port() <= 0) {
-        qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&) : WARNING not a "
-                                               "controller address: %1")
+        qWarning().noquote() << QStringLiteral(
+                                    "bool LinkNode::connectToNode(const QUrl&, bool) : WARNING not a "
+                                    "controller address: %1")
                                     .arg(address.toString());
         return false;
     }
     if (m_relay) {
-        if (address != m_controller) {
+        if (address != m_controller || dialAgain) {
             LinkRelay* relay = m_relay;
             QMetaObject::invokeMethod(
                 relay, [relay, address] { relay->retarget(address); }, Qt::BlockingQueuedConnection);
@@ -40,10 +42,13 @@ bool LinkNode::connectToNode(const QUrl& address)
     }
     auto* relay = new LinkRelay(address, LinkPacketCheck::forLink());
     if (!relay->listen()) {
-        qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&) : WARNING no "
-                                               "local socket for the link to %1")
-                                    .arg(address.toString());
+        const QString reason = relay->listenError();
+        qWarning().noquote() << QStringLiteral("bool LinkNode::connectToNode(const QUrl&, bool) : WARNING no "
+                                               "local socket for the link to %1: %2")
+                                    .arg(address.toString(),
+                                         QString(reason).replace(QLatin1Char('\n'), QStringLiteral("; ")));
         delete relay;
+        emit sig_error(StringCodes::FailedCreateDirectory, reason);
         return false;
     }
     if (!QRemoteObjectNode::connectToNode(relay->localUrl())) {

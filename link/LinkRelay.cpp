@@ -3,6 +3,7 @@
 #include "FloatVector.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 QT_WARNING_PUSH
@@ -11,6 +12,7 @@ QT_WARNING_DISABLE_DEPRECATED
 QT_WARNING_POP
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -68,15 +70,44 @@ bool LinkRelay::listen()
 {
     if (m_server.isListening())
         return true;
-    // A short folder of this user's alone: a socket path holds at most 107
-    // bytes, and no other user may even reach the socket.
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir(base).exists())
-        base = QDir::tempPath();
-    m_socketDir.reset(new QTemporaryDir(base + QStringLiteral("/zef-XXXXXX")));
-    if (!m_socketDir->isValid())
-        return false;
-    return m_server.listen(m_socketDir->filePath(QStringLiteral("r")));
+    // A folder of this process's alone, so that no other user may even reach
+    // the socket, under the first base whose socket path fits the system's
+    // limit: a long runtime or temporary folder must not keep the link from
+    // starting.
+    QStringList bases;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        bases << runtime;
+    bases << QDir::tempPath() << QStringLiteral("/tmp") << QStringLiteral("/var/tmp")
+          << QStringLiteral("/dev/shm");
+    QStringList tried;
+    QStringList reasons;
+    for (const QString& base : qAsConst(bases)) {
+        const QString folder = QDir::cleanPath(base) + QStringLiteral("/zef-XXXXXX");
+        if (tried.contains(folder))
+            continue;
+        tried << folder;
+        const QString socket = folder + QStringLiteral("/r");
+        if (size_t(QFile::encodeName(socket).size()) >= sizeof(sockaddr_un::sun_path)) {
+            reasons << QStringLiteral("%1: longer than a local socket's %2 bytes")
+                           .arg(socket)
+                           .arg(sizeof(sockaddr_un::sun_path) - 1);
+            continue;
+        }
+        QScopedPointer<QTemporaryDir> dir(new QTemporaryDir(folder));
+        if (!dir->isValid()) {
+            reasons << QStringLiteral("%1: %2").arg(folder, dir->errorString());
+            continue;
+        }
+        if (m_server.listen(dir->filePath(QStringLiteral("r")))) {
+            m_socketDir.swap(dir);
+            m_listenError.clear();
+            return true;
+        }
+        reasons << QStringLiteral("%1: %2").arg(dir->filePath(QStringLiteral("r")), m_server.errorString());
+    }
+    m_listenError = reasons.join(QLatin1Char('\n'));
+    return false;
 }
 
 QUrl LinkRelay::localUrl() const

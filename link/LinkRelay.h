@@ -41,8 +41,12 @@ public:
     ~LinkRelay() override;
 
     // Listens on a local socket in a new folder of mode 0700 under
-    // XDG_RUNTIME_DIR (else the temporary folder); false when it cannot.
+    // XDG_RUNTIME_DIR (else the temporary folder), or under a shorter
+    // system folder where that socket's path would be too long; false,
+    // with listenError(), when no folder serves.
     bool listen();
+    // Why the last listen() failed: one line for each folder tried.
+    QString listenError() const { return m_listenError; }
     // Where the node connects: local:<path of the socket>.
     QUrl localUrl() const;
     // Read on the relay's thread.
@@ -75,6 +79,7 @@ private:
     const LinkPacketCheck m_check;
     const int m_stallWindow_ms;
     QScopedPointer<QTemporaryDir> m_socketDir;
+    QString m_listenError;
     QLocalServer m_server;
     QPointer<QLocalSocket> m_node;
     QPointer<QTcpSocket> m_controller;

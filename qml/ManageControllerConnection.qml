@@ -30,14 +30,18 @@ Window {
     }
 
     // Qt's remote-object node crashes on a partial address ("10.0.0.") and
-    // reads "1.2.3" as 1.2.0.3: only a whole address goes on.
-    function connectNodes(address) {
+    // reads "1.2.3" as 1.2.0.3: only a whole address goes on. With dialAgain
+    // a link to the same controller is dialled afresh. False when a node
+    // could not take the address (a link that cannot start says why).
+    function connectNodes(address, dialAgain) {
         if (!discoveryClient.isCanonicalIPv4(address))
-            return
+            return false
         connectionString = instrumentUrl(address)
-        remoteNodeId.connectToNode(connectionString)
+        var instrument = remoteNodeId.connectToNode(connectionString, dialAgain === true)
         connectionStringConnectionManager = connectionUrl(address)
-        remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager)
+        var connection = remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager,
+                                                                     dialAgain === true)
+        return instrument && connection
     }
 
     function resetInformation() {
@@ -72,10 +76,13 @@ Window {
         // Return and Enter reach here past the Connect button's gate.
         if (!discoveryClient.isCanonicalIPv4(address))
             return
-        connectNodes(address)
+        // A controller that hangs after accepting the link leaves it waiting
+        // for ever: an explicit choice while not connected dials again.
+        var started = connectNodes(address, !applicationWindowId.serverConnected)
         uiConfigId.ipAddress = address
         close()
-        connectTimeoutTimer.restart()
+        if (started)
+            connectTimeoutTimer.restart()
     }
 
     function onDiscovered() {
@@ -142,6 +149,20 @@ Window {
 
     ListModel {
         id: listModel
+    }
+
+    // A link that cannot start is shown with its reason, not as a time-out.
+    Connections {
+        target: remoteNodeId
+        function onSig_error(error, arg) {
+            applicationWindowId.showError(applicationWindowId.errorText(error, arg))
+        }
+    }
+    Connections {
+        target: remoteNodeConnectionManagerId
+        function onSig_error(error, arg) {
+            applicationWindowId.showError(applicationWindowId.errorText(error, arg))
+        }
     }
 
     // Once the connection interface is up the connect has not timed out: a

@@ -1,10 +1,13 @@
 // Pull delivery against the standalone fake controller over loopback, one
 // 127.0.0.N per test: coalescing while a request is held, stale sequences,
-// the bounded retry after invalid frames, a reply older than the
-// announcement, stopping, a controller killed in the middle of a request and
-// started again with low sequence numbers, and the next frame requested
-// while one is processed when its announcement arrives right behind the reply.
+// a frame announced while a request is under way, the bounded retry after
+// invalid frames, a reply older than the announcement, stopping, a
+// controller killed in the middle of a request and started again with low
+// sequence numbers, and the next frame requested while one is processed
+// (also through the program's own node and its relay) when its announcement
+// arrives right behind the reply.
 
+#include "LinkNode.h"
 #include "MeasurementDelivery.h"
 #include "SignalRecorder.h"
 #include "ZEFUI.h"
@@ -14,6 +17,8 @@
 #include <QRemoteObjectNode>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -117,11 +122,14 @@ class tst_ZefuiPull : public QObject {
 private slots:
     void initTestCase() { zeftest::registerSignalArgumentTypes(); }
     void coalescingAndStaleSequences();
+    void announcedInFlightIsAskedFor_data();
+    void announcedInFlightIsAskedFor();
     void olderReplyEndsTheWait_data();
     void olderReplyEndsTheWait();
     void boundedRetryAfterInvalidFrames();
     void stoppingRequestsNothing();
     void controllerRestartsMidRequest();
+    void nextFrameTravelsWhileOneIsProcessed_data();
     void nextFrameTravelsWhileOneIsProcessed();
     void announcementBehindTheReplyIsRequestedFirst();
 
@@ -133,16 +141,24 @@ private:
 namespace {
 
 // A UI model wired to the program as start-up wires it, with a recorder of
-// its signals and a spy on the replica's announcements.
+// its signals and a spy on the replica's announcements. Its node is a plain
+// one, or the program's own, which reaches the controller through its relay.
 struct PulledModel {
-    explicit PulledModel(QString const& address) : program(address), port(freePort(address)) {}
+    explicit PulledModel(QString const& address, bool throughRelay = false)
+        : program(address), port(freePort(address)), node(throughRelay ? new LinkNode : new QRemoteObjectNode)
+    {
+    }
 
     bool start()
     {
         if (port == 0 || !program.start(port))
             return false;
-        replica.setNode(&node);
-        if (!node.connectToNode(program.url()) || !connectMeasurementDelivery(&replica, &ui))
+        replica.setNode(node.get());
+        // The program's node shadows the base's connectToNode.
+        auto* linkNode = qobject_cast<LinkNode*>(node.get());
+        const bool dialled =
+            linkNode ? linkNode->connectToNode(program.url()) : node->connectToNode(program.url());
+        if (!dialled || !connectMeasurementDelivery(&replica, &ui))
             return false;
         return QTest::qWaitFor([this] { return replica.state() == QRemoteObjectReplica::Valid; }, 15000);
     }
@@ -172,7 +188,7 @@ struct PulledModel {
 
     FakeProgram program;
     quint16 port;
-    QRemoteObjectNode node;
+    std::unique_ptr<QRemoteObjectNode> node;
     ZEFInterfaceReplica replica;
     ZEFUI ui;
     zeftest::SignalRecorder recorder{&ui};
@@ -202,11 +218,12 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 2");
     program.send("announce 3");
     settle(m.announced, 3);
-    // The held request answers with 3, the latest announced.
+    // The held request answers with 2, which is older than the announced 3.
+    program.send("frame 2 1");
     program.send("frame 3 1");
     program.send("release");
-    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 1, 15000);
-    m.expectIdle(1, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    m.expectIdle(2, 3);
     if (QTest::currentTestFailed())
         return;
 
@@ -215,8 +232,39 @@ void tst_ZefuiPull::coalescingAndStaleSequences()
     program.send("announce 1");
     settle(m.announced, 5);
     QVERIFY(!ui.isPulling());
-    QCOMPARE(program.requests(), 1);
+    QCOMPARE(program.requests(), 2);
     QCOMPARE(ui.lastPulledSequence(), 3);
+}
+
+void tst_ZefuiPull::announcedInFlightIsAskedFor_data()
+{
+    QTest::addColumn<int>("askedFor");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("answer as asked") << 20 << 20;
+    QTest::newRow("answer older than asked") << 5 << 4;
+}
+
+// A frame announced while the request is under way is asked for once the
+// answer is in, whether the answer is the frame asked for or an older one.
+void tst_ZefuiPull::announcedInFlightIsAskedFor()
+{
+    QFETCH(int, askedFor);
+    QFETCH(int, answer);
+
+    PulledModel m("127.0.0.27");
+    QVERIFY(m.start());
+    FakeProgram& program = m.program;
+
+    QVERIFY(m.holdRequestFor(askedFor));
+    const QByteArray newer = QByteArray::number(askedFor + 1);
+    program.send("announce " + newer);
+    settle(m.announced, 2);
+    program.send("frame " + QByteArray::number(answer) + " 1");
+    program.send("frame " + newer + " 1");
+    program.send("release");
+    QTRY_COMPARE_WITH_TIMEOUT(m.processed(), 2, 15000);
+    m.expectIdle(2, askedFor + 1);
 }
 
 void tst_ZefuiPull::olderReplyEndsTheWait_data()
@@ -364,9 +412,17 @@ void tst_ZefuiPull::controllerRestartsMidRequest()
     QVERIFY(!ui.isPulling());
 }
 
+void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed_data()
+{
+    QTest::addColumn<bool>("throughRelay");
+    QTest::newRow("plain node") << false;
+    QTest::newRow("the program's node") << true;
+}
+
 void tst_ZefuiPull::nextFrameTravelsWhileOneIsProcessed()
 {
-    PulledModel m("127.0.0.25");
+    QFETCH(bool, throughRelay);
+    PulledModel m("127.0.0.25", throughRelay);
     QVERIFY(m.start());
     FakeProgram& program = m.program;
     ZEFUI& ui = m.ui;

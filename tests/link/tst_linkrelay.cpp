@@ -3,8 +3,9 @@
 // the way a broken or hostile controller would: no rewrite crashes the client,
 // a bad signal is dropped, bad state closes the link and Qt reconnects.
 // Also: a packet that stops coming in closes the link, only this process may
-// attach to a relay, and a node switched to another controller is linked to
-// that one alone.
+// attach to a relay, a runtime or temporary folder too long for a local
+// socket leaves the relay listening elsewhere, and a node switched to
+// another controller is linked to that one alone.
 #include "FakeController.h"
 #include "FloatVector.h"
 #include "LinkNode.h"
@@ -13,8 +14,10 @@
 #include "LinkRelay.h"
 #include "LogCapture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -299,6 +302,8 @@ private slots:
     void badReplyEndsTheCallWithoutValue();
     void secondConnectionIsTurnedAway();
     void foreignProcessIsRefused();
+    void longSocketFolder_data();
+    void longSocketFolder();
     void controllerLossClosesNodeSide();
     void stalledPacketClosesTheLink_data();
     void stalledPacketClosesTheLink();
@@ -743,6 +748,57 @@ void tst_LinkRelay::foreignProcessIsRefused()
     QVERIFY(report.closed);
     QVERIFY(attach());
     QCOMPARE(capture.take().size(), 0);
+}
+
+void tst_LinkRelay::longSocketFolder_data()
+{
+    QTest::addColumn<bool>("runtimeLong");
+    QTest::addColumn<bool>("temporaryLong");
+
+    QTest::newRow("long temporary folder, no runtime folder") << false << true;
+    QTest::newRow("long runtime folder") << true << false;
+    QTest::newRow("both long") << true << true;
+}
+
+// A folder of 103 characters leaves no room for the relay's socket in it
+// (107 bytes at most): the relay listens in a shorter one, as privately.
+void tst_LinkRelay::longSocketFolder()
+{
+    QFETCH(bool, runtimeLong);
+    QFETCH(bool, temporaryLong);
+
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QString longFolder = top.path() + QLatin1Char('/');
+    longFolder += QString(103 - longFolder.size(), QLatin1Char('l'));
+    QVERIFY(QDir().mkpath(longFolder));
+    QCOMPARE(longFolder.size(), 103);
+
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        hadRuntime ? qputenv("XDG_RUNTIME_DIR", runtime) : qunsetenv("XDG_RUNTIME_DIR");
+        hadTemporary ? qputenv("TMPDIR", temporary) : qunsetenv("TMPDIR");
+    });
+    runtimeLong ? qputenv("XDG_RUNTIME_DIR", QFile::encodeName(longFolder)) : qunsetenv("XDG_RUNTIME_DIR");
+    temporaryLong ? qputenv("TMPDIR", QFile::encodeName(longFolder)) : qunsetenv("TMPDIR");
+
+    LinkRelay relay(m_fake->instrumentUrl(), LinkPacketCheck::forLink());
+    QVERIFY2(relay.listen(), qPrintable(relay.listenError()));
+    const QFileInfo socket(relay.localUrl().path());
+    QVERIFY(socket.exists());
+    QVERIFY(QFile::encodeName(socket.filePath()).size() < int(sizeof(sockaddr_un::sun_path)));
+    QCOMPARE(QFileInfo(socket.path()).permissions() &
+                 (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther |
+                  QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QRemoteObjectNode node;
+    ZEFInterfaceReplica replica;
+    replica.setNode(&node);
+    QVERIFY(node.connectToNode(relay.localUrl()));
+    QTRY_COMPARE_WITH_TIMEOUT(replica.state(), QRemoteObjectReplica::Valid, 15000);
 }
 
 void tst_LinkRelay::controllerLossClosesNodeSide()
