@@ -840,10 +840,12 @@ Item {
                     },
                     "act": function (root) {
                         clickRow(file)
-                        // As the prompt's OK does ("file deletion" shows the
-                        // prompt): a prompt and a closed browser in one row
-                        // crash the next row's show() in this test host.
-                        dialog.fileManager.deleteFile(file)
+                        mouseClick(waitChild("deleteCell_" + file))
+                        prompt("fileDialogDeletePrompt").accept()
+                        // As before a user's click: the enter that the
+                        // prompt's closing queues for the browser arrives
+                        // while the browser is open (tests/qml/README.md).
+                        wait(0)
                         verify(!testFiles.exists(root + "/" + file))
                         return child("fileNameField").text
                     },
