@@ -111,8 +111,13 @@ Window {
         var ticked = gaussianFilterBox.checked
         // The filter acts at once, even on the live trace, whose other
         // settings wait for the controller to push them back. The width goes
-        // as the model stored it, in ns.
-        zefId.applyGaussianFilter(traceIndex, ticked, Number(filterWidthCombo.currentText))
+        // as the model stored it, in ns. With no preset to show (a
+        // controller that offers none) the slot keeps its width.
+        var width = filterWidthCombo.currentIndex >= 0
+                ? Number(filterWidthCombo.currentText)
+                : zefId.convertUnits(traceIndex, slotValue("gaussianFilterWidth_ns", 0) / 10, StringCodes.Unit_m,
+                                     zefId.displayUnits)
+        zefId.applyGaussianFilter(traceIndex, ticked, width)
         if (isMeasured) {
             sig_setPortandEventSettings(Number(groupIndexField.text), ticked,
                                         slotValue("gaussianFilterWidth_ns", 0), minimum_ns, maximum_ns,
