@@ -204,6 +204,8 @@ Window {
                 visible: traceSettingsId.traceName !== ""
 
                 TraceIcon {
+                    id: headerIcon
+
                     visible: true
                     width: traceSettingsId.isFromFile ? 20 : 24
                     height: width
@@ -216,9 +218,22 @@ Window {
                     objectName: "traceSettings" + traceSettingsId.traceIndex + "Name"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
+                    // A long name would widen the dialog past the main
+                    // window: it is cut there, and shown whole on hover.
+                    width: Math.min(implicitWidth, Math.max(0, applicationWindowId.width - 60 - headerRow.spacing
+                                                                - headerIcon.width))
+                    elide: Text.ElideRight
                     text: traceSettingsId.traceName
                     font.pointSize: applicationWindowId.defaultFontSize
                     font.bold: true
+
+                    HoverHandler {
+                        id: nameHover
+                    }
+                    ToolTip.visible: nameHover.hovered && truncated
+                    ToolTip.delay: applicationWindowId.toolTipDelay
+                    ToolTip.timeout: applicationWindowId.toolTipTimeOut
+                    ToolTip.text: text
                 }
             }
         }
