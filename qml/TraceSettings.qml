@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // Settings of one trace slot: acquisition summary, processing parameters and
@@ -223,7 +224,9 @@ Window {
                     width: Math.min(implicitWidth, Math.max(0, applicationWindowId.width - 60 - headerRow.spacing
                                                                 - headerIcon.width))
                     elide: Text.ElideRight
-                    text: traceSettingsId.traceName
+                    // A name from a file may carry bidirectional controls:
+                    // shown as controller texts are.
+                    text: ControllerText.text(traceSettingsId.traceName)
                     font.pointSize: applicationWindowId.defaultFontSize
                     font.bold: true
 

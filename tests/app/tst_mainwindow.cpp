@@ -1108,9 +1108,33 @@ void tst_MainWindow::outsideNamesShownAsText()
         pending += next->childItems();
     }
     // Shown without its bidirectional controls, which would reorder it.
-    QCOMPARE(plainTextProblem(label, ControllerText::withoutBidiControls(traceName)), QString());
+    const QString traceShown = ControllerText::withoutBidiControls(traceName);
+    QCOMPARE(plainTextProblem(label, traceShown), QString());
 
-    // A message quoting the name.
+    // The header of the slot's trace settings.
+    QObject* header = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->objectName() == QStringLiteral("traceSettingsDialog%1").arg(slot))
+            header = window->findChild<QObject*>(QStringLiteral("traceSettings%1Name").arg(slot));
+    QCOMPARE(plainTextProblem(header, traceShown), QString());
+
+    // The events combo on the slot, too narrow for the name: its tool tip.
+    QVERIFY(model->setProperty("showEvents", true));
+    auto* events = qobject_cast<QQuickItem*>(find("eventTraceCombo"));
+    QVERIFY(events);
+    events->setProperty("currentIndex", slot);
+    events->setWidth(50);
+    QTRY_VERIFY(events->isVisible() && events->property("textElided").toBool());
+    QCOMPARE(shownToolTip(events), traceShown);
+
+    // Messages quoting the name, from the model and from the settings.
+    QVERIFY(QMetaObject::invokeMethod(model, "sig_error", Q_ARG(int, StringCodes::FailedWriteFile),
+                                      Q_ARG(QString, name)));
+    QVERIFY(messageShown());
+    QCOMPARE(
+        plainTextProblem(find("messageDialogText"),
+                         text(StringCodes::FailedWriteFile).arg(ControllerText::withoutBidiControls(name))),
+        QString());
     QVERIFY(QMetaObject::invokeMethod(find("uiConfigId"), "sig_error",
                                       Q_ARG(int, StringCodes::FailedOpenFile), Q_ARG(QString, name)));
     QVERIFY(messageShown());
