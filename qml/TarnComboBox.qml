@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import ControllerText 1.0
 
 ComboBox {
     id: control
@@ -18,7 +19,8 @@ ComboBox {
     font.pointSize: applicationWindowId.defaultFontSize
 
     ToolTip.visible: hovered && textElided
-    ToolTip.text: displayText
+    // The rows may be names from files: shown as controller texts are.
+    ToolTip.text: ControllerText.text(displayText)
     ToolTip.timeout: 3000
 
     TextMetrics {

@@ -39,7 +39,9 @@ Window {
     modality: Qt.ApplicationModal
     flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
            | Qt.WindowStaysOnTopHint
-    width: column.implicitWidth + 20
+    // A long path or name wraps rather than widening the dialog past the
+    // main window, which would put OK off the screen.
+    width: Math.min(column.implicitWidth + 20, applicationWindowId.width)
     height: column.implicitHeight + 10
     x: applicationWindowId.x + (applicationWindowId.width - width) / 2
     y: (applicationWindowId.height - height) / 2
@@ -78,6 +80,7 @@ Window {
             topPadding: 10
             leftPadding: 10
             text: dialog.text
+            wrapMode: Text.Wrap
             font.pointSize: dialog.textSize
         }
 

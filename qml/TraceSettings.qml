@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import ControllerText 1.0
 import StringCodes 1.0
 
 // Settings of one trace slot: acquisition summary, processing parameters and
@@ -111,8 +112,13 @@ Window {
         var ticked = gaussianFilterBox.checked
         // The filter acts at once, even on the live trace, whose other
         // settings wait for the controller to push them back. The width goes
-        // as the model stored it, in ns.
-        zefId.applyGaussianFilter(traceIndex, ticked, Number(filterWidthCombo.currentText))
+        // as the model stored it, in ns. With no preset to show (a
+        // controller that offers none) the slot keeps its width.
+        var width = filterWidthCombo.currentIndex >= 0
+                ? Number(filterWidthCombo.currentText)
+                : zefId.convertUnits(traceIndex, slotValue("gaussianFilterWidth_ns", 0) / 10, StringCodes.Unit_m,
+                                     zefId.displayUnits)
+        zefId.applyGaussianFilter(traceIndex, ticked, width)
         if (isMeasured) {
             sig_setPortandEventSettings(Number(groupIndexField.text), ticked,
                                         slotValue("gaussianFilterWidth_ns", 0), minimum_ns, maximum_ns,
@@ -199,6 +205,8 @@ Window {
                 visible: traceSettingsId.traceName !== ""
 
                 TraceIcon {
+                    id: headerIcon
+
                     visible: true
                     width: traceSettingsId.isFromFile ? 20 : 24
                     height: width
@@ -211,9 +219,24 @@ Window {
                     objectName: "traceSettings" + traceSettingsId.traceIndex + "Name"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: traceSettingsId.traceName
+                    // A long name would widen the dialog past the main
+                    // window: it is cut there, and shown whole on hover.
+                    width: Math.min(implicitWidth, Math.max(0, applicationWindowId.width - 60 - headerRow.spacing
+                                                                - headerIcon.width))
+                    elide: Text.ElideRight
+                    // A name from a file may carry bidirectional controls:
+                    // shown as controller texts are.
+                    text: ControllerText.text(traceSettingsId.traceName)
                     font.pointSize: applicationWindowId.defaultFontSize
                     font.bold: true
+
+                    HoverHandler {
+                        id: nameHover
+                    }
+                    ToolTip.visible: nameHover.hovered && truncated
+                    ToolTip.delay: applicationWindowId.toolTipDelay
+                    ToolTip.timeout: applicationWindowId.toolTipTimeOut
+                    ToolTip.text: text
                 }
             }
         }

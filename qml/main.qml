@@ -160,7 +160,12 @@ ApplicationWindow {
         }
     }
     onIsSystemReadyChanged: showBusy(!isSystemReady)
-    onSystemInfoChanged: zefId.setSystemInfo(systemInfo)
+    // Only a controller's record: the replica's own at start is empty, and
+    // the model keeps its built-in filter widths until a controller gives some.
+    onSystemInfoChanged: {
+        if (zefIntfId.state === ZEFInterfaceReplica.Valid)
+            zefId.setSystemInfo(systemInfo)
+    }
     onMeasurementLengthsChanged: rebuildAcquisitionRangeList(0)
     onErrorStatusChanged: {
         if (errorStatus === StringCodes.NULL_String) {
@@ -191,7 +196,6 @@ ApplicationWindow {
         currentConnectionWindowId.sig_setControlName.connect(zefIntfId.slot_setControllerName)
         currentConnectionWindowId.sig_shutdown.connect(zefIntfId.slot_shutdown)
         rebuildAcquisitionRangeList(0)
-        zefId.setSystemInfo(systemInfo)
     }
 
     header: TarnToolBar {

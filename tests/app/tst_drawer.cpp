@@ -3,6 +3,8 @@
 // trace glyphs, display units, the list view's rows, the desktop's viewer).
 
 #include "FakeController.h"
+#include "FileSizeLimit.h"
+#include "LogCapture.h"
 #include "MainWindowScene.h"
 #include "SceneItem.h"
 #include "SmallMeasurementFile.h"
@@ -48,6 +50,8 @@ private slots:
     void manualsOpenByName();
     void menusFitTheirEntries();
     void configurationKeys();
+    void longNamesStayInside_data();
+    void longNamesStayInside();
 
 private:
     QObject* find(QObject* root, const char* name) const { return zeftest::sceneObject(root, name); }
@@ -403,6 +407,157 @@ void tst_Drawer::configurationKeys()
     QTRY_VERIFY(!chooseDefault->isVisible());
     QVERIFY(zeftest::instrumentRoundTrip(m_window));
     QVERIFY(m_controller->commandTexts().filter(QStringLiteral("slot_setDefaultConfig")).isEmpty());
+}
+
+namespace {
+
+// A name of n characters, in words of at most ten.
+QString longName(int n)
+{
+    QString name;
+    while (name.size() < n)
+        name += name.size() % 11 == 10 ? QLatin1Char(' ') : QChar(QLatin1Char('a' + name.size() % 26));
+    return name;
+}
+
+// The texts of the window's visible tool tips and popups.
+void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
+{
+    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
+    if (!item->isVisible())
+        return;
+    const QString text = item->property("text").toString();
+    if (inOverlay && !text.isEmpty())
+        texts << text;
+    for (QQuickItem* child : item->childItems())
+        overlayTexts(child, inOverlay, texts);
+}
+
+// Empty when the item lies wholly inside its window; else where it lies.
+QString outsideItsWindow(QQuickItem* item)
+{
+    const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF window(QPointF(0, 0), item->window()->size());
+    if (window.contains(shown))
+        return QString();
+    return QStringLiteral("%1 at %2,%3 %4x%5 in a window of %6x%7")
+        .arg(item->objectName())
+        .arg(shown.x())
+        .arg(shown.y())
+        .arg(shown.width())
+        .arg(shown.height())
+        .arg(window.width())
+        .arg(window.height());
+}
+
+} // namespace
+
+void tst_Drawer::longNamesStayInside_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("failed save, a 300-character path") << "messageDialogId";
+    QTest::newRow("overwrite prompt, a 200-character name") << "overWriteFileDialogId";
+    QTest::newRow("trace settings, a 140-character name") << "traceSettingsDialog0";
+}
+
+// A long path or name neither widens a dialog past the main window nor
+// hides its text or its OK.
+void tst_Drawer::longNamesStayInside()
+{
+    QFETCH(QString, dialog);
+    loadScene();
+    const bool settings = dialog == QLatin1String("traceSettingsDialog0");
+    const QString traceName = settings ? longName(140) : QStringLiteral("trace");
+    QVERIFY(zeftest::writeSmallMeasurementFile(m_dir.filePath(traceName + QStringLiteral(".ofdr"))));
+    openTrace(m_dir.filePath(traceName + QStringLiteral(".ofdr")));
+    QObject* model = find("zefId");
+    QTRY_COMPARE(model->property("traceNameList").toStringList().value(0), traceName);
+
+    QObject* browser = find("saveTraceDialogId");
+    browser->setProperty("writeMeasurements", true);
+    browser->setProperty("writeTSVDataFile", false);
+    browser->setProperty("saveDelaySegment", false);
+    QString shownText;
+    QQuickWindow* window = nullptr;
+    if (dialog == QLatin1String("messageDialogId")) {
+        QString folder = m_dir.path();
+        while (folder.size() < 240)
+            folder += QLatin1Char('/') + longName(qMin(100, 240 - folder.size() - 1));
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = longName(300 - folder.size() - 1 - 5);
+        QCOMPARE(QString(folder + QLatin1Char('/') + name + QStringLiteral(".ofdr")).size(), 300);
+        browser->setProperty("currentDirectory", folder);
+        browser->setProperty("fileUrls", QStringList{name});
+        zeftest::LogCapture log;
+        {
+            zeftest::FileSizeLimit limit(0);
+            QVERIFY(limit.ok());
+            QVERIFY(QMetaObject::invokeMethod(browser, "accepted"));
+        }
+        const QList<zeftest::LogLine> lines = log.take();
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const zeftest::LogLine& line) {
+            return line.text.endsWith(QStringLiteral("Unable to write file: ") + folder + QLatin1Char('/') +
+                                      name + QStringLiteral(".ofdr"));
+        }));
+        shownText = folder + QLatin1Char('/') + name + QStringLiteral(".ofdr");
+    } else if (dialog == QLatin1String("overWriteFileDialogId")) {
+        const QString name = longName(200);
+        QVERIFY(zeftest::writeFile(m_dir.filePath(name + QStringLiteral(".ofdr")), "old"));
+        browser->setProperty("currentDirectory", m_dir.path());
+        browser->setProperty("fileUrls", QStringList{name});
+        QVERIFY(QMetaObject::invokeMethod(browser, "accepted"));
+        shownText = name + QStringLiteral(".ofdr");
+    } else {
+        for (QWindow* each : QGuiApplication::allWindows())
+            if (each->objectName() == dialog)
+                window = qobject_cast<QQuickWindow*>(each);
+        QVERIFY(window);
+        window->show();
+    }
+    if (!window)
+        window = qobject_cast<QQuickWindow*>(find(qPrintable(dialog)));
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // The window system reports a new size only once the window is shown.
+    const auto shown = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QTRY_VERIFY2(m_window->geometry().contains(window->geometry()),
+                 qPrintable(shown(window->geometry()) + QStringLiteral(" outside the main window at ") +
+                            shown(m_window->geometry())));
+    QQuickItem* ok = nullptr;
+    if (settings) {
+        // The name is cut at the right and shown whole on hover.
+        auto* name = window->findChild<QQuickItem*>(QStringLiteral("traceSettings0Name"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), traceName);
+        QVERIFY(name->property("truncated").toBool());
+        QCOMPARE(outsideItsWindow(name), QString());
+        QTest::mouseMove(window, name->mapToScene(QPointF(10, name->height() / 2)).toPoint());
+        const auto tips = [window] {
+            QStringList texts;
+            overlayTexts(window->contentItem(), false, texts);
+            return texts;
+        };
+        QTRY_COMPARE(tips(), QStringList{traceName});
+        ok = window->findChild<QQuickItem*>(QStringLiteral("traceSettings0Ok"));
+    } else {
+        // Every line of the message inside the window.
+        auto* text = window->findChild<QQuickItem*>(QStringLiteral("messageDialogText"));
+        QVERIFY(text);
+        QVERIFY(text->property("text").toString().contains(shownText));
+        QCOMPARE(outsideItsWindow(text), QString());
+        QVERIFY(text->property("contentWidth").toDouble() <= text->width());
+        QVERIFY(text->property("contentHeight").toDouble() <= text->height());
+        ok = window->findChild<QQuickItem*>(QStringLiteral("messageDialogOkButton"));
+    }
+    QVERIFY(ok);
+    QCOMPARE(outsideItsWindow(ok), QString());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+    QTRY_VERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(tst_Drawer)

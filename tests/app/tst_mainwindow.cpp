@@ -4,6 +4,7 @@
 // connection manager. Link intervals are shortened through the objects'
 // own properties.
 
+#include "AppConstants.h"
 #include "ControllerDiscoveryClient.h"
 #include "ControllerText.h"
 #include "Dictionary.h"
@@ -946,15 +947,27 @@ void tst_MainWindow::settingsWriteFailureIsShown()
     QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
 }
 
+// Offline the built-in filter widths stand, in the model and in a trace's
+// settings; a controller's list replaces them.
 void tst_MainWindow::systemInfoReachesModel()
 {
     loadScene();
+    QObject* widths = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->objectName() == QLatin1String("traceSettingsDialog0"))
+            widths = window->findChild<QObject*>(QStringLiteral("traceSettings0FilterWidth"));
+    QVERIFY(widths);
+    QCOMPARE(find("zefId")->property("gaussianFilterWidths_display").toStringList(), C_FilterWidths_m);
+    QCOMPARE(widths->property("count").toInt(), C_FilterWidths_m.size());
+
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
     ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
     info.setFilterWidths({QStringLiteral("0.25"), QStringLiteral("0.75")});
     m_controller->instrument()->setSystemInfo(info);
-    QTRY_COMPARE(find("zefId")->property("gaussianFilterWidths_display").toStringList().size(), 2);
+    QTRY_COMPARE(find("zefId")->property("gaussianFilterWidths_display").toStringList(),
+                 (QStringList{QStringLiteral("0.25"), QStringLiteral("0.75")}));
+    QCOMPARE(widths->property("count").toInt(), 2);
 }
 
 void tst_MainWindow::discoveredControllers_data()
@@ -1095,9 +1108,33 @@ void tst_MainWindow::outsideNamesShownAsText()
         pending += next->childItems();
     }
     // Shown without its bidirectional controls, which would reorder it.
-    QCOMPARE(plainTextProblem(label, ControllerText::withoutBidiControls(traceName)), QString());
+    const QString traceShown = ControllerText::withoutBidiControls(traceName);
+    QCOMPARE(plainTextProblem(label, traceShown), QString());
 
-    // A message quoting the name.
+    // The header of the slot's trace settings.
+    QObject* header = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->objectName() == QStringLiteral("traceSettingsDialog%1").arg(slot))
+            header = window->findChild<QObject*>(QStringLiteral("traceSettings%1Name").arg(slot));
+    QCOMPARE(plainTextProblem(header, traceShown), QString());
+
+    // The events combo on the slot, too narrow for the name: its tool tip.
+    QVERIFY(model->setProperty("showEvents", true));
+    auto* events = qobject_cast<QQuickItem*>(find("eventTraceCombo"));
+    QVERIFY(events);
+    events->setProperty("currentIndex", slot);
+    events->setWidth(50);
+    QTRY_VERIFY(events->isVisible() && events->property("textElided").toBool());
+    QCOMPARE(shownToolTip(events), traceShown);
+
+    // Messages quoting the name, from the model and from the settings.
+    QVERIFY(QMetaObject::invokeMethod(model, "sig_error", Q_ARG(int, StringCodes::FailedWriteFile),
+                                      Q_ARG(QString, name)));
+    QVERIFY(messageShown());
+    QCOMPARE(
+        plainTextProblem(find("messageDialogText"),
+                         text(StringCodes::FailedWriteFile).arg(ControllerText::withoutBidiControls(name))),
+        QString());
     QVERIFY(QMetaObject::invokeMethod(find("uiConfigId"), "sig_error",
                                       Q_ARG(int, StringCodes::FailedOpenFile), Q_ARG(QString, name)));
     QVERIFY(messageShown());

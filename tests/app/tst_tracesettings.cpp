@@ -3,10 +3,12 @@
 // window's context as the legend creates it), and in a stand-in window whose
 // UI model records the calls a file or copied trace makes of it.
 
+#include "AppConstants.h"
 #include "AppTestSupport.h"
 #include "FakeController.h"
 #include "LogCapture.h"
 #include "MainWindowScene.h"
+#include "SmallMeasurementFile.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "ZEFUI.h"
@@ -17,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRemoteObjectReplica>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +36,24 @@ double metresToNs(double metres)
 bool closeTo(double actual, double expected, double tolerance = 1e-4)
 {
     return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
+}
+
+template <typename T> QByteArray bytesOf(QVector<T> const& values)
+{
+    return QByteArray(reinterpret_cast<const char*>(values.constData()), int(values.size() * sizeof(T)));
+}
+
+// A slot's read-out as its bits.
+QByteArray resultBits(UiOfdrMeasurement& trace)
+{
+    QVector<float> amplitude, rl, il, eventLocations;
+    QVector<int> eventTypes;
+    float xStart = 0;
+    float xInc = 0;
+    ITYPE_MeasurementSettings settings;
+    trace.getData(amplitude, rl, il, eventLocations, eventTypes, xStart, xInc, settings);
+    return bytesOf(amplitude) + bytesOf(rl) + bytesOf(il) + bytesOf(eventLocations) + bytesOf(eventTypes) +
+           bytesOf(QVector<float>{xStart, xInc});
 }
 
 } // namespace
@@ -61,6 +82,8 @@ private slots:
     void pushesChangeSlotZero();
     void unitChangeWhileOpen_data();
     void unitChangeWhileOpen();
+    void untouchedOkKeepsResults_data();
+    void untouchedOkKeepsResults();
 
 private:
     QObject* find(const char* name) const { return zeftest::sceneObject(m_window, name); }
@@ -622,6 +645,73 @@ void tst_TraceSettings::unitChangeWhileOpen()
     // The width preset is the one loaded, whatever the unit of its text.
     QVERIFY2(closeTo(options(slot).gaussianFilterWidth_ns, width_ns),
              qPrintable(QStringLiteral("%1 %2").arg(options(slot).gaussianFilterWidth_ns).arg(width_ns)));
+}
+
+void tst_TraceSettings::untouchedOkKeepsResults_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QStringList>("widths");
+
+    // Connected, the file goes to slot 1: the controller's filter is slot 0's.
+    QTest::newRow("file, offline") << false << false << C_FilterWidths_m;
+    QTest::newRow("copy of a file, offline") << false << true << C_FilterWidths_m;
+    QTest::newRow("file, connected") << true << false << C_FilterWidths_m;
+    QTest::newRow("file, a controller offering no widths") << true << false << QStringList();
+}
+
+// OK on a file or copied trace, nothing touched: the slot's results stay as
+// they were, to the bit. Offline the filter widths are the built-in ones;
+// with no width to show, the slot keeps its own.
+void tst_TraceSettings::untouchedOkKeepsResults()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, copy);
+
+    QFETCH(QStringList, widths);
+
+    if (connected) {
+        loadScene();
+        ITYPE_SystemInfo info = m_controller->instrument()->systemInfo();
+        info.setFilterWidths(widths);
+        m_controller->instrument()->setSystemInfo(info);
+        QTRY_COMPARE(m_ui->gaussianFilterWidths_display(), widths);
+    } else {
+        m_sceneShared = false;
+        endTest();
+        QVERIFY(startTest());
+        QVERIFY(loadWindow());
+        m_ui = qobject_cast<ZEFUI*>(find("zefId"));
+        QVERIFY(m_ui);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    QCOMPARE(m_ui->gaussianFilterWidths_display(), widths);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("untouched.ofdr"));
+    QVERIFY(zeftest::writeSmallMeasurementFile(path));
+    m_ui->readOFDRFile(path, connected);
+    QTRY_VERIFY(m_ui->traceHasData().value(0));
+    if (copy)
+        m_ui->copyOFDR(0);
+    else if (connected)
+        m_ui->readOFDRFile(path, connected);
+    const int slot = copy || connected ? 1 : 0;
+    QTRY_VERIFY(m_ui->traceHasData().value(slot));
+    QVERIFY(!options(slot).isFromInstrument);
+    const TraceOptions before = options(slot);
+    const QByteArray results = resultBits(*m_ui->trace(slot));
+    QVERIFY(!results.isEmpty());
+
+    createDialog(slot);
+    open();
+    QObject* combo = control(QStringLiteral("FilterWidth"));
+    QCOMPARE(combo->property("count").toInt(), widths.size());
+    QCOMPARE(combo->property("currentIndex").toInt(), widths.isEmpty() ? -1 : 0);
+    clickOk();
+
+    QCOMPARE(options(slot).applyGaussianFilter, before.applyGaussianFilter);
+    QCOMPARE(options(slot).gaussianFilterWidth_ns, before.gaussianFilterWidth_ns);
+    QVERIFY(resultBits(*m_ui->trace(slot)) == results);
 }
 
 QTEST_MAIN(tst_TraceSettings)

@@ -10,6 +10,8 @@ Window {
     id: applicationWindowId
 
     readonly property int defaultFontSize: 14
+    readonly property int toolTipTimeOut: 2000
+    readonly property int toolTipDelay: 300
     // Offline: the controller's settings play no part here.
     property bool serverConnected: false
     property var measurementLengths: ["200", "400"]
