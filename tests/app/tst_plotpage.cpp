@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
+#include "SceneItem.h"
 #include "StartUp.h"
 #include "StringCodes.h"
 #include "ZEFCustomPlot.h"
@@ -161,9 +162,7 @@ void tst_PlotPage::connectController()
 // stand where another one is until a frame has been drawn.
 void tst_PlotPage::settle()
 {
-    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
-    m_window->update();
-    QVERIFY(swapped.wait(5000));
+    QVERIFY(zeftest::waitForFrameSwap(m_window));
 }
 
 void tst_PlotPage::click(const QString& name)

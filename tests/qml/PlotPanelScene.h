@@ -99,12 +99,7 @@ public:
 
     // Lets the window lay its items out (views and positioners place their
     // children when the window polishes, before the next frame).
-    void settle() const
-    {
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-        window->update();
-        swapped.wait(5000);
-    }
+    void settle() const { waitForFrameSwap(window); }
 
     // Clicks the centre of an item of the scene, once laid out.
     void click(QString const& name, bool twice = false) const

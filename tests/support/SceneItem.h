@@ -2,7 +2,10 @@
 // Items of a scene that are no QObject children of the window (delegates of
 // views), found through the visual tree.
 
+#include <QEventLoop>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace zeftest {
 
@@ -16,6 +19,28 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// Asks the window for a frame and waits until one has been swapped, at most
+// timeoutMs; true when one was. The threaded render loop swaps on its own
+// thread: the signal is taken queued by an object of this thread, never by a
+// QSignalSpy, which the render thread could still be appending to while the
+// caller destroys it.
+inline bool waitForFrameSwap(QQuickWindow* window, int timeoutMs = 5000)
+{
+    bool swapped = false;
+    QEventLoop loop;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            swapped = true;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+    return swapped;
 }
 
 } // namespace zeftest
