@@ -230,7 +230,7 @@ void FakeZEFInterface::record(const char* method, const QVariantList& arguments)
 
 void FakeZEFInterface::produceFrame()
 {
-    m_lastFrame = syntheticFrame(++m_sequence);
+    m_lastFrame = syntheticFrame(++m_sequence, m_framePoints);
     emit sig_ui_newInstrumentMeasurementData(m_lastFrame.portIndex(), m_lastFrame.spData(),
                                              m_lastFrame.details(), m_lastFrame.dataParams());
     emit sig_ui_measurementFrameReady(m_lastFrame.sequence());

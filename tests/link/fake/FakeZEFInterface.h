@@ -29,6 +29,8 @@ public:
 
     // Measure commands then produce frames (push and pull) by themselves.
     void setSimulating(bool simulating);
+    // Complex samples a channel of the frames produceFrame() makes.
+    void setFramePoints(int points) { m_framePoints = points; }
     // One synthetic measurement as a Measure command gives it: pushed, then
     // announced, and kept as the last one for clients that connect later.
     void produceFrame();
@@ -82,6 +84,7 @@ private:
     QQueue<ITYPE_MeasurementFrame> m_frames;
     ITYPE_MeasurementFrame m_lastFrame;
     int m_sequence = 0;
+    int m_framePoints = 32768;
     bool m_simulating = false;
     bool m_holdRequests = false;
     int m_heldRequests = 0;
