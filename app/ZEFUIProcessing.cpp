@@ -57,7 +57,7 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
         setSystemReady(true);
         return;
     }
-    noteChannels(spData);
+    noteChannels(spData, settings.acquisitionMode_ns());
     processData(portIndex, spData, settings, ofdrData, true);
 }
 
@@ -150,17 +150,55 @@ void ZEFUI::takeResultBuffers(int slot)
     }
 }
 
-void ZEFUI::noteChannels(ITYPE_spData const& spData)
+void ZEFUI::noteChannels(ITYPE_spData const& spData, int mode)
 {
     // A frame from elsewhere (a file, a caller's own vectors) takes no pool
     // blocks: preparing them would only hold memory.
-    if (FloatVector::inPool(spData.sData()))
+    m_frameToKeepMode.reset();
+    if (FloatVector::inPool(spData.sData())) {
         m_lastChannelCounts = {spData.sData().size(), spData.pData().size()};
+        m_frameToKeepMode = mode;
+    }
+}
+
+void ZEFUI::keepFrameSizes()
+{
+    const std::optional<int> mode = m_frameToKeepMode;
+    m_frameToKeepMode.reset();
+    if (!mode || !m_replica || m_lastResultLength <= 0)
+        return;
+    const QString serial = m_replica->systemInfo().serialNumber();
+    const KeptFrameSizes::Sizes sizes{m_lastChannelCounts, m_lastResultLength};
+    if (serial == m_keptSerial && *mode == m_keptMode && sizes == m_keptSizes)
+        return;
+    m_keptSerial = serial;
+    m_keptMode = *mode;
+    m_keptSizes = sizes;
+    KeptFrameSizes::keep(m_keptSizesPath.isEmpty() ? KeptFrameSizes::defaultPath() : m_keptSizesPath, serial,
+                         *mode, sizes);
+}
+
+void ZEFUI::takeKeptFrameSizes()
+{
+    if (!m_replica)
+        return;
+    const QString serial = m_replica->systemInfo().serialNumber();
+    const int mode = m_replica->nominalDelay_ns();
+    const KeptFrameSizes::Sizes kept = KeptFrameSizes::read(
+        m_keptSizesPath.isEmpty() ? KeptFrameSizes::defaultPath() : m_keptSizesPath, serial, mode);
+    if (kept.isEmpty())
+        return;
+    m_keptSerial = serial;
+    m_keptMode = mode;
+    m_keptSizes = kept;
+    m_lastChannelCounts = kept.channels;
+    m_lastResultLength = kept.points;
 }
 
 void ZEFUI::prepareNextFrames(int slot)
 {
     m_lastResultLength = m_slots[slot].trace.resultLength();
+    keepFrameSizes();
     const bool readOuts = m_lastResultLength > 0 && !m_readOuts.hasRoomFor(m_lastResultLength);
     if (readOuts || !FloatVector::poolPreparedFor(m_lastChannelCounts))
         startWarmUp(readOuts ? m_lastResultLength : 0);
@@ -168,6 +206,7 @@ void ZEFUI::prepareNextFrames(int slot)
 
 void ZEFUI::prepareFrames()
 {
+    takeKeptFrameSizes();
     startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
 }
 
@@ -242,7 +281,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     UiOfdrMeasurement& t = m_slots[slot].trace;
-    noteChannels(spData);
+    noteChannels(spData, settings.acquisitionMode_ns());
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);
