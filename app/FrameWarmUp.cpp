@@ -1,15 +1,20 @@
 #include "FrameWarmUp.h"
 
 #include "FloatVector.h"
+#include "LinkRelay.h"
 #include "OfdrCalculation.h"
 
 #include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace {
+
+// Room in a frame's packet besides its channels' floats.
+const qint64 C_PacketRecordsBytes = 64 << 10;
 
 // Each task holds its pool thread until every thread has one, so that the
 // pool starts all it may have (idle ones end after the pool's expiry time).
@@ -55,14 +60,24 @@ FrameWarmUp::~FrameWarmUp()
         m_worker->wait();
 }
 
-void FrameWarmUp::start(int points, const QVector<int>& channels)
+void FrameWarmUp::start(int points, const QVector<int>& channels, int tracePoints)
 {
     if (m_worker)
         return;
-    m_worker.reset(QThread::create([this, points, channels] {
+    m_worker.reset(QThread::create([this, points, channels, tracePoints] {
         startPoolThreads();
         // First: the link hands the next frame over before it is processed.
         FloatVector::preparePool(channels);
+        if (tracePoints > 0) {
+            // The first frame: the link's receive buffer too (the channels'
+            // floats and a little for the records around them) and a trace's.
+            qint64 packet = C_PacketRecordsBytes;
+            for (int c : channels)
+                packet += qint64(c) * qint64(sizeof(float));
+            if (packet <= std::numeric_limits<int>::max())
+                LinkRelay::prepareReceiveBuffer(int(packet));
+            m_traceBuffers = OfdrCalculation::prepareBuffers(tracePoints);
+        }
         if (points > 0)
             for (QVector<float>* v : {&m_set.amplitude, &m_set.rl, &m_set.il})
                 prepareVector(*v, points);
@@ -80,5 +95,6 @@ void FrameWarmUp::finish(int points, Qt::HANDLE preparedOn)
     m_worker.reset();
     ReadOutBuffers::Set set;
     std::swap(set, m_set);
+    m_readyTraceBuffers = std::move(m_traceBuffers);
     emit prepared(set, points, preparedOn);
 }

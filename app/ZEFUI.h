@@ -401,8 +401,9 @@ private:
     // mode when they changed; on a link that comes up, those kept for it.
     void keepFrameSizes();
     void takeKeptFrameSizes();
-    // points: 0 for no read-out set; the blocks for the last frame's channels.
-    void startWarmUp(int points);
+    // points: 0 for no read-out set; the blocks for the last frame's channels;
+    // a trace's buffers for frames of tracePoints points (0: none).
+    void startWarmUp(int points, int tracePoints = 0);
     void takePreparedSet(ReadOutBuffers::Set set, int points);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
@@ -464,6 +465,9 @@ private:
     int m_keptMode = 0;
     KeptFrameSizes::Sizes m_keptSizes;
     QString m_keptSizesPath;
+    // Made as the link came up for the run's first frame, which the trace
+    // of its slot takes; dropped after that frame.
+    std::unique_ptr<OfdrCalculation::Buffers> m_traceBuffers;
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;

@@ -58,6 +58,11 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
         return;
     }
     noteChannels(spData, settings.acquisitionMode_ns());
+    if (m_traceBuffers) {
+        if (m_traceBuffers->points >= spData.numPtsToProcess())
+            m_slots[portIndex].trace.adoptBuffers(*m_traceBuffers);
+        m_traceBuffers.reset();
+    }
     processData(portIndex, spData, settings, ofdrData, true);
 }
 
@@ -142,9 +147,12 @@ void ZEFUI::takeResultBuffers(int slot)
         m_slots[slot].trace.swapResultBuffers(m_slots[m_resultBufferSlot].trace);
     m_resultBufferSlot = slot;
     // Results the plots still hold (the read-out shares them) are left to
-    // the plots: the pass writes into a set they have let go of.
+    // the plots: the pass writes into a set they have let go of. So does a
+    // trace's first pass where a set was prepared for the frame's size.
     UiOfdrMeasurement& t = m_slots[slot].trace;
-    if (t.resultsHeld()) {
+    const bool first =
+        t.resultLength() == 0 && m_lastResultLength > 0 && m_readOuts.hasRoomFor(m_lastResultLength);
+    if (t.resultsHeld() || first) {
         ReadOutBuffers::Set& spare = m_readOuts.next();
         t.exchangeResults(spare.amplitude, spare.rl, spare.il);
     }
@@ -207,20 +215,28 @@ void ZEFUI::prepareNextFrames(int slot)
 void ZEFUI::prepareFrames()
 {
     takeKeptFrameSizes();
-    startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
+    // Before the run's first pass, a trace's buffers for the first frame.
+    int tracePoints = 0;
+    if (m_resultBufferSlot < 0 && !m_traceBuffers)
+        for (int count : qAsConst(m_lastChannelCounts))
+            tracePoints = std::max(tracePoints, count / 2);
+    startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength, tracePoints);
 }
 
-void ZEFUI::startWarmUp(int points)
+void ZEFUI::startWarmUp(int points, int tracePoints)
 {
     if (m_warmUp.running())
         return;
     m_preparingChannels = m_lastChannelCounts;
-    m_warmUp.start(points, m_preparingChannels);
+    m_warmUp.start(points, m_preparingChannels, tracePoints);
 }
 
 void ZEFUI::takePreparedSet(ReadOutBuffers::Set set, int points)
 {
     m_readOuts.offer(set);
+    std::unique_ptr<OfdrCalculation::Buffers> buffers = m_warmUp.takeTraceBuffers();
+    if (buffers && buffers->points > 0 && m_resultBufferSlot < 0)
+        m_traceBuffers = std::move(buffers);
     // Frames changed meanwhile: once more for their size.
     const bool readOuts = points < m_lastResultLength && !m_readOuts.hasRoomFor(m_lastResultLength);
     const bool channels =

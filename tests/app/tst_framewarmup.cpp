@@ -52,6 +52,7 @@ private slots:
     void nextFrameWritesIntoThePreparedSet();
     void preparesTheLinksBlocksForTheNextFrame_data();
     void preparesTheLinksBlocksForTheNextFrame();
+    void firstFrameTakesThePreparedTraceBuffers();
     void keptSizesAreReadAsUntrusted_data();
     void keptSizesAreReadAsUntrusted();
     void keptSizesKeepOtherControllers();
@@ -216,6 +217,53 @@ void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
     QVERIFY(ui.traceHasData().value(0));
     QTRY_VERIFY(!ui.preparingFrames());
     QCOMPARE(FloatVector::poolPreparedFor(counts), fromLink);
+}
+
+void tst_FrameWarmUp::firstFrameTakesThePreparedTraceBuffers()
+{
+    // Made off the GUI thread before the first frame, a trace's buffers are
+    // the ones the first frame is written into, once, with the results of a
+    // trace that made its own.
+    using T = zeftest::TraceInternals;
+    FrameWarmUp warmUp;
+    bool done = false;
+    connect(&warmUp, &FrameWarmUp::prepared, this, [&] { done = true; });
+    warmUp.start(0, {}, 8192);
+    QTRY_VERIFY(done);
+    std::unique_ptr<OfdrCalculation::Buffers> buffers = warmUp.takeTraceBuffers();
+    QVERIFY(buffers);
+    QCOMPARE(buffers->points, 8192);
+    Ipp32fc const* channel = buffers->sUnwindowed.get();
+    UiOfdrMeasurement prepared, alone;
+    QVERIFY(prepared.adoptBuffers(*buffers));
+    QVERIFY(!alone.adoptBuffers(*buffers));
+    zeftest::SyntheticFibre fibre;
+    fibre.n = 8192;
+    fibre.scanRange_GHz = 100.0f;
+    fibre.beforeFrontPanel_pts = 100;
+    fibre.displayEndIndex = 6000;
+    fibre.spikes = {{2.0, -40.0}};
+    fibre.fibreEnd_ns = 15.0;
+    const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
+    Results r[2];
+    UiOfdrMeasurement* traces[2] = {&prepared, &alone};
+    for (int k = 0; k < 2; ++k) {
+        UiOfdrMeasurement& t = *traces[k];
+        t.setDisplayUnit(StringCodes::Unit_m);
+        t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        r[k] = readOut(t);
+    }
+    QCOMPARE(T::of(prepared, &T::m_sUnwindowed).get(), channel);
+    QVERIFY(sameBits(r[0].amplitude, r[1].amplitude));
+    QVERIFY(sameBits(r[0].rl, r[1].rl));
+    QVERIFY(sameBits(r[0].il, r[1].il));
+    QCOMPARE(r[0].types, r[1].types);
+    // A trace that holds data keeps its own.
+    std::unique_ptr<OfdrCalculation::Buffers> more = OfdrCalculation::prepareBuffers(16384);
+    QVERIFY(!prepared.adoptBuffers(*more));
 }
 
 void tst_FrameWarmUp::keptSizesAreReadAsUntrusted_data()
