@@ -6,7 +6,9 @@
 //                       [--discovery-port P|0] [--measured] [--points N]
 // The address defaults to 127.0.0.1, the ports to the program's own (50010,
 // 50011, discovery 55555); --measured holds one measurement from the start;
-// --points sets the complex samples a channel of its measurements (32768).
+// --points sets the complex samples a channel of its measurements (32768),
+// each then made ahead, while the client processes the one before, so that
+// making a large frame stays out of the time a Measure takes.
 //
 // Tests steer it through standard input, one command a line:
 //   hold                  hold requestLatestMeasurement calls ("held" is logged)
@@ -98,7 +100,7 @@ int main(int argc, char* argv[])
                      [](const FakeCommand& command) { qInfo().noquote() << "command:" << command.text(); });
     controller.instrument()->setReadyInstrument();
     controller.instrument()->setSimulating(true);
-    controller.instrument()->setFramePoints(framePoints);
+    controller.instrument()->setFramePoints(framePoints, parser.isSet(points));
     if (!controller.start(address, quint16(parser.value(instrumentPort).toUInt()),
                           quint16(parser.value(connectionPort).toUInt())))
         return 1;
