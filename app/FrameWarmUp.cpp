@@ -66,18 +66,20 @@ void FrameWarmUp::start(int points, const QVector<int>& channels, int tracePoint
         return;
     m_worker.reset(QThread::create([this, points, channels, tracePoints] {
         startPoolThreads();
-        // First: the link hands the next frame over before it is processed.
-        FloatVector::preparePool(channels);
+        // In the order a frame needs them: the link receives the frame, hands
+        // it over into its blocks before it is processed, then the trace.
+        // Before the first frame, the link's receive buffer (the channels'
+        // floats and a little for the records around them) and a trace's.
         if (tracePoints > 0) {
-            // The first frame: the link's receive buffer too (the channels'
-            // floats and a little for the records around them) and a trace's.
             qint64 packet = C_PacketRecordsBytes;
             for (int c : channels)
                 packet += qint64(c) * qint64(sizeof(float));
             if (packet <= std::numeric_limits<int>::max())
                 LinkRelay::prepareReceiveBuffer(int(packet));
-            m_traceBuffers = OfdrCalculation::prepareBuffers(tracePoints);
         }
+        FloatVector::preparePool(channels);
+        if (tracePoints > 0)
+            m_traceBuffers = OfdrCalculation::prepareBuffers(tracePoints);
         if (points > 0)
             for (QVector<float>* v : {&m_set.amplitude, &m_set.rl, &m_set.il})
                 prepareVector(*v, points);
