@@ -64,6 +64,8 @@ void FrameWarmUp::start(int points, const QVector<int>& channels, int tracePoint
 {
     if (m_worker)
         return;
+    m_firstFrame = tracePoints > 0;
+    m_stop = false;
     m_worker.reset(QThread::create([this, points, channels, tracePoints] {
         startPoolThreads();
         // In the order a frame needs them: the link receives the frame, hands
@@ -77,12 +79,14 @@ void FrameWarmUp::start(int points, const QVector<int>& channels, int tracePoint
             if (packet <= std::numeric_limits<int>::max())
                 LinkRelay::prepareReceiveBuffer(int(packet));
         }
-        FloatVector::preparePool(channels);
-        if (tracePoints > 0)
-            m_traceBuffers = OfdrCalculation::prepareBuffers(tracePoints);
+        if (!m_stop)
+            FloatVector::preparePool(channels);
+        if (tracePoints > 0 && !m_stop)
+            m_traceBuffers = OfdrCalculation::prepareBuffers(tracePoints, &m_stop);
         if (points > 0)
             for (QVector<float>* v : {&m_set.amplitude, &m_set.rl, &m_set.il})
-                prepareVector(*v, points);
+                if (!m_stop)
+                    prepareVector(*v, points);
         const Qt::HANDLE on = QThread::currentThreadId();
         QMetaObject::invokeMethod(
             this, [this, points, on] { finish(points, on); }, Qt::QueuedConnection);
@@ -95,6 +99,7 @@ void FrameWarmUp::finish(int points, Qt::HANDLE preparedOn)
 {
     m_worker->wait();
     m_worker.reset();
+    m_firstFrame = false;
     ReadOutBuffers::Set set;
     std::swap(set, m_set);
     m_readyTraceBuffers = std::move(m_traceBuffers);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class FrameWarmUp : public QObject {
@@ -27,6 +28,14 @@ public:
     // when a preparation is running.
     void start(int points, const QVector<int>& channels = {}, int tracePoints = 0);
     bool running() const { return m_worker != nullptr; }
+    // A frame came while the preparation for the run's first frame runs:
+    // what is left of it is not made, so that it does not compete with the
+    // frame for the memory it makes (the frame goes its usual way).
+    void stopFirstFramePreparation()
+    {
+        if (m_firstFrame)
+            m_stop = true;
+    }
     // The trace's buffers of the last preparation, once prepared() came.
     std::unique_ptr<OfdrCalculation::Buffers> takeTraceBuffers() { return std::move(m_readyTraceBuffers); }
 
@@ -42,4 +51,6 @@ private:
     ReadOutBuffers::Set m_set;
     std::unique_ptr<OfdrCalculation::Buffers> m_traceBuffers;
     std::unique_ptr<OfdrCalculation::Buffers> m_readyTraceBuffers;
+    bool m_firstFrame = false;
+    std::atomic<bool> m_stop{false};
 };

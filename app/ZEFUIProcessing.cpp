@@ -58,6 +58,7 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
         return;
     }
     noteChannels(spData, settings.acquisitionMode_ns());
+    m_warmUp.stopFirstFramePreparation();
     if (m_traceBuffers) {
         if (m_traceBuffers->points >= spData.numPtsToProcess())
             m_slots[portIndex].trace.adoptBuffers(*m_traceBuffers);

@@ -33,7 +33,8 @@ void OfdrCalculation::reserveExactly(QVector<float>& v, int count)
         ippsAdviseHugePages(v.constData(), size_t(v.capacity()) * sizeof(float));
 }
 
-std::unique_ptr<OfdrCalculation::Buffers> OfdrCalculation::prepareBuffers(int points)
+std::unique_ptr<OfdrCalculation::Buffers> OfdrCalculation::prepareBuffers(int points,
+                                                                          std::atomic<bool> const* stop)
 {
     auto b = std::make_unique<Buffers>();
     if (points <= 0)
@@ -56,12 +57,19 @@ std::unique_ptr<OfdrCalculation::Buffers> OfdrCalculation::prepareBuffers(int po
         for (size_t i = 0; i < bytes; i += 4096)
             c[i] = 0;
     };
+    const auto stopped = [stop] { return stop && stop->load(); };
     const size_t channelBytes = size_t(channel) * sizeof(Ipp32fc);
-    touch(b->sUnwindowed.get(), channelBytes);
-    touch(b->pUnwindowed.get(), channelBytes);
+    for (Ipp32fc* c : {b->sUnwindowed.get(), b->pUnwindowed.get()}) {
+        if (stopped())
+            return nullptr;
+        touch(c, channelBytes);
+    }
     for (Ipp32f* r : {b->linearAmplitude.get(), b->filteredAmplitude.get(), b->returnLoss.get(),
-                      b->ilReturnLoss.get(), b->smoothedReturnLoss.get(), b->insertionLoss.get()})
+                      b->ilReturnLoss.get(), b->smoothedReturnLoss.get(), b->insertionLoss.get()}) {
+        if (stopped())
+            return nullptr;
         touch(r, size_t(points) * sizeof(Ipp32f));
+    }
     return b;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -116,7 +117,8 @@ public:
         ipp_unique_ptr<Ipp32f> linearAmplitude, filteredAmplitude, returnLoss, ilReturnLoss,
             smoothedReturnLoss, insertionLoss;
     };
-    static std::unique_ptr<Buffers> prepareBuffers(int points);
+    // None when stop was set before the last page was touched.
+    static std::unique_ptr<Buffers> prepareBuffers(int points, std::atomic<bool> const* stop = nullptr);
     // Takes buffers when this trace never held data and has less room;
     // whether it took them (else they stay with the caller).
     bool adoptBuffers(Buffers& buffers);
