@@ -73,7 +73,7 @@ const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
 const int C_OperatorPause_ms = 1000;
 // Program starts a case judges (with kept sizes), and warm Measures a start.
-const int C_JudgedStarts = 5;
+const int C_JudgedStarts = 7;
 const int C_WarmMeasures = 3;
 
 std::vector<double> s_processData_ms;
