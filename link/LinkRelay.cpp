@@ -3,8 +3,6 @@
 #include "FloatVector.h"
 
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QtEndian>
 
 QT_WARNING_PUSH
@@ -17,6 +15,7 @@ QT_WARNING_POP
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -33,7 +32,7 @@ constexpr qint64 C_SocketBufferBytes = 64 << 10;
 constexpr int C_JoinBytes = 64 << 10;
 
 // A receive buffer made ahead of the first large packet, and its mutex.
-QMutex s_preparedMutex;
+std::mutex s_preparedMutex;
 QByteArray s_prepared;
 
 // Huge pages for the whole huge pages of a block not touched yet, where the
@@ -200,7 +199,7 @@ void LinkRelay::onControllerData()
             // Kept for the large packets: a small one in between must not take
             // it along to the node.
             if (int(length) > C_JoinBytes && m_spare.capacity() < int(length)) {
-                QMutexLocker lock(&s_preparedMutex);
+                std::lock_guard<std::mutex> lock(s_preparedMutex);
                 if (s_prepared.capacity() >= int(length))
                     m_spare = std::exchange(s_prepared, QByteArray());
             }
@@ -312,7 +311,7 @@ QByteArray LinkRelay::handOverLargeVectors(const QVector<LinkPacketCheck::LargeV
 void LinkRelay::prepareReceiveBuffer(int bytes)
 {
     {
-        QMutexLocker lock(&s_preparedMutex);
+        std::lock_guard<std::mutex> lock(s_preparedMutex);
         if (bytes <= C_JoinBytes || s_prepared.capacity() >= bytes)
             return;
     }
@@ -325,7 +324,7 @@ void LinkRelay::prepareReceiveBuffer(int bytes)
     for (int i = 0; i < bytes; i += 4096)
         at[i] = 0;
     buffer.resize(0);
-    QMutexLocker lock(&s_preparedMutex);
+    std::lock_guard<std::mutex> lock(s_preparedMutex);
     if (s_prepared.capacity() < bytes)
         s_prepared = std::move(buffer);
 }
