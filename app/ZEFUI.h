@@ -6,6 +6,7 @@
 #include "CustomPlotItem.h"
 #include "Dictionary.h"
 #include "FrameWarmUp.h"
+#include "KeptFrameSizes.h"
 #include "LinkRecords.h"
 #include "ReadOutBuffers.h"
 #include "SpectralTraceTypeEnums.h"
@@ -184,6 +185,9 @@ public:
 
     // The memory line's source; /proc/self/status unless a test says otherwise.
     void setProcStatusPath(QString const& path) { m_procStatusPath = path; }
+    // The file of kept frame sizes; KeptFrameSizes::defaultPath() unless a
+    // test says otherwise.
+    void setKeptSizesPath(QString const& path) { m_keptSizesPath = path; }
     // Second field of the first "VmRSS:" line of a status file; a null
     // string when the file cannot be read or has no such line.
     static QString vmRssField(QString const& statusPath);
@@ -389,11 +393,17 @@ private:
     // unless there are enough already.
     void prepareNextFrames(int slot);
     // On a link that comes up: the pool's threads, and the set and blocks
-    // for the size of the last frame where there are not enough.
+    // for the size of the last frame (or of those kept for the controller)
+    // where there are not enough.
     void prepareFrames();
-    void noteChannels(ITYPE_spData const& spData);
-    // points: 0 for no read-out set; the blocks for the last frame's channels.
-    void startWarmUp(int points);
+    void noteChannels(ITYPE_spData const& spData, int mode);
+    // The sizes of the last frame from the link, kept for the controller and
+    // mode when they changed; on a link that comes up, those kept for it.
+    void keepFrameSizes();
+    void takeKeptFrameSizes();
+    // points: 0 for no read-out set; the blocks for the last frame's channels;
+    // a trace's buffers for frames of tracePoints points (0: none).
+    void startWarmUp(int points, int tracePoints = 0);
     void takePreparedSet(ReadOutBuffers::Set set, int points);
     void handWidthsToTrace(int slot);
     void nameSlot(int slot, QString const& name);
@@ -447,6 +457,17 @@ private:
     // The channels' counts of the last frame from the link (none before any).
     QVector<int> m_lastChannelCounts;
     QVector<int> m_preparingChannels;
+    // The mode of the last frame from the link, until its sizes are kept.
+    std::optional<int> m_frameToKeepMode;
+    // What the file of kept sizes holds for this run's controller as far as
+    // this run knows: written only when a frame changes it.
+    QString m_keptSerial;
+    int m_keptMode = 0;
+    KeptFrameSizes::Sizes m_keptSizes;
+    QString m_keptSizesPath;
+    // Made as the link came up for the run's first frame, which the trace
+    // of its slot takes; dropped after that frame.
+    std::unique_ptr<OfdrCalculation::Buffers> m_traceBuffers;
     // Read by the push slot, which may run on another thread.
     std::atomic<bool> m_measurementStopping{false};
     bool m_measuringContinuous = false;

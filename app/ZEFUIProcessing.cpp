@@ -57,7 +57,13 @@ void ZEFUI::processFrame(int portIndex, ITYPE_spData const& spData, ITYPE_Measur
         setSystemReady(true);
         return;
     }
-    noteChannels(spData);
+    noteChannels(spData, settings.acquisitionMode_ns());
+    m_warmUp.stopFirstFramePreparation();
+    if (m_traceBuffers) {
+        if (m_traceBuffers->points >= spData.numPtsToProcess())
+            m_slots[portIndex].trace.adoptBuffers(*m_traceBuffers);
+        m_traceBuffers.reset();
+    }
     processData(portIndex, spData, settings, ofdrData, true);
 }
 
@@ -142,25 +148,66 @@ void ZEFUI::takeResultBuffers(int slot)
         m_slots[slot].trace.swapResultBuffers(m_slots[m_resultBufferSlot].trace);
     m_resultBufferSlot = slot;
     // Results the plots still hold (the read-out shares them) are left to
-    // the plots: the pass writes into a set they have let go of.
+    // the plots: the pass writes into a set they have let go of. So does a
+    // trace's first pass where a set was prepared for the frame's size.
     UiOfdrMeasurement& t = m_slots[slot].trace;
-    if (t.resultsHeld()) {
+    const bool first =
+        t.resultLength() == 0 && m_lastResultLength > 0 && m_readOuts.hasRoomFor(m_lastResultLength);
+    if (t.resultsHeld() || first) {
         ReadOutBuffers::Set& spare = m_readOuts.next();
         t.exchangeResults(spare.amplitude, spare.rl, spare.il);
     }
 }
 
-void ZEFUI::noteChannels(ITYPE_spData const& spData)
+void ZEFUI::noteChannels(ITYPE_spData const& spData, int mode)
 {
     // A frame from elsewhere (a file, a caller's own vectors) takes no pool
     // blocks: preparing them would only hold memory.
-    if (FloatVector::inPool(spData.sData()))
+    m_frameToKeepMode.reset();
+    if (FloatVector::inPool(spData.sData())) {
         m_lastChannelCounts = {spData.sData().size(), spData.pData().size()};
+        m_frameToKeepMode = mode;
+    }
+}
+
+void ZEFUI::keepFrameSizes()
+{
+    const std::optional<int> mode = m_frameToKeepMode;
+    m_frameToKeepMode.reset();
+    if (!mode || !m_replica || m_lastResultLength <= 0)
+        return;
+    const QString serial = m_replica->systemInfo().serialNumber();
+    const KeptFrameSizes::Sizes sizes{m_lastChannelCounts, m_lastResultLength};
+    if (serial == m_keptSerial && *mode == m_keptMode && sizes == m_keptSizes)
+        return;
+    m_keptSerial = serial;
+    m_keptMode = *mode;
+    m_keptSizes = sizes;
+    KeptFrameSizes::keep(m_keptSizesPath.isEmpty() ? KeptFrameSizes::defaultPath() : m_keptSizesPath, serial,
+                         *mode, sizes);
+}
+
+void ZEFUI::takeKeptFrameSizes()
+{
+    if (!m_replica)
+        return;
+    const QString serial = m_replica->systemInfo().serialNumber();
+    const int mode = m_replica->nominalDelay_ns();
+    const KeptFrameSizes::Sizes kept = KeptFrameSizes::read(
+        m_keptSizesPath.isEmpty() ? KeptFrameSizes::defaultPath() : m_keptSizesPath, serial, mode);
+    if (kept.isEmpty())
+        return;
+    m_keptSerial = serial;
+    m_keptMode = mode;
+    m_keptSizes = kept;
+    m_lastChannelCounts = kept.channels;
+    m_lastResultLength = kept.points;
 }
 
 void ZEFUI::prepareNextFrames(int slot)
 {
     m_lastResultLength = m_slots[slot].trace.resultLength();
+    keepFrameSizes();
     const bool readOuts = m_lastResultLength > 0 && !m_readOuts.hasRoomFor(m_lastResultLength);
     if (readOuts || !FloatVector::poolPreparedFor(m_lastChannelCounts))
         startWarmUp(readOuts ? m_lastResultLength : 0);
@@ -168,20 +215,29 @@ void ZEFUI::prepareNextFrames(int slot)
 
 void ZEFUI::prepareFrames()
 {
-    startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength);
+    takeKeptFrameSizes();
+    // Before the run's first pass, a trace's buffers for the first frame.
+    int tracePoints = 0;
+    if (m_resultBufferSlot < 0 && !m_traceBuffers)
+        for (int count : qAsConst(m_lastChannelCounts))
+            tracePoints = std::max(tracePoints, count / 2);
+    startWarmUp(m_readOuts.hasRoomFor(m_lastResultLength) ? 0 : m_lastResultLength, tracePoints);
 }
 
-void ZEFUI::startWarmUp(int points)
+void ZEFUI::startWarmUp(int points, int tracePoints)
 {
     if (m_warmUp.running())
         return;
     m_preparingChannels = m_lastChannelCounts;
-    m_warmUp.start(points, m_preparingChannels);
+    m_warmUp.start(points, m_preparingChannels, tracePoints);
 }
 
 void ZEFUI::takePreparedSet(ReadOutBuffers::Set set, int points)
 {
     m_readOuts.offer(set);
+    std::unique_ptr<OfdrCalculation::Buffers> buffers = m_warmUp.takeTraceBuffers();
+    if (buffers && buffers->points > 0 && m_resultBufferSlot < 0)
+        m_traceBuffers = std::move(buffers);
     // Frames changed meanwhile: once more for their size.
     const bool readOuts = points < m_lastResultLength && !m_readOuts.hasRoomFor(m_lastResultLength);
     const bool channels =
@@ -242,7 +298,7 @@ void ZEFUI::newContinuousMeasurementData(int const& slot, ITYPE_spData const& sp
     }
     const ReplotBatch batch(m_delayPlotWidget, m_spectralPlotWidget);
     UiOfdrMeasurement& t = m_slots[slot].trace;
-    noteChannels(spData);
+    noteChannels(spData, settings.acquisitionMode_ns());
     t.setOfdrData(ofdrData, true);
     t.setSPData(spData.numPtsToProcess(), spData.sData(), spData.pData());
     handWidthsToTrace(slot);

@@ -263,6 +263,10 @@ private:
         char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
         BenchSource source;
+        // A controller the client can tell: it keeps the sizes of its frames.
+        ITYPE_SystemInfo info;
+        info.setSerialNumber(QStringLiteral("BENCH-0001"));
+        source.setSystemInfo(info);
         QRemoteObjectHost host(QUrl(QStringLiteral("tcp://127.0.0.1:0")));
         host.enableRemoting(&source, QStringLiteral("ZEFInterface"));
         const auto reply = [answer](QByteArray const& line) {
@@ -296,6 +300,7 @@ private:
                     source.spData = f.spData;
                     source.settings = f.settings;
                     source.ofdrData = f.ofdrData;
+                    source.setNominalDelay_ns(f.settings.acquisitionMode_ns());
                     reply("ok");
                 } else if (verb == "pushOnMeasure") {
                     source.pushOnMeasure = value != 0;

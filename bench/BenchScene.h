@@ -22,21 +22,26 @@ namespace zefbench {
 
 // The scene's settings object reads and writes its file in the home
 // folder: a private one, asking for no local controller and no connection.
-inline bool usePrivateHome(QTemporaryDir const& home)
+inline bool usePrivateHome(QString const& home)
 {
-    if (!home.isValid())
+    if (home.isEmpty())
         return false;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
-    const QString runtime = home.path() + QStringLiteral("/runtime");
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+    const QString runtime = home + QStringLiteral("/runtime");
     if (!QDir().mkpath(runtime) ||
         !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    QFile settings(home.path() + QStringLiteral("/.zef.ini"));
+    QFile settings(home + QStringLiteral("/.zef.ini"));
     return settings.open(QIODevice::WriteOnly) &&
            settings.write("{\"autoconnect\": false, \"controller ip\": \"\", \"localController\": false}\n") >
                0;
+}
+
+inline bool usePrivateHome(QTemporaryDir const& home)
+{
+    return home.isValid() && usePrivateHome(home.path());
 }
 
 struct SceneWindow {
@@ -74,7 +79,7 @@ inline bool runEventsUntil(std::function<bool()> const& done, int timeout_ms)
 }
 
 // Before the application object: the private home and the scene's types.
-inline bool prepareScene(QTemporaryDir const& home, char const* bench)
+template <class Home> bool prepareScene(Home const& home, char const* bench)
 {
     if (!usePrivateHome(home)) {
         std::fprintf(stderr, "%s: no private home folder\n", bench);

@@ -236,17 +236,37 @@ inline void printLimit(double v)
 
 namespace detail {
 
+// The figure with four significant digits, or with as many more as it takes
+// for the printed figure to meet the must (passes) exactly when the figure
+// does: 0.60004 against must 0.6 prints as "0.60004", not as "0.6".
+template <typename Passes> std::string figureText(double figure, double must, Passes&& passes)
+{
+    char text[40];
+    for (int digits = 4; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, figure);
+        if (std::isnan(must) || !std::isfinite(figure) ||
+            passes(std::strtod(text, nullptr), must) == passes(figure, must))
+            break;
+    }
+    return text;
+}
+
 // Prints the BENCH line with printed and records a missed must for judged.
 inline void record(char const* name, double printed, double judged, double target, double must, bool exact)
 {
     const double enforced = std::isnan(must) ? must : must * mustScale();
-    std::printf("BENCH %s %.4g target", name, printed);
+    const auto passes = [exact](double figure, double limit) {
+        return exact ? figure == limit : figure <= limit;
+    };
+    const bool met = std::isnan(enforced) || passes(judged, enforced);
+    std::printf("BENCH %s %s target", name, figureText(printed, enforced, passes).c_str());
     printLimit(target);
     std::printf(" must");
     printLimit(enforced);
     std::printf("\n");
-    if (!std::isnan(enforced) && (exact ? !(judged == enforced) : !(judged <= enforced))) {
-        std::printf("MUST FAILED %s: %.4g is %s %g\n", name, judged, exact ? "not" : "above", enforced);
+    if (!met) {
+        std::printf("MUST FAILED %s: %s is %s %g\n", name, figureText(judged, enforced, passes).c_str(),
+                    exact ? "not" : "above", enforced);
         verdicts().failed.push_back(name);
     }
     std::fflush(stdout);
@@ -293,13 +313,15 @@ inline void reportExactly(char const* name, double value, double expected)
 inline void reportAtLeast(char const* name, double figure, double target, double must)
 {
     const double enforced = must / detail::mustScale();
-    std::printf("BENCH %s %.4g target", name, figure);
+    const auto passes = [](double value, double limit) { return value >= limit; };
+    const std::string text = detail::figureText(figure, enforced, passes);
+    std::printf("BENCH %s %s target", name, text.c_str());
     detail::printLimit(target);
     std::printf(" must");
     detail::printLimit(enforced);
     std::printf(" (higher is better)\n");
     if (!(figure >= enforced)) {
-        std::printf("MUST FAILED %s: %.4g is below %g\n", name, figure, enforced);
+        std::printf("MUST FAILED %s: %s is below %g\n", name, text.c_str(), enforced);
         detail::verdicts().failed.push_back(name);
     }
     std::fflush(stdout);

@@ -291,11 +291,18 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
     };
     printDiffering("before");
     // About a millisecond each, the library's bound by memory: many rounds,
-    // each judged as a pair.
+    // each judged as a pair, each side of a round C_ZoomedReplots replots,
+    // so that a tick of the machine's own lands in a few percent of a unit
+    // rather than in a whole one.
+    constexpr int C_ZoomedReplots = 8;
+    const auto replots = [](QCustomPlot& p) {
+        for (int i = 0; i < C_ZoomedReplots; ++i)
+            p.replot();
+    };
     const zefbench::PairedComparison paired =
-        zefbench::comparePaired([&] { stock.replot(); }, [&] { widget.replot(); }, 5 * reps);
+        zefbench::comparePaired([&] { replots(stock); }, [&] { replots(widget); }, 5 * reps);
     const zefbench::Comparison& c = paired.c;
-    zefbench::printPaired("replot 4 x 4M zoomed to 1 %, delay plot", paired);
+    zefbench::printPaired("8 replots 4 x 4M zoomed to 1 %, delay plot", paired);
     printDiffering("after");
     zefbench::reportPaired("plot_replot_zoomed_4M_vs_stock", paired, 0.45, 0.6);
 
@@ -306,7 +313,8 @@ void zoomedWidgetAgainstStock(const Trace& t, const std::vector<QVector<float>>&
         "  the same with the graphs hidden", [&] { stock.replot(); }, [&] { widget.replot(); }, reps);
     printDiffering("with the graphs hidden");
     std::printf("  graphs' share: %.3f ms here against %.3f ms (library), of minima\n",
-                c.subject.minimum - fixed.subject.minimum, c.baseline.minimum - fixed.baseline.minimum);
+                c.subject.minimum / C_ZoomedReplots - fixed.subject.minimum,
+                c.baseline.minimum / C_ZoomedReplots - fixed.baseline.minimum);
     zefbench::report("plot_replot_zoomed_hidden_vs_stock", fixed.ratio());
 }
 

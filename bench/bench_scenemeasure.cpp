@@ -12,10 +12,16 @@
 // client's side: the time the source takes to serialise the frame and hand
 // it to the relay (the stand-in's own cost, printed) is taken out.
 //
-// The first Measure after connecting, at 4M, against the warm median of
-// the same run: on connecting the scene asks for the controller's last
-// measurement, which the source pushes and the delay plot paints (the frame's
-// size is known from then on); a second later, as an operator would, Measure.
+// The first 4M frame after a program start, each start a process of its own
+// (this program started again with --first-frame), against the warm median
+// of the same start: a controller that holds no measurement, where the
+// first Measure, a second after the link came up (as an operator would),
+// is the first frame; and one that holds a measurement, which the scene
+// fetches as it connects (the frame fetched on connecting), and a second
+// after it was painted, the first Measure. The first start of each case
+// finds an empty cache and is printed; the later ones find the sizes the
+// program kept (KeptFrameSizes) and are judged: the median over those
+// starts of the first frame over the start's warm median.
 //
 // Continuous: the source announces a new frame every C_AnnounceEvery_ms on
 // its own (pull delivery) while the UI model measures continuously. The
@@ -35,7 +41,9 @@
 #include "BenchScene.h"
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
+#include "KeptFrameSizes.h"
 #include "LinkNode.h"
+#include "MeasurementDelivery.h"
 #include "StartUp.h"
 #include "SyntheticFrame.h"
 #include "TarnCustomPlot.h"
@@ -43,6 +51,7 @@
 #include "ZEFUI.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -51,6 +60,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +72,9 @@ const int C_AnnounceEvery_ms = 10;
 const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
 const int C_OperatorPause_ms = 1000;
+// Program starts a case judges (with kept sizes), and warm Measures a start.
+const int C_JudgedStarts = 7;
+const int C_WarmMeasures = 3;
 
 std::vector<double> s_processData_ms;
 // The delay plot's paints when the last processData ended: its frame is
@@ -111,10 +125,218 @@ protected:
     }
 };
 
+TarnCustomPlotItem* shownDelayPlot(QQuickWindow* window)
+{
+    TarnCustomPlotItem* delay = nullptr;
+    for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
+        if (item->plot() && item->domain() == TarnCustomPlotItem::TimeDomain && item->isVisible())
+            delay = item;
+    if (!delay)
+        std::fprintf(stderr, "bench_scenemeasure: no delay plot shown\n");
+    return delay;
+}
+
+// From the call until the delay plot painted the frame it brings, the
+// client's side (the source's serialising taken out); exits when the frame
+// never comes.
+template <class Call>
+double timedFrame(ZEFUI* ui, TarnCustomPlotItem* delay, zefbench::PacketRelay& relay, Call&& call,
+                  std::vector<double>* wholeSpans = nullptr)
+{
+    const int packets = relay.largePackets();
+    const size_t processed = s_processData_ms.size();
+    const zefbench::Clock::time_point start = zefbench::Clock::now();
+    call();
+    int paints = -1;
+    const bool done = zefbench::runEventsUntil(
+        [&] {
+            // Read when the frame's processData ended: within one pass of
+            // the event loop the frame may be processed and painted both.
+            if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
+                paints = s_paintsAtProcessData;
+            return paints >= 0 && delay->paintCount() > paints;
+        },
+        C_Timeout_ms);
+    if (!done) {
+        std::fprintf(stderr,
+                     "bench_scenemeasure: the frame was never painted (large packets %d after %d, "
+                     "frames processed %zu after %zu, paints %d after %d)\n",
+                     relay.largePackets(), packets, s_processData_ms.size(), processed, delay->paintCount(),
+                     paints);
+        std::exit(2);
+    }
+    (void)ui;
+    const zefbench::Clock::time_point painted = zefbench::Clock::now();
+    if (wholeSpans)
+        wholeSpans->push_back(zefbench::msBetween(start, painted));
+    const double sourceSide = zefbench::msBetween(start, relay.lastLargeStart());
+    const double span = zefbench::msBetween(start, painted) - sourceSide;
+    // Quiet again before anything else is timed.
+    zefbench::runEventsUntil([] { return false; }, 200);
+    return span;
+}
+
+// One program start of a first-frame case ("none": the controller holds no
+// measurement; "held": it holds one, fetched on connecting) with home as
+// its home folder. Prints "FIRSTFRAME <kept> <first> <first Measure after
+// it, or -1> <warm median> <the first frame's processData>" (kept 1 when
+// the cache held kept sizes), in ms.
+int firstFrameStart(int argc, char** argv, std::string const& which, char const* home)
+{
+    // First, before any thread or Qt object.
+    zefbench::SourceProcess source(&zefbench::makeBenchFrame);
+    source.setFrame(1 << 22);
+    source.setPushOnMeasure(true);
+    if (!zefbench::prepareScene(QString::fromLocal8Bit(home), "bench_scenemeasure"))
+        return 1;
+    QApplication app(argc, argv);
+    startup::setUpApplication();
+    qInstallMessageHandler(takeLogLine);
+    const bool kept = QFileInfo::exists(KeptFrameSizes::defaultPath());
+    QQmlApplicationEngine engine;
+    const zefbench::SceneWindow scene = zefbench::showScene(engine, "bench_scenemeasure");
+    if (!scene.ui)
+        return 1;
+    ZEFUI* ui = scene.ui;
+    TarnCustomPlotItem* delay = shownDelayPlot(scene.window);
+    if (!delay)
+        return 1;
+    s_delay = delay;
+    zefbench::PacketRelay relay(source.port());
+    LinkNode node;
+    // Delivery connected before the link is up, as the scene's is: the UI
+    // model sees the link come up.
+    node.connectToNode(relay.url());
+    const std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    connectMeasurementDelivery(replica.get(), ui);
+    if (!replica->waitForSource(C_Timeout_ms)) {
+        std::fprintf(stderr, "bench_scenemeasure: the source never came\n");
+        return 2;
+    }
+    const auto measure = [&] {
+        ui->startMeasurementTimer();
+        ui->setProperty("systemReady", false);
+        replica->slot_measure(false);
+    };
+    double first = 0.0;
+    double firstProcessData = 0.0;
+    double afterFetched = -1.0;
+    if (which == "held") {
+        first = timedFrame(ui, delay, relay, [&] { replica->slot_getLastMeasurement(); });
+        firstProcessData = s_processData_ms.back();
+        zefbench::runEventsUntil([] { return false; }, C_OperatorPause_ms);
+        afterFetched = timedFrame(ui, delay, relay, measure);
+    } else {
+        zefbench::runEventsUntil([] { return false; }, C_OperatorPause_ms);
+        first = timedFrame(ui, delay, relay, measure);
+        firstProcessData = s_processData_ms.back();
+    }
+    timedFrame(ui, delay, relay, measure);
+    std::vector<double> warm;
+    for (int i = 0; i < C_WarmMeasures; ++i)
+        warm.push_back(timedFrame(ui, delay, relay, measure));
+    std::printf("FIRSTFRAME %d %.3f %.3f %.3f %.3f\n", kept ? 1 : 0, first, afterFetched, median(warm),
+                firstProcessData);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct FirstFrameStart {
+    bool kept = false;
+    double first = 0.0;
+    double afterFetched = 0.0;
+    double warm = 0.0;
+    double processData = 0.0;
+};
+
+// Starts this program again for each start of the case, all in one home
+// folder: the first start finds its cache empty, the later ones find what
+// the ones before kept.
+std::vector<FirstFrameStart> runStarts(char const* program, char const* which, int starts)
+{
+    std::vector<FirstFrameStart> out;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return out;
+    for (int i = 0; i < starts; ++i) {
+        const std::string command =
+            std::string("'") + program + "' --first-frame " + which + " '" + home.path().toStdString() + "'";
+        FILE* child = ::popen(command.c_str(), "r");
+        if (!child)
+            return out;
+        char line[512];
+        bool got = false;
+        while (std::fgets(line, sizeof line, child)) {
+            FirstFrameStart s;
+            int kept = 0;
+            if (std::sscanf(line, "FIRSTFRAME %d %lf %lf %lf %lf", &kept, &s.first, &s.afterFetched, &s.warm,
+                            &s.processData) == 5) {
+                s.kept = kept != 0;
+                out.push_back(s);
+                got = true;
+            }
+        }
+        if (::pclose(child) != 0 || !got) {
+            std::fprintf(stderr, "bench_scenemeasure: start %d of the case %s failed\n", i + 1, which);
+            std::exit(2);
+        }
+    }
+    return out;
+}
+
+// The first frames of both cases: the empty cache's start printed, the
+// starts with kept sizes judged.
+void firstFrames(char const* program)
+{
+    struct Case {
+        char const* which;
+        char const* what;
+        char const* name;
+    };
+    const Case cases[] = {{"none", "controller holds no measurement, the first Measure",
+                           "first_frame_4M_first_measure_vs_warm"},
+                          {"held", "controller holds a measurement, the frame fetched on connecting",
+                           "first_frame_4M_fetched_on_connect_vs_warm"}};
+    std::printf("4M points, first frame after a program start (client's side, against the warm median of %d "
+                "Measures in the same start; a second's pause after the link came up):\n",
+                C_WarmMeasures);
+    for (Case const& c : cases) {
+        const std::vector<FirstFrameStart> starts = runStarts(program, c.which, 1 + C_JudgedStarts);
+        std::vector<double> ratios, after;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            FirstFrameStart const& s = starts[i];
+            std::printf("  %s, start %zu (%s): %.1f ms (processData %.0f ms) against warm %.1f ms: %.3f",
+                        c.what, i + 1, s.kept ? "kept sizes in the cache" : "empty cache", s.first,
+                        s.processData, s.warm, s.first / s.warm);
+            if (s.afterFetched >= 0.0)
+                std::printf("; the first Measure after it %.1f ms: %.3f", s.afterFetched,
+                            s.afterFetched / s.warm);
+            std::printf("\n");
+            if (i == 0) {
+                zefbench::report((std::string(c.name) + "_empty_cache").c_str(), s.first / s.warm);
+                continue;
+            }
+            if (!s.kept)
+                std::printf("  start %zu found no kept sizes\n", i + 1);
+            ratios.push_back(s.first / s.warm);
+            if (s.afterFetched >= 0.0)
+                after.push_back(s.afterFetched / s.warm);
+        }
+        const double figure = ratios.size() == size_t(C_JudgedStarts) ? median(ratios) : zefbench::C_None;
+        zefbench::report(c.name, figure, 1.2, 2.0);
+        if (!after.empty())
+            zefbench::report("first_measure_4M_vs_warm", median(after), 1.2, 2.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--first-frame") == 0)
+        return firstFrameStart(argc, argv, argv[2], argv[3]);
+    // Each start a process of its own, before this one starts anything.
+    firstFrames(argv[0]);
     // First, before any thread or Qt object.
     zefbench::SourceProcess source(&zefbench::makeBenchFrame);
     QTemporaryDir home;
@@ -128,16 +350,10 @@ int main(int argc, char** argv)
     const zefbench::SceneWindow scene = zefbench::showScene(engine, "bench_scenemeasure");
     if (!scene.ui)
         return 1;
-    QQuickWindow* window = scene.window;
     ZEFUI* ui = scene.ui;
-    TarnCustomPlotItem* delay = nullptr;
-    for (TarnCustomPlotItem* item : window->findChildren<TarnCustomPlotItem*>())
-        if (item->plot() && item->domain() == TarnCustomPlotItem::TimeDomain && item->isVisible())
-            delay = item;
-    if (!delay) {
-        std::fprintf(stderr, "bench_scenemeasure: no delay plot shown\n");
+    TarnCustomPlotItem* delay = shownDelayPlot(scene.window);
+    if (!delay)
         return 1;
-    }
     s_delay = delay;
 
     zefbench::PacketRelay relay(source.port());
@@ -147,16 +363,6 @@ int main(int argc, char** argv)
     if (!replica)
         return 2;
     source.setPushOnMeasure(true);
-
-    // Painted once more after the call; false when it never was.
-    const auto paintedAfter = [&](auto&& call) {
-        const int paints = delay->paintCount();
-        const size_t processed = s_processData_ms.size();
-        call();
-        return zefbench::runEventsUntil(
-            [&] { return s_processData_ms.size() > processed && delay->paintCount() > paints; },
-            C_Timeout_ms);
-    };
 
     QTcpSocket reader;
     QByteArray buffer;
@@ -179,51 +385,18 @@ int main(int argc, char** argv)
     // the whole span in wholeSpans.
     std::vector<double> wholeSpans;
     const auto measure = [&]() -> double {
-        const int packets = relay.largePackets();
-        const size_t processed = s_processData_ms.size();
-        const zefbench::Clock::time_point start = zefbench::Clock::now();
-        ui->startMeasurementTimer();
-        ui->setProperty("systemReady", false);
-        replica->slot_measure(false);
-        int paints = -1;
-        const bool done = zefbench::runEventsUntil(
+        return timedFrame(
+            ui, delay, relay,
             [&] {
-                // Read when the frame's processData ended: within one pass of
-                // the event loop the frame may be processed and painted both.
-                if (paints < 0 && relay.largePackets() > packets && s_processData_ms.size() > processed)
-                    paints = s_paintsAtProcessData;
-                return paints >= 0 && delay->paintCount() > paints;
+                ui->startMeasurementTimer();
+                ui->setProperty("systemReady", false);
+                replica->slot_measure(false);
             },
-            C_Timeout_ms);
-        if (!done) {
-            std::fprintf(stderr,
-                         "bench_scenemeasure: the frame was never painted (large packets %d after %d, "
-                         "frames processed %zu after %zu, paints %d after %d)\n",
-                         relay.largePackets(), packets, s_processData_ms.size(), processed,
-                         delay->paintCount(), paints);
-            std::exit(2);
-        }
-        const zefbench::Clock::time_point painted = zefbench::Clock::now();
-        wholeSpans.push_back(zefbench::msBetween(start, painted));
-        const double sourceSide = zefbench::msBetween(start, relay.lastLargeStart());
-        const double span = zefbench::msBetween(start, painted) - sourceSide;
-        // Quiet again before anything else is timed.
-        zefbench::runEventsUntil([] { return false; }, 200);
-        return span;
+            &wholeSpans);
     };
     const auto replot = [&]() -> double { return zefbench::elapsedMs([&] { delay->plot()->replot(); }); };
 
     zefbench::printLegend(C_Reps);
-    source.setFrame(1 << 22);
-    if (!paintedAfter([&] { replica->slot_getLastMeasurement(); })) {
-        std::fprintf(stderr, "bench_scenemeasure: the last measurement was never painted\n");
-        return 2;
-    }
-    const double lastMeasurement_ms = s_processData_ms.back();
-    zefbench::runEventsUntil([] { return false; }, C_OperatorPause_ms);
-    const double firstMeasure = measure();
-    const double firstProcessData_ms = s_processData_ms.back();
-    double warmMeasure = 0.0;
     for (int n : {1 << 20, 1 << 22}) {
         source.setFrame(n);
         measure();
@@ -253,19 +426,12 @@ int main(int argc, char** argv)
                     processData.median, s[2].minimum, s[2].median, median(s_getData_ms));
         std::printf("%s points: source serialising the frame %.1f ms (last), not among the parts\n", size,
                     source.lastEmit_ms());
-        if (n == (1 << 22))
-            warmMeasure = s[0].median;
         const double ratio = s[0].median / parts;
         std::printf("%s points: measure to paint vs sum of the parts: %.3f (of minima %.3f)\n", size, ratio,
                     s[0].minimum / (s[1].minimum + processData.minimum + s[2].minimum));
         zefbench::report(n == (1 << 20) ? "measure_to_paint_1M_vs_parts" : "measure_to_paint_4M_vs_parts",
                          ratio, n == (1 << 20) ? zefbench::C_None : 1.3, 2.0);
     }
-
-    std::printf("4M points, first after connecting: the last measurement's processData %.0f ms; the first "
-                "Measure's client's side %.1f ms (processData %.0f ms) against the warm median %.1f ms\n",
-                lastMeasurement_ms, firstMeasure, firstProcessData_ms, warmMeasure);
-    zefbench::report("first_measure_4M_vs_warm", firstMeasure / warmMeasure, 1.2, 2.0);
 
     // Continuous measuring at 4M with pull delivery and a fast source.
     source.setPushOnMeasure(false);

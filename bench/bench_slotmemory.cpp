@@ -3,9 +3,11 @@
 // only the client's memory is in the figures, with both plot items attached
 // and shown at 1600 x 900 and painted as the scene graph paints them, one
 // slot after the other. The first figure is VmRSS once the first slot is filled, shown,
-// the event loop idle and the preparation for the next frame done, minus the same for the connected program
-// before any frame, over the raw frame's bytes (16 per point): everything the first frame brings (the trace,
-// its work buffers and plans, the read-out sets, the plots' stores and images, the heap's free memory kept).
+// the event loop idle and the preparation for the next frame done, minus the same for the program before
+// the link came up, over the raw frame's bytes (16 per point): everything the link and the first frame
+// bring (what the link's coming up prepares for the frame sizes kept in the cache, which holds those of
+// the source's frames, the trace, its work buffers and plans, the read-out sets, the plots' stores and
+// images, the heap's free memory kept). Its process has no scene and no spectral plot.
 // The second is VmRSS once slot k + 1 is filled and shown minus the same for slot k, median over k = 1..3,
 // over the raw frame. Nothing here trims the heap: what the program keeps, the figures show.
 
@@ -14,7 +16,9 @@
 #include "BenchTiming.h"
 #include "BenchUiFrames.h"
 #include "CustomPlotItem.h"
+#include "KeptFrameSizes.h"
 #include "LinkNode.h"
+#include "MeasurementDelivery.h"
 #include "SyntheticFrame.h"
 #include "ZEFUI.h"
 #include "ZEFUIPlotModel.h"
@@ -23,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -63,12 +68,17 @@ int main(int argc, char** argv)
     zefbench::PlottedUi plotted;
     ZEFUI& ui = plotted.ui;
     CustomPlotItem* delay = plotted.delay.get();
-
-    LinkNode node;
-    const std::unique_ptr<ZEFInterfaceReplica> replica = zefbench::acquireDelivering(
-        node, QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(source.port())), &ui, "", C_Timeout_ms);
-    if (!replica)
+    // The cache holds the sizes of the source's frames, as after an earlier
+    // start: the link's coming up prepares for them.
+    QTemporaryDir cache;
+    const QString kept = cache.filePath(QStringLiteral("frame-sizes"));
+    ui.setKeptSizesPath(kept);
+    if (!KeptFrameSizes::keep(kept, QStringLiteral("BENCH-0001"),
+                              zefbench::benchFibre(C_Points).acquisitionMode_ns,
+                              {{2 * C_Points, 2 * C_Points}, C_Points})) {
+        std::fprintf(stderr, "no kept sizes\n");
         return 2;
+    }
 
     QImage target(1600, 900, QImage::Format_ARGB32_Premultiplied);
     const auto idle = [&ui] {
@@ -81,8 +91,21 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     };
     idle();
+    const long long beforeLink = vmRss();
+    std::printf("before the link came up: VmRSS %.1f MB\n", double(beforeLink) / 1e6);
+
+    // Delivery connected before the link is up, as the scene's is: the UI
+    // model sees the link come up.
+    LinkNode node;
+    node.connectToNode(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(source.port())));
+    const std::unique_ptr<ZEFInterfaceReplica> replica(node.acquire<ZEFInterfaceReplica>());
+    connectMeasurementDelivery(replica.get(), &ui);
+    if (!replica->waitForSource(C_Timeout_ms))
+        return 2;
+    idle();
     const long long connected = vmRss();
-    std::printf("connected, no frame yet: VmRSS %.1f MB\n", double(connected) / 1e6);
+    std::printf("connected, no frame yet: VmRSS %.1f MB (%.1f MB made as the link came up)\n",
+                double(connected) / 1e6, double(connected - beforeLink) / 1e6);
     std::vector<long long> rss;
     for (int slot = 0; slot < 4; ++slot) {
         source.push(slot);
@@ -104,7 +127,7 @@ int main(int argc, char** argv)
         std::printf("slot %d filled and shown: VmRSS %.1f MB\n", slot, double(rss.back()) / 1e6);
     }
     const double frameBytes = 16.0 * C_Points;
-    const double first = double(rss[0] - connected);
+    const double first = double(rss[0] - beforeLink);
     std::printf("the first slot of 4M points: %.1f MB, the raw frame %.1f MB\n", first / 1e6,
                 frameBytes / 1e6);
     // The link's receive buffer and the frame's blocks (two frames), the

@@ -12,7 +12,9 @@
 // 4. the peak heap and resident set of one trace at 1M points, in bytes per
 //    point.
 // Subjects and baselines are timed interleaved, C_Reps repetitions (twice as
-// many in 2); times are minimum and median, ratios of the medians.
+// many in 2); times are minimum and median, ratios of the medians. The
+// passes of 1 write their results as the UI model has them written: into a
+// set the read-out has let go of where the read-out holds the last ones.
 
 #include "BenchAllocHooks.h"
 #include "BenchFft.h"
@@ -51,6 +53,9 @@
 namespace {
 
 const int C_Reps = 5;
+// The delay-domain pass against the FFT: a few hundred milliseconds a round
+// at 4M, where five rounds left two quiet runs more than 10 % apart.
+const int C_PassReps = 11;
 // Sweeps over the range besides the filter: amplitude 2 (power sum with its
 // scaling, dB into the vector), return loss 4 (sums, dB, zeroing, running
 // mean), insertion loss 3 (sums, dB, difference), the two result copies,
@@ -137,6 +142,9 @@ void delayDomainPass(int n)
     UiOfdrMeasurement t;
     widths(t);
     Output o;
+    // The set the read-out let go of, which the next pass writes into while
+    // the read-out holds the last results (ZEFUI::takeResultBuffers).
+    Output spare;
     t.setMeasuredData(frame.spData, frame.ofdrData, frame.settings, true);
     enum { Amplitude, Loss, Events, Read, Intake, Faults, Parts };
     std::vector<double> part[Parts];
@@ -144,6 +152,8 @@ void delayDomainPass(int n)
     auto pass = [&] {
         const auto a = Clock::now();
         intake(t, frame);
+        if (t.resultsHeld())
+            t.exchangeResults(spare.amplitude, spare.rl, spare.il);
         const long faults = minorFaults();
         const auto b = Clock::now();
         t.computeAmplitude();
@@ -163,7 +173,8 @@ void delayDomainPass(int n)
         return msBetween(b, f);
     };
     pass(); // first frame: buffers, plans and filter built, before any yardstick plan
-    std::printf("n = %d, reflection, 512 taps, %d events\n", n, o.locations.size());
+    std::printf("n = %d, reflection, 512 taps, %d events (%d repetitions)\n", n, o.locations.size(),
+                C_PassReps);
     for (std::vector<double>& p : part)
         p.clear();
 
@@ -208,9 +219,10 @@ void delayDomainPass(int n)
         pool->setMaxThreadCount(threads);
         return wall;
     };
-    const std::vector<zefbench::Stats> ms = zefbench::interleaveTimed(
-        C_Reps, {[&] { return zefbench::elapsedMs([&] { estimated.run(); }); },
-                 [&] { return zefbench::elapsedMs([&] { measured.run(); }); }, timedPass, floor, onePass});
+    const std::vector<zefbench::Stats> ms =
+        zefbench::interleaveTimed(C_PassReps, {[&] { return zefbench::elapsedMs([&] { estimated.run(); }); },
+                                               [&] { return zefbench::elapsedMs([&] { measured.run(); }); },
+                                               timedPass, floor, onePass});
     const zefbench::Comparison vsEstimated{ms[0], ms[2]}, vsMeasured{ms[1], ms[2]}, vsFloor{ms[3], ms[2]},
         oneVsMeasured{ms[1], ms[4]};
     auto median = [&](int i) { return zefbench::statsOf(part[i]).median; };

@@ -11,11 +11,13 @@ QT_WARNING_DISABLE_DEPRECATED
 #include <QNetworkSession>
 QT_WARNING_POP
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -26,8 +28,32 @@ constexpr qint64 C_SliceBytes = qint64(1) << 20;
 // A drained buffer up to this size is kept for the next packet (a 4M-point
 // frame is 64 MiB): steady frames then touch no fresh pages.
 constexpr int C_KeepBytes = 128 << 20;
+// The most the controller's socket buffers itself.
+constexpr qint64 C_SocketBufferBytes = 64 << 10;
 // Packets up to this size are joined to their length prefix.
 constexpr int C_JoinBytes = 64 << 10;
+
+// A receive buffer made ahead of the first large packet, and its mutex.
+std::mutex s_preparedMutex;
+QByteArray s_prepared;
+
+// Huge pages for the whole huge pages of a block not touched yet, where the
+// system gives them on advice: a large packet received into 4 KiB pages
+// costs a fault for each.
+void adviseHugePages(const char* at, qint64 bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t hugePage = uintptr_t(2) << 20;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t begin = (from + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (from + uintptr_t(bytes)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}
 
 // The process at the other end of a local socket.
 pid_t peerProcess(qintptr descriptor)
@@ -156,6 +182,10 @@ void LinkRelay::onNewConnection()
 void LinkRelay::onControllerConnected()
 {
     m_controller->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The socket's own buffer takes only what arrives between two reads:
+    // a large packet goes from the kernel straight into the packet's
+    // buffer, not through buffers of the socket's made afresh as it comes.
+    m_controller->setReadBufferSize(C_SocketBufferBytes);
     onNodeData();
 }
 
@@ -199,11 +229,19 @@ void LinkRelay::onControllerData()
             }
             // Kept for the large packets: a small one in between must not take
             // it along to the node.
+            if (int(length) > C_JoinBytes && m_spare.capacity() < int(length)) {
+                std::lock_guard<std::mutex> lock(s_preparedMutex);
+                if (s_prepared.capacity() >= int(length))
+                    m_spare = std::exchange(s_prepared, QByteArray());
+            }
             if (int(length) > C_JoinBytes && m_spare.capacity() >= int(length)) {
                 m_packet = std::move(m_spare);
                 m_spare = QByteArray();
             }
+            const bool fresh = m_packet.capacity() < int(length);
             m_packet.resize(int(length));
+            if (fresh && int(length) > C_JoinBytes)
+                adviseHugePages(m_packet.constData(), length);
             m_packetFilled = 0;
         }
         const qint64 got = readController(m_packet.data() + m_packetFilled, m_packet.size() - m_packetFilled);
@@ -299,6 +337,27 @@ QByteArray LinkRelay::handOverLargeVectors(const QVector<LinkPacketCheck::LargeV
     std::memcpy(to, from + done, size_t(m_packet.size() - done));
     qToBigEndian(quint32(packet.size()), m_header);
     return packet;
+}
+
+void LinkRelay::prepareReceiveBuffer(int bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_preparedMutex);
+        if (bytes <= C_JoinBytes || s_prepared.capacity() >= bytes)
+            return;
+    }
+    QByteArray buffer;
+    buffer.reserve(bytes);
+    adviseHugePages(buffer.constData(), bytes);
+    // Reserved room stays through a resize to 0.
+    buffer.resize(bytes);
+    char* at = buffer.data();
+    for (int i = 0; i < bytes; i += 4096)
+        at[i] = 0;
+    buffer.resize(0);
+    std::lock_guard<std::mutex> lock(s_preparedMutex);
+    if (s_prepared.capacity() < bytes)
+        s_prepared = std::move(buffer);
 }
 
 qint64 LinkRelay::readController(char* data, qint64 size)

@@ -57,6 +57,11 @@ public:
     // The drained buffer kept for the next large packet, in bytes; read on
     // the relay's thread.
     int keptBufferBytes() const { return m_spare.capacity(); }
+    // Makes a receive buffer of bytes, its pages touched, on the calling
+    // thread, for the next large packet of a relay that keeps no buffer of
+    // that room: the first frame after the link came up is then received
+    // into no fresh pages. Thread-safe.
+    static void prepareReceiveBuffer(int bytes);
 
 signals:
     // The link was closed after a packet that could not be trusted.

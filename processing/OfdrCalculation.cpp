@@ -33,6 +33,67 @@ void OfdrCalculation::reserveExactly(QVector<float>& v, int count)
         ippsAdviseHugePages(v.constData(), size_t(v.capacity()) * sizeof(float));
 }
 
+std::unique_ptr<OfdrCalculation::Buffers> OfdrCalculation::prepareBuffers(int points,
+                                                                          std::atomic<bool> const* stop)
+{
+    auto b = std::make_unique<Buffers>();
+    if (points <= 0)
+        return b;
+    const int64_t channel = int64_t(points) + 1;
+    b->points = points;
+    b->sWindowed = make_unique_ipp<Ipp32fc>(channel);
+    b->pWindowed = make_unique_ipp<Ipp32fc>(channel);
+    b->sUnwindowed = make_unique_ipp<Ipp32fc>(channel);
+    b->pUnwindowed = make_unique_ipp<Ipp32fc>(channel);
+    b->linearAmplitude = make_unique_ipp<Ipp32f>(points);
+    b->filteredAmplitude = make_unique_ipp<Ipp32f>(points);
+    b->returnLoss = make_unique_ipp<Ipp32f>(points);
+    b->ilReturnLoss = make_unique_ipp<Ipp32f>(points);
+    b->smoothedReturnLoss = make_unique_ipp<Ipp32f>(points);
+    b->insertionLoss = make_unique_ipp<Ipp32f>(points);
+    // One write a page faults it in (a huge page where the advice took).
+    const auto touch = [](void* p, size_t bytes) {
+        volatile char* c = static_cast<char*>(p);
+        for (size_t i = 0; i < bytes; i += 4096)
+            c[i] = 0;
+    };
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const size_t channelBytes = size_t(channel) * sizeof(Ipp32fc);
+    for (Ipp32fc* c : {b->sUnwindowed.get(), b->pUnwindowed.get()}) {
+        if (stopped())
+            return nullptr;
+        touch(c, channelBytes);
+    }
+    for (Ipp32f* r : {b->linearAmplitude.get(), b->filteredAmplitude.get(), b->returnLoss.get(),
+                      b->ilReturnLoss.get(), b->smoothedReturnLoss.get(), b->insertionLoss.get()}) {
+        if (stopped())
+            return nullptr;
+        touch(r, size_t(points) * sizeof(Ipp32f));
+    }
+    return b;
+}
+
+bool OfdrCalculation::adoptBuffers(Buffers& b)
+{
+    if (m_hasData || b.points <= m_allocatedPoints || !b.sUnwindowed)
+        return false;
+    freeMemory();
+    m_sWindowed = std::move(b.sWindowed);
+    m_pWindowed = std::move(b.pWindowed);
+    m_sUnwindowed = std::move(b.sUnwindowed);
+    m_pUnwindowed = std::move(b.pUnwindowed);
+    m_linearAmplitude = std::move(b.linearAmplitude);
+    m_filteredAmplitude = std::move(b.filteredAmplitude);
+    m_returnLoss = std::move(b.returnLoss);
+    m_ilReturnLoss = std::move(b.ilReturnLoss);
+    m_smoothedReturnLoss = std::move(b.smoothedReturnLoss);
+    m_insertionLoss = std::move(b.insertionLoss);
+    m_allocatedPoints = b.points;
+    m_resultPoints = b.points;
+    b.points = 0;
+    return true;
+}
+
 void OfdrCalculation::allocateMemory()
 {
     const int n = m_allocatedPoints;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -104,6 +105,23 @@ public:
     // large vector up to twice its size); a fresh block gets huge pages
     // before its first touch.
     static void reserveExactly(QVector<float>& v, int count);
+
+    // A trace's per-point buffers for frames of up to points points, made
+    // apart from any trace (on another thread, their pages touched but for
+    // the windowed pair, which only a frame with the instrument's window
+    // writes first): a trace that never held data takes them for its first
+    // frame instead of making its own then.
+    struct Buffers {
+        int points = 0;
+        ipp_unique_ptr<Ipp32fc> sWindowed, pWindowed, sUnwindowed, pUnwindowed;
+        ipp_unique_ptr<Ipp32f> linearAmplitude, filteredAmplitude, returnLoss, ilReturnLoss,
+            smoothedReturnLoss, insertionLoss;
+    };
+    // None when stop was set before the last page was touched.
+    static std::unique_ptr<Buffers> prepareBuffers(int points, std::atomic<bool> const* stop = nullptr);
+    // Takes buffers when this trace never held data and has less room;
+    // whether it took them (else they stay with the caller).
+    bool adoptBuffers(Buffers& buffers);
 
 protected:
     // The processing range [start, start + len) clipped to [0, m_spSize);

@@ -7,6 +7,8 @@
 #include "AppTestSupport.h"
 #include "FloatVector.h"
 #include "FrameWarmUp.h"
+#include "KeptFrameSizes.h"
+#include "LinkPacketCheck.h"
 #include "TraceInternals.h"
 #include "ZEFUI.h"
 
@@ -50,6 +52,10 @@ private slots:
     void nextFrameWritesIntoThePreparedSet();
     void preparesTheLinksBlocksForTheNextFrame_data();
     void preparesTheLinksBlocksForTheNextFrame();
+    void firstFrameTakesThePreparedTraceBuffers();
+    void keptSizesAreReadAsUntrusted_data();
+    void keptSizesAreReadAsUntrusted();
+    void keptSizesKeepOtherControllers();
 
 private:
     QTemporaryDir m_dir;
@@ -211,6 +217,130 @@ void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
     QVERIFY(ui.traceHasData().value(0));
     QTRY_VERIFY(!ui.preparingFrames());
     QCOMPARE(FloatVector::poolPreparedFor(counts), fromLink);
+}
+
+void tst_FrameWarmUp::firstFrameTakesThePreparedTraceBuffers()
+{
+    // Made off the GUI thread before the first frame, a trace's buffers are
+    // the ones the first frame is written into, once, with the results of a
+    // trace that made its own.
+    using T = zeftest::TraceInternals;
+    FrameWarmUp warmUp;
+    bool done = false;
+    connect(&warmUp, &FrameWarmUp::prepared, this, [&] { done = true; });
+    warmUp.start(0, {}, 8192);
+    QTRY_VERIFY(done);
+    std::unique_ptr<OfdrCalculation::Buffers> buffers = warmUp.takeTraceBuffers();
+    QVERIFY(buffers);
+    QCOMPARE(buffers->points, 8192);
+    Ipp32fc const* channel = buffers->sUnwindowed.get();
+    UiOfdrMeasurement prepared, alone;
+    QVERIFY(prepared.adoptBuffers(*buffers));
+    QVERIFY(!alone.adoptBuffers(*buffers));
+    zeftest::SyntheticFibre fibre;
+    fibre.n = 8192;
+    fibre.scanRange_GHz = 100.0f;
+    fibre.beforeFrontPanel_pts = 100;
+    fibre.displayEndIndex = 6000;
+    fibre.spikes = {{2.0, -40.0}};
+    fibre.fibreEnd_ns = 15.0;
+    const zeftest::SyntheticFrame f = zeftest::makeSyntheticFrame(fibre);
+    Results r[2];
+    UiOfdrMeasurement* traces[2] = {&prepared, &alone};
+    for (int k = 0; k < 2; ++k) {
+        UiOfdrMeasurement& t = *traces[k];
+        t.setDisplayUnit(StringCodes::Unit_m);
+        t.setMeasuredData(f.spData, f.ofdrData, f.settings, true);
+        t.computeAmplitude();
+        t.computeRLandIL();
+        t.findEvents();
+        r[k] = readOut(t);
+    }
+    QCOMPARE(T::of(prepared, &T::m_sUnwindowed).get(), channel);
+    QVERIFY(sameBits(r[0].amplitude, r[1].amplitude));
+    QVERIFY(sameBits(r[0].rl, r[1].rl));
+    QVERIFY(sameBits(r[0].il, r[1].il));
+    QCOMPARE(r[0].types, r[1].types);
+    // A trace that holds data keeps its own.
+    std::unique_ptr<OfdrCalculation::Buffers> more = OfdrCalculation::prepareBuffers(16384);
+    QVERIFY(!prepared.adoptBuffers(*more));
+}
+
+void tst_FrameWarmUp::keptSizesAreReadAsUntrusted_data()
+{
+    // What the file holds (none: no file) and the sizes read for controller
+    // "S1" in mode 200 (none: no channels).
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<int>>("channels");
+    QTest::addColumn<int>("points");
+    const auto entry = [](QByteArray serial, QByteArray mode, QByteArray channels, QByteArray points) {
+        return "{\"frameSizes\": [{\"serial\": \"" + serial + "\", \"mode\": " + mode + ", \"channels\": [" +
+               channels + "], \"points\": " + points + "}]}";
+    };
+    const QByteArray largest = QByteArray::number(2 * LinkPacketCheck::C_MaxFramePoints);
+    QTest::newRow("kept") << entry("S1", "200", "8388608, 8388608", "4194304")
+                          << QVector<int>{8388608, 8388608} << 4194304;
+    QTest::newRow("the largest frame")
+        << entry("S1", "200", largest + ", 8", "67108864")
+        << QVector<int>{int(2 * LinkPacketCheck::C_MaxFramePoints), 8} << 67108864;
+    QTest::newRow("no file") << QByteArray() << QVector<int>() << 0;
+    QTest::newRow("not JSON") << QByteArray("frame-sizes 8388608\n") << QVector<int>() << 0;
+    QTest::newRow("truncated") << entry("S1", "200", "8388608, 8388608", "4194304").left(60) << QVector<int>()
+                               << 0;
+    QTest::newRow("another controller") << entry("S2", "200", "8, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("another mode") << entry("S1", "400", "8, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("a channel past the largest frame")
+        << entry("S1", "200", QByteArray::number(2 * LinkPacketCheck::C_MaxFramePoints + 1) + ", 8", "4")
+        << QVector<int>() << 0;
+    QTest::newRow("points past the largest frame")
+        << entry("S1", "200", "8, 8", QByteArray::number(LinkPacketCheck::C_MaxFramePoints + 1))
+        << QVector<int>() << 0;
+    QTest::newRow("a count past any int") << entry("S1", "200", "1e300, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("no points") << entry("S1", "200", "8, 8", "0") << QVector<int>() << 0;
+    QTest::newRow("a negative count") << entry("S1", "200", "-8, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("a fraction") << entry("S1", "200", "8.5, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("a count as text") << entry("S1", "200", "\"8\", 8", "4") << QVector<int>() << 0;
+    QTest::newRow("three channels") << entry("S1", "200", "8, 8, 8", "4") << QVector<int>() << 0;
+    QTest::newRow("no channels") << entry("S1", "200", "", "4") << QVector<int>() << 0;
+    QTest::newRow("a file past any it writes")
+        << QByteArray(70000, ' ') + entry("S1", "200", "8, 8", "4") << QVector<int>() << 0;
+}
+
+void tst_FrameWarmUp::keptSizesAreReadAsUntrusted()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<int>, channels);
+    QFETCH(int, points);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame-sizes"));
+    if (!content.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const KeptFrameSizes::Sizes read = KeptFrameSizes::read(path, QStringLiteral("S1"), 200);
+    QCOMPARE(read.channels, channels);
+    QCOMPARE(read.points, channels.isEmpty() ? 0 : points);
+}
+
+void tst_FrameWarmUp::keptSizesKeepOtherControllers()
+{
+    // The last seen first; the least recently seen dropped past the limit;
+    // a folder where the file should be is no file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cache/frame-sizes"));
+    for (int k = 0; k <= KeptFrameSizes::C_Entries; ++k)
+        QVERIFY(KeptFrameSizes::keep(path, QStringLiteral("S%1").arg(k), 200, {{8 + k, 8}, 4 + k}));
+    QVERIFY(KeptFrameSizes::keep(path, QStringLiteral("S1"), 400, {{16, 16}, 8}));
+    QCOMPARE(KeptFrameSizes::read(path, QStringLiteral("S1"), 400).channels, (QVector<int>{16, 16}));
+    QCOMPARE(KeptFrameSizes::read(path, QStringLiteral("S3"), 200).points, 7);
+    QVERIFY(KeptFrameSizes::read(path, QStringLiteral("S1"), 200).isEmpty());
+    QVERIFY(KeptFrameSizes::read(path, QStringLiteral("S0"), 200).isEmpty());
+    QVERIFY(KeptFrameSizes::read(path, QString(), 200).isEmpty());
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!KeptFrameSizes::keep(folder, QStringLiteral("S1"), 200, {{8, 8}, 4}));
+    QVERIFY(KeptFrameSizes::read(folder, QStringLiteral("S1"), 200).isEmpty());
 }
 
 QTEST_MAIN(tst_FrameWarmUp)

@@ -26,7 +26,8 @@ private:
     // Starts the program on address with ports of the system's choice and
     // attaches the replica; its standard error collects in output.
     void startAndAttach(QProcess& program, QString const& address, QByteArray& output,
-                        QRemoteObjectNode& node, ZEFInterfaceReplica& replica);
+                        QRemoteObjectNode& node, ZEFInterfaceReplica& replica,
+                        QStringList const& options = {});
 };
 
 void tst_FakeControllerProgram::responderAnswersRequestsOnly()
@@ -77,11 +78,14 @@ void tst_FakeControllerProgram::programRefusesNonLoopback()
 }
 
 void tst_FakeControllerProgram::startAndAttach(QProcess& program, QString const& address, QByteArray& output,
-                                               QRemoteObjectNode& node, ZEFInterfaceReplica& replica)
+                                               QRemoteObjectNode& node, ZEFInterfaceReplica& replica,
+                                               QStringList const& options)
 {
     program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
-                  {address, "--instrument-port", "0", "--connection-port", "0", "--discovery-port", "0"});
+    program.start(
+        QStringLiteral(ZEF_FAKE_CONTROLLER_PROGRAM),
+        QStringList{address, "--instrument-port", "0", "--connection-port", "0", "--discovery-port", "0"} +
+            options);
     QVERIFY(program.waitForStarted());
 
     // It reports the ports the system chose.
@@ -106,7 +110,7 @@ void tst_FakeControllerProgram::programServesMeasurements()
     QByteArray output;
     QRemoteObjectNode node;
     ZEFInterfaceReplica replica;
-    startAndAttach(program, "127.0.0.7", output, node, replica);
+    startAndAttach(program, "127.0.0.7", output, node, replica, {"--points", "4096"});
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(replica.serverStatus(), 200);
@@ -119,7 +123,7 @@ void tst_FakeControllerProgram::programServesMeasurements()
     QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 15000);
     QCOMPARE(pushed.count(), 1);
     const ITYPE_spData spectra = pushed.first().at(1).value<ITYPE_spData>();
-    QVERIFY(spectra.numPtsToProcess() > 0);
+    QCOMPARE(spectra.numPtsToProcess(), 4096);
     QCOMPARE(spectra.sData().size(), 2 * spectra.numPtsToProcess());
     QCOMPARE(spectra.pData().size(), 2 * spectra.numPtsToProcess());
 

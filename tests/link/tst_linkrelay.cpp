@@ -455,10 +455,10 @@ void tst_LinkRelay::largeFramesCrossAsHandles()
     QCOMPARE(FloatVector::handedOverCount(), 0);
 }
 
-// A large frame's receive buffer waits for the next large frame, whatever
-// small packets come between: steady frames touch no fresh pages. (A small
-// signal right after a large one of fewer arguments would carry the large
-// one's stale arguments along.)
+// A large frame's receive buffer (one made ahead where there is one) waits
+// for the next large frame, whatever small packets come between: steady
+// frames touch no fresh pages. (A small signal right after a large one of
+// fewer arguments would carry the large one's stale arguments along.)
 void tst_LinkRelay::largeBufferOutlivesSmallPackets()
 {
     QVERIFY(connectNodes());
@@ -473,11 +473,15 @@ void tst_LinkRelay::largeBufferOutlivesSmallPackets()
     };
     QSignalSpy frames(m_zef.data(), &ZEFInterfaceReplica::sig_ui_newInstrumentMeasurementData);
     const int points = 1 << 19;
+    // A buffer made ahead, as before a run's first frame, is the one the
+    // first large packet is received into (room for both channels and more).
+    const int prepared = 16 * points + (1 << 20);
+    LinkRelay::prepareReceiveBuffer(prepared);
     emit m_fake->instrument()->sig_ui_newInstrumentMeasurementData(
         1, spectra(points), ITYPE_MeasurementSettings(400, 1000, 12.5f, 1.4682f, 1, C_Timestamp, true),
         ITYPE_OfdrData());
     QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 30000);
-    QVERIFY(kept() >= 2 * points * int(sizeof(float)));
+    QVERIFY2(kept() >= prepared, qPrintable(QString::number(kept())));
     sendFrame(*m_fake, 2);
     QTRY_COMPARE(frames.count(), 2);
     const int after = kept();

@@ -228,9 +228,30 @@ void FakeZEFInterface::record(const char* method, const QVariantList& arguments)
     emit sig_commandReceived(QString::fromLatin1(method), arguments);
 }
 
+void FakeZEFInterface::setFramePoints(int points, bool ahead)
+{
+    m_framePoints = points;
+    m_framesAhead = ahead;
+    if (ahead)
+        makeNextFrame();
+}
+
+void FakeZEFInterface::makeNextFrame()
+{
+    if (m_nextFrame.valid())
+        m_nextFrame.wait();
+    m_nextSequence = m_sequence + 1;
+    m_nextFrame =
+        std::async(std::launch::async, &FakeZEFInterface::syntheticFrame, m_nextSequence, m_framePoints);
+}
+
 void FakeZEFInterface::produceFrame()
 {
-    m_lastFrame = syntheticFrame(++m_sequence);
+    ++m_sequence;
+    const bool madeAhead = m_nextFrame.valid() && m_nextSequence == m_sequence;
+    m_lastFrame = madeAhead ? m_nextFrame.get() : syntheticFrame(m_sequence, m_framePoints);
+    if (m_framesAhead)
+        makeNextFrame();
     emit sig_ui_newInstrumentMeasurementData(m_lastFrame.portIndex(), m_lastFrame.spData(),
                                              m_lastFrame.details(), m_lastFrame.dataParams());
     emit sig_ui_measurementFrameReady(m_lastFrame.sequence());

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QTimer>
 
+#include <future>
+
 // The instrument interface as a test controller hosts it. Every remote
 // method and every remote write of errorStatus is recorded and announced;
 // properties are set and signals emitted directly on the object. Passive
@@ -29,6 +31,11 @@ public:
 
     // Measure commands then produce frames (push and pull) by themselves.
     void setSimulating(bool simulating);
+    // Complex samples a channel of the frames produceFrame() makes; ahead:
+    // each frame is made on a thread of its own once the one before went
+    // out (and the first now), so that making a large frame stays out of
+    // the time a Measure takes.
+    void setFramePoints(int points, bool ahead = false);
     // One synthetic measurement as a Measure command gives it: pushed, then
     // announced, and kept as the last one for clients that connect later.
     void produceFrame();
@@ -82,6 +89,12 @@ private:
     QQueue<ITYPE_MeasurementFrame> m_frames;
     ITYPE_MeasurementFrame m_lastFrame;
     int m_sequence = 0;
+    int m_framePoints = 32768;
+    bool m_framesAhead = false;
+    // The next frame (its sequence number), made ahead where asked.
+    std::future<ITYPE_MeasurementFrame> m_nextFrame;
+    int m_nextSequence = -1;
+    void makeNextFrame();
     bool m_simulating = false;
     bool m_holdRequests = false;
     int m_heldRequests = 0;

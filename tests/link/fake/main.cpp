@@ -3,9 +3,12 @@
 // discovery there and produces synthetic measurements.
 //
 //   zef_fake_controller [127.0.0.N] [--instrument-port P] [--connection-port P]
-//                       [--discovery-port P|0] [--measured]
+//                       [--discovery-port P|0] [--measured] [--points N]
 // The address defaults to 127.0.0.1, the ports to the program's own (50010,
-// 50011, discovery 55555); --measured holds one measurement from the start.
+// 50011, discovery 55555); --measured holds one measurement from the start;
+// --points sets the complex samples a channel of its measurements (32768),
+// each then made ahead, while the client processes the one before, so that
+// making a large frame stays out of the time a Measure takes.
 //
 // Tests steer it through standard input, one command a line:
 //   hold                  hold requestLatestMeasurement calls ("held" is logged)
@@ -15,6 +18,7 @@
 //   simulate <on>         measure commands produce frames (1, the start) or nothing (0)
 #include "FakeController.h"
 #include "FakeDiscoveryResponder.h"
+#include "LinkPacketCheck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -71,7 +75,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption measured(QStringLiteral("measured"),
                                       QStringLiteral("Hold one measurement from the start: a client "
                                                      "fetches it as it connects."));
-    parser.addOptions({instrumentPort, connectionPort, discoveryPort, measured});
+    const QCommandLineOption points(QStringLiteral("points"),
+                                    QStringLiteral("Complex samples a channel of each measurement."),
+                                    QStringLiteral("count"), QStringLiteral("32768"));
+    parser.addOptions({instrumentPort, connectionPort, discoveryPort, measured, points});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -80,12 +87,20 @@ int main(int argc, char* argv[])
         qCritical().noquote() << "zef_fake_controller: only a loopback address (127.0.0.N) is accepted";
         return 2;
     }
+    bool pointsRead = false;
+    const int framePoints = parser.value(points).toInt(&pointsRead);
+    if (!pointsRead || framePoints < 2048 || framePoints > LinkPacketCheck::C_MaxFramePoints) {
+        qCritical().noquote() << "zef_fake_controller: --points takes 2048 to"
+                              << LinkPacketCheck::C_MaxFramePoints;
+        return 2;
+    }
 
     FakeController controller;
     QObject::connect(&controller, &FakeController::sig_commandReceived,
                      [](const FakeCommand& command) { qInfo().noquote() << "command:" << command.text(); });
     controller.instrument()->setReadyInstrument();
     controller.instrument()->setSimulating(true);
+    controller.instrument()->setFramePoints(framePoints, parser.isSet(points));
     if (!controller.start(address, quint16(parser.value(instrumentPort).toUInt()),
                           quint16(parser.value(connectionPort).toUInt())))
         return 1;
