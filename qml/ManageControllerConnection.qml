@@ -34,8 +34,10 @@ Window {
     function connectNodes(address) {
         if (!discoveryClient.isCanonicalIPv4(address))
             return
+        const replaced = instrumentUrl(address) !== connectionString
         connectionString = instrumentUrl(address)
-        remoteNodeId.connectToNode(connectionString)
+        if (remoteNodeId.connectToNode(connectionString) && replaced)
+            connectionMonitorId.controllerChosen()
         connectionStringConnectionManager = connectionUrl(address)
         remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager)
     }
