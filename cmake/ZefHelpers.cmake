@@ -65,8 +65,9 @@ endfunction()
 #
 # PARTS n: n CTest entries <name>_1 ... <name>_n instead of one, part k
 # running every n-th test function from the k-th (each on its own display
-# and bus if ISOLATED), so that a long suite runs in parallel. The names of
-# the entries are left in <name>_TESTS in the caller's scope.
+# and bus if ISOLATED), so that a long suite runs in parallel; a part left
+# without a function fails with the reason. The names of the entries are
+# left in <name>_TESTS in the caller's scope.
 #
 # A program-tier suite counts for two processors: its program runs beside it.
 function(zef_add_qtest name)

@@ -101,6 +101,14 @@ bool FloatVector::inPool(const QVector<float>& vector)
     return false;
 }
 
+void FloatVector::releaseFreeBlocks()
+{
+    QMutexLocker lock(&s_poolMutex);
+    for (QVector<float>& block : s_pool)
+        if (freeBlock(block))
+            block = QVector<float>();
+}
+
 void FloatVector::preparePool(const QVector<int>& counts)
 {
     int smallest = C_MaxCount;

@@ -44,6 +44,9 @@ public:
     // Whether vector's storage is one of the pool's blocks: only frames the
     // link read into the pool make preparing it worth its memory.
     static bool inPool(const QVector<float>& vector);
+    // Lets go of the blocks no vector holds any more: the pool is process-
+    // wide, and a test that counts its blocks starts from a known pool.
+    static void releaseFreeBlocks();
 
     // The hand-over of large vectors between threads of this process: the
     // link's relay keeps a vector under a random handle and streams the

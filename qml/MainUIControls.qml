@@ -92,8 +92,9 @@ Item {
             // The last state's full data set comes with one more single
             // measurement, whoever ended continuous measuring. A fall that is
             // the link going asks for none: the flag is already down when a
-            // restarted controller's state arrives.
-            if (applicationWindowId.serverConnected)
+            // restarted controller's state arrives, and a newly chosen
+            // controller's state arrives before its link counts as up.
+            if (applicationWindowId.serverConnected && connectionMonitorId.instrumentLinkUp)
                 controls.sig_measure(false)
         }
         function onServerConnectedChanged() {

@@ -36,8 +36,13 @@ Window {
     function connectNodes(address, dialAgain) {
         if (!discoveryClient.isCanonicalIPv4(address))
             return false
+        // A retargeted relay drops the link it had: until the instrument link
+        // comes back, it is not the chosen controller's.
+        const replaced = instrumentUrl(address) !== connectionString || dialAgain === true
         connectionString = instrumentUrl(address)
         var instrument = remoteNodeId.connectToNode(connectionString, dialAgain === true)
+        if (instrument && replaced)
+            connectionMonitorId.controllerChosen()
         connectionStringConnectionManager = connectionUrl(address)
         var connection = remoteNodeConnectionManagerId.connectToNode(connectionStringConnectionManager,
                                                                      dialAgain === true)

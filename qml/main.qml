@@ -254,7 +254,7 @@ ApplicationWindow {
         onStateChanged: {
             // A connection interface that comes up after the time-out
             // while the instrument interface is up: the link works again.
-            if (state === ZEFConnectionInterfaceReplica.Valid && zefIntfId.state === ZEFInterfaceReplica.Valid
+            if (state === ZEFConnectionInterfaceReplica.Valid && connectionMonitorId.instrumentLinkUp
                     && !connectionMonitorId.connectionLost)
                 applicationWindowId.serverConnected = true
         }
@@ -302,12 +302,32 @@ ApplicationWindow {
         property bool connectionLost: false
         property alias watchdogInterval_ms: watchdogTimer.interval
         property int heartbeatLimit_ms: 30000
+        // Until the link of the controller chosen before is seen to go, the
+        // instrument replica is Valid with that controller's state.
+        property bool instrumentLinkReplaced: false
+        readonly property bool instrumentLinkUp: zefIntfId.state === ZEFInterfaceReplica.Valid
+                                                 && !instrumentLinkReplaced
 
+        function controllerChosen() {
+            instrumentLinkReplaced = zefIntfId.state === ZEFInterfaceReplica.Valid
+        }
+
+        // A heartbeat of a newly chosen controller may come before its
+        // instrument link is up: that link then connects as it comes.
         function heartbeatReceived() {
             lastHeartbeatTimeLocal = Date.now()
             if (connectionLost) {
                 connectionLost = false
-                applicationWindowId.serverConnected = true
+                if (instrumentLinkUp)
+                    applicationWindowId.serverConnected = true
+            }
+        }
+
+        Connections {
+            target: zefIntfId
+            function onStateChanged() {
+                if (zefIntfId.state !== ZEFInterfaceReplica.Valid)
+                    connectionMonitorId.instrumentLinkReplaced = false
             }
         }
 

@@ -180,9 +180,8 @@ void tst_FrameWarmUp::nextFrameWritesIntoThePreparedSet()
 void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame_data()
 {
     QTest::addColumn<bool>("fromLink");
-    // First: the pool is still empty then.
-    QTest::newRow("a caller's own vectors") << false;
     QTest::newRow("the link's blocks") << true;
+    QTest::newRow("a caller's own vectors") << false;
 }
 
 void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
@@ -192,6 +191,9 @@ void tst_FrameWarmUp::preparesTheLinksBlocksForTheNextFrame()
     // finds blocks of its size once the warm-up after this one is done.
     // Channels of the caller's own take no blocks, and none are made for them.
     QFETCH(bool, fromLink);
+    // The pool is the process's: each row starts without the blocks an
+    // earlier one left.
+    FloatVector::releaseFreeBlocks();
     ZEFUI ui;
     ui.setProcStatusPath(m_status);
     zeftest::SyntheticFibre fibre;

@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void switchingControllers_data();
     void switchingControllers();
+    void choosingAfterLostHeartbeats();
 
 private:
     // Chooses the controller by address in the connection manager.
@@ -37,6 +38,12 @@ private:
     bool twoMoreAnswers(FakeController& controller);
     // The program shows a frame the controller sends.
     bool showsFrames(FakeController& controller, uint32_t seed);
+    // The link that went opened the drawer over the measure controls: a
+    // press beside it closes it once it has slid in.
+    bool closeDrawer();
+    // The program pulls a frame the controller announces: what it sent
+    // that controller before has arrived.
+    bool pullsAnnounced(FakeController& controller, int sequence);
     static int countOf(const FakeController& controller, const char* method)
     {
         return zeftest::countOf(controller, QLatin1String(method));
@@ -92,6 +99,30 @@ bool tst_LinkProgram::showsFrames(FakeController& controller, uint32_t seed)
            m_client.waitForInfo("legendTraceIcon0", "visible", true, 20000);
 }
 
+bool tst_LinkProgram::closeDrawer()
+{
+    const auto shown = [this] { return m_client.getWidgetInfo("drawerExitRow").value("visible").toBool(); };
+    if (!m_client.waitFor(shown, 20000))
+        return false;
+    return m_client.waitFor(
+        [&] {
+            if (!shown())
+                return true;
+            m_client.clickAt(900, 600);
+            QTest::qWait(250);
+            return false;
+        },
+        20000);
+}
+
+bool tst_LinkProgram::pullsAnnounced(FakeController& controller, int sequence)
+{
+    const int requests = countOf(controller, "requestLatestMeasurement");
+    controller.instrument()->queueFrame(FakeZEFInterface::syntheticFrame(sequence, 2048));
+    emit controller.instrument()->sig_ui_measurementFrameReady(sequence);
+    return QTest::qWaitFor([&] { return countOf(controller, "requestLatestMeasurement") > requests; }, 20000);
+}
+
 void tst_LinkProgram::switchingControllers_data()
 {
     QTest::addColumn<bool>("chooseABack");
@@ -140,6 +171,73 @@ void tst_LinkProgram::switchingControllers()
     QCOMPARE(m_b->openConnections(), 0);
     QCOMPARE(countOf(*m_b, "slot_addConnection"), 1);
     QVERIFY(showsFrames(*m_a, 2));
+}
+
+// The controller measures continuously and streams its frames when its
+// heartbeats stop; once the link is declared lost, the operator chooses the
+// other one. Its instrument interface comes up after its connection
+// interface (so that its first heartbeat arrives while the program still
+// holds the old controller's state), or as it does by itself: either way
+// the newly chosen controller is registered once and asked for no
+// measurement. Each swap waits out the program's heartbeat limit (30 s):
+// one swap each way.
+void tst_LinkProgram::choosingAfterLostHeartbeats()
+{
+    zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
+    QVERIFY2(program.start(), qPrintable(program.log()));
+    QTRY_VERIFY(!program.windowSize().isEmpty());
+    const QString mainWindow = QStringLiteral("Tarn Test OFDR");
+    const QString lost =
+        QStringLiteral("window \"Error\" stands in front of \"%1\": \"Connection Lost\"").arg(mainWindow);
+    choose(C_AddressA);
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(*m_a, "slot_addConnection") == 1, 20000);
+    QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready"), 20000));
+
+    struct Swap {
+        FakeController* from;
+        FakeController* to;
+        QString toAddress;
+        bool instrumentLate;
+    };
+    for (const Swap& swap :
+         {Swap{m_a.get(), m_b.get(), C_AddressB, true}, Swap{m_b.get(), m_a.get(), C_AddressA, false}}) {
+        const QByteArray where = swap.instrumentLate ? "instrument late: " : "as it comes: ";
+        swap.from->instrument()->setSimulating(true);
+        QVERIFY(m_client.waitForInfo("measureButton", "enabled", true, 20000));
+        if (!m_client.getWidgetInfo("continuousCheckBox").value("checked").toBool())
+            QCOMPARE(m_client.click("continuousCheckBox"), QString());
+        QVERIFY(m_client.waitForInfo("continuousCheckBox", "checked", true));
+        const int measures = countOf(*swap.from, "slot_measure");
+        QCOMPARE(m_client.click("measureButton"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(countOf(*swap.from, "slot_measure") == measures + 1, 20000);
+        QVERIFY(m_client.waitForInfo("stopButton", "enabled", true, 20000));
+
+        swap.to->clearCommands();
+        swap.to->connection()->startHeartbeats(1000, 500);
+        swap.to->setInstrumentOffered(!swap.instrumentLate);
+        swap.from->connection()->stopHeartbeats();
+        QVERIFY2(m_client.waitFor([&] { return m_client.frontProblem(mainWindow) == lost; }, 60000),
+                 where + "no loss declared");
+        QCOMPARE(m_client.click("messageDialogOkButton"), QString());
+        QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Disconnected")));
+
+        choose(swap.toAddress);
+        if (swap.instrumentLate) {
+            QVERIFY(twoMoreAnswers(*swap.to));
+            swap.to->setInstrumentOffered(true);
+        }
+        QVERIFY(m_client.waitForInfo("statusText", "text", QStringLiteral("Ready"), 20000));
+        // Whatever the program sent on either link has arrived by now.
+        QVERIFY(pullsAnnounced(*swap.to, 100));
+        QVERIFY(twoMoreAnswers(*swap.to));
+        const QByteArray commands = swap.to->commandTexts().join(QLatin1Char(' ')).toUtf8();
+        QVERIFY2(countOf(*swap.to, "slot_addConnection") == 1, where + commands);
+        QVERIFY2(countOf(*swap.to, "slot_measure") == 0, where + commands);
+
+        swap.from->instrument()->setSimulating(false);
+        swap.from->instrument()->setMeasuringContinuous(false);
+        QVERIFY(closeDrawer());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LinkProgram)

@@ -384,21 +384,25 @@ void tst_MainWindow::watchdog()
 {
     loadScene();
     QObject* monitor = find("connectionMonitorId");
+    // The limit is short only while no heartbeat is expected: one that comes
+    // late on a crowded machine must not count as a loss.
+    const int longLimit_ms = 2000;
     monitor->setProperty("watchdogInterval_ms", 20);
-    monitor->setProperty("heartbeatLimit_ms", 200);
+    monitor->setProperty("heartbeatLimit_ms", longLimit_ms);
     connectNodes(true, true);
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
 
     // Heartbeats closer than the limit: no loss.
     m_controller->connection()->startHeartbeats(50, 100000);
     QTRY_VERIFY(monitor->property("lastHeartbeatTimeLocal").toDouble() > 0);
-    QVERIFY(watchdogChecked(monitor, 200 / 20 + 3));
+    QVERIFY(watchdogChecked(monitor, longLimit_ms / 20 + 3));
     QVERIFY(!messageShown());
     QVERIFY(m_window->property("serverConnected").toBool());
 
-    // Stopped: exactly one loss, not before the limit, within limit + tick.
-    // Timed as the loss is declared, against the last heartbeat then (one may
-    // still have been on its way): a poll would add its own delay.
+    // Stopped: exactly one loss, not before the limit, at the first tick
+    // after it. Timed as the loss is declared, against the last heartbeat
+    // then (one may still have been on its way): a poll would add its own
+    // delay. Late is counted in ticks, which come late on a crowded machine.
     double last = 0;
     double declared = 0;
     zeftest::SignalRecorder lossRecorder(monitor);
@@ -409,11 +413,24 @@ void tst_MainWindow::watchdog()
             last = monitor->property("lastHeartbeatTimeLocal").toDouble();
         }
     };
+    // Ticks (recorded just after each has looked) well past the limit that
+    // declared nothing.
+    int ticksPastTheLimit = 0;
+    zeftest::SignalRecorder tickRecorder(watchdogTimer(monitor));
+    tickRecorder.onSignal = [&](zeftest::RecordedSignal const& signal) {
+        const double since = double(QDateTime::currentMSecsSinceEpoch()) -
+                             monitor->property("lastHeartbeatTimeLocal").toDouble();
+        if (signal.name == "triggered" && declared == 0 &&
+            since > monitor->property("heartbeatLimit_ms").toDouble() + 20)
+            ++ticksPastTheLimit;
+    };
     m_controller->connection()->stopHeartbeats();
+    monitor->setProperty("heartbeatLimit_ms", 200);
     QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 5000);
     QVERIFY(declared > 0);
     QVERIFY(declared - last >= 200);
-    QVERIFY2(declared - last <= 200 + 20 + 150, qPrintable(QString::number(declared - last)));
+    QVERIFY(tickRecorder.count("triggered") > 0);
+    QCOMPARE(ticksPastTheLimit, 0);
     QVERIFY(messageShown());
     QCOMPARE(messageText(), text(StringCodes::ConnectionLost));
     QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
@@ -421,6 +438,7 @@ void tst_MainWindow::watchdog()
     QVERIFY(!m_window->property("serverConnected").toBool());
 
     // The next heartbeat reconnects and registers anew with the same id.
+    monitor->setProperty("heartbeatLimit_ms", longLimit_ms);
     m_controller->connection()->startHeartbeats(50, 100000);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 2);
@@ -429,14 +447,19 @@ void tst_MainWindow::watchdog()
         if (command.method == QLatin1String("slot_addConnection"))
             QCOMPARE(command.arguments.value(0).toString(), id);
 
-    // A controller in debug mode is never declared lost; turned back with
-    // an old heartbeat, the first tick declares the loss.
+    // A controller in debug mode is never declared lost: its heartbeats stop
+    // only once the program has seen the mode, and a limit later there is
+    // still no loss. Turned back with an old heartbeat, the first tick
+    // declares the loss.
     m_controller->connection()->setServerIsDebug(true);
-    m_controller->connection()->stopHeartbeats();
     QTRY_VERIFY(!watchdogTimer(monitor)->property("running").toBool());
+    m_controller->connection()->stopHeartbeats();
+    monitor->setProperty("heartbeatLimit_ms", 200);
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() - monitor->property("lastHeartbeatTimeLocal").toDouble() >
+                200 + 3 * 20);
     QVERIFY(!monitor->property("connectionLost").toBool());
     m_controller->connection()->setServerIsDebug(false);
-    QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->property("connectionLost").toBool(), 5000);
 }
 
 void tst_MainWindow::watchdogNotBeforeFirstHeartbeat()
@@ -492,10 +515,10 @@ void tst_MainWindow::errorStatus()
     QFETCH(bool, instrumentBack);
     QFETCH(QString, expected);
     loadScene();
-    // Coming back, the instrument must be seen before the debounce ends,
-    // however slow the link: the debounce is only shortened once it is.
+    // However slow the link, each code and a returning instrument must be
+    // seen before the debounce ends: it is only shortened once they are.
     QObject* debounce = find("instrumentDisconnectedTimer");
-    debounce->setProperty("interval", instrumentBack ? 600000 : 150);
+    debounce->setProperty("interval", 600000);
     connectNodes(true, true);
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
     // The window acknowledges a code as soon as it sees it (or its debounce
@@ -516,8 +539,8 @@ void tst_MainWindow::errorStatus()
     if (instrumentBack) {
         m_controller->instrument()->setInstrumentConnected(true);
         QTRY_VERIFY(link->property("instrumentConnected").toBool());
-        debounce->setProperty("interval", 150);
     }
+    debounce->setProperty("interval", 150);
     QTRY_VERIFY(!debounce->property("running").toBool());
     QCOMPARE(messageShown(), !expected.isEmpty());
     if (!expected.isEmpty()) {
@@ -538,7 +561,9 @@ void tst_MainWindow::connectTimeoutThenLateConnectionInterface()
     m_controller->instrument()->setReadyInstrument();
     loadScene();
     auto* dialog = qobject_cast<QWindow*>(find("controllerConnectionId"));
-    dialog->setProperty("connectTimeout_ms", 1500);
+    // The time-out is only shortened once the instrument interface is seen
+    // up, however slow the link.
+    dialog->setProperty("connectTimeout_ms", 600000);
     dialog->setVisible(true);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QMetaObject::invokeMethod(find("connectionSwitchButton"), "clicked");
@@ -550,6 +575,8 @@ void tst_MainWindow::connectTimeoutThenLateConnectionInterface()
     QCOMPARE(find("uiConfigId")->property("ipAddress").toString(), address);
 
     QTRY_VERIFY(m_window->property("serverConnected").toBool());
+    QVERIFY(find("connectTimeoutTimer")->property("running").toBool());
+    dialog->setProperty("connectTimeout_ms", 150);
     QTRY_VERIFY_WITH_TIMEOUT(messageShown(), 5000);
     QCOMPARE(messageText(), text(StringCodes::ConnectionTimedOut));
     QCOMPARE(find("messageDialogId")->property("title").toString(), text(StringCodes::Error));
@@ -666,9 +693,10 @@ void tst_MainWindow::closingUnregisters()
     connectNodes(true, true);
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_addConnection")), 1);
     m_window->close();
-    startup::letPendingCallsLeave();
-    m_engine.reset();
+    // The scene goes only once the removal has crossed the link: the
+    // program's short grace at exit would race it on a crowded machine.
     QTRY_COMPARE(countOf(*m_controller, QStringLiteral("slot_removeConnection")), 1);
+    m_engine.reset();
     QCOMPARE(
         commandsOf(*m_controller, QStringLiteral("slot_removeConnection")).constFirst().arguments.value(0),
         commandsOf(*m_controller, QStringLiteral("slot_addConnection")).constFirst().arguments.value(0));

@@ -110,22 +110,33 @@ bool isTestFunction(QMetaMethod const& method)
 
 // ZEF_TEST_PART=k/n (zef_add_qtest's PARTS): part k of n takes every n-th
 // test function from the k-th on, so that each function runs in one part
-// and a new one in some part.
-QList<QByteArray> partFunctions(QObject const* suite)
+// and a new one in some part. False, with the reason, when the value is set
+// but gives no function: Qt Test would run every one for an empty list.
+bool partFunctions(QObject const* suite, QList<QByteArray>& names, QByteArray& refusal)
 {
-    const QList<QByteArray> part = qgetenv("ZEF_TEST_PART").split('/');
+    names.clear();
+    if (!qEnvironmentVariableIsSet("ZEF_TEST_PART"))
+        return true;
+    const QByteArray value = qgetenv("ZEF_TEST_PART");
+    const QList<QByteArray> part = value.split('/');
     const int k = part.value(0).toInt();
     const int n = part.value(1).toInt();
-    if (part.size() != 2 || n < 1 || k < 1 || k > n)
-        return {};
-    QList<QByteArray> names;
     QMetaObject const* meta = suite->metaObject();
+    if (part.size() != 2 || n < 1 || k < 1 || k > n) {
+        refusal = "ZEF_TEST_PART=" + value + " is not a part k/n with 1 <= k <= n";
+        return false;
+    }
     int index = 0;
     for (int i = 0; i < meta->methodCount(); ++i) {
         if (isTestFunction(meta->method(i)) && index++ % n == k - 1)
             names << meta->method(i).name();
     }
-    return names;
+    if (names.isEmpty()) {
+        refusal = "ZEF_TEST_PART=" + value + ": " + meta->className() + " has " + QByteArray::number(index) +
+                  " test functions, too few for " + QByteArray::number(n) + " parts";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -133,7 +144,12 @@ QList<QByteArray> partFunctions(QObject const* suite)
 int SuiteLogCheck::run(QObject* suite, int argc, char** argv)
 {
     g_mainThread = QThread::currentThread();
-    const QList<QByteArray> names = partFunctions(suite);
+    QList<QByteArray> names;
+    QByteArray refusal;
+    if (!partFunctions(suite, names, refusal)) {
+        std::fprintf(stdout, "FAIL!  : %s\n", refusal.constData());
+        return 1;
+    }
     std::vector<char*> arguments(argv, argv + argc);
     for (QByteArray const& name : names)
         arguments.push_back(const_cast<char*>(name.constData()));

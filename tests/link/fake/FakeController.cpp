@@ -74,6 +74,17 @@ int FakeController::openConnections() const
     return open;
 }
 
+void FakeController::setInstrumentOffered(bool offered)
+{
+    if (!m_instrumentHost || offered != m_instrumentWithdrawn)
+        return;
+    m_instrumentWithdrawn = !offered;
+    if (offered)
+        m_instrumentHost->enableRemoting(&m_instrument);
+    else
+        m_instrumentHost->disableRemoting(&m_instrument);
+}
+
 bool FakeController::restoreLink()
 {
     if (isLinkUp() || m_instrumentUrl.isEmpty())
@@ -93,6 +104,7 @@ bool FakeController::host()
         dropLink();
         return false;
     }
+    m_instrumentWithdrawn = false;
     // Keep the ports the system chose, so a restored link is found again.
     m_instrumentUrl = m_instrumentHost->hostUrl();
     m_connectionUrl = m_connectionHost->hostUrl();

@@ -39,6 +39,9 @@ public:
     void dropLink();
     bool restoreLink();
     bool isLinkUp() const { return !m_instrumentHost.isNull(); }
+    // Withdraws the instrument interface from its open node, and offers it
+    // again: a client linked meanwhile gets it after the connection interface.
+    void setInstrumentOffered(bool offered);
     // Hands what the hosts' connections hold to the system, without the
     // event loop: once it returns, the packets sent so far are on their way.
     void flushLink();
@@ -60,6 +63,7 @@ private:
     QScopedPointer<QRemoteObjectHost> m_connectionHost;
     QUrl m_instrumentUrl;
     QUrl m_connectionUrl;
+    bool m_instrumentWithdrawn = false;
     QList<FakeCommand> m_commands;
 };
 
