@@ -420,19 +420,6 @@ QString longName(int n)
     return name;
 }
 
-// The texts of the window's visible tool tips and popups.
-void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
-{
-    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
-    if (!item->isVisible())
-        return;
-    const QString text = item->property("text").toString();
-    if (inOverlay && !text.isEmpty())
-        texts << text;
-    for (QQuickItem* child : item->childItems())
-        overlayTexts(child, inOverlay, texts);
-}
-
 // Empty when the item lies wholly inside its window; else where it lies.
 QString outsideItsWindow(QQuickItem* item)
 {
@@ -538,7 +525,7 @@ void tst_Drawer::longNamesStayInside()
         QTest::mouseMove(window, name->mapToScene(QPointF(10, name->height() / 2)).toPoint());
         const auto tips = [window] {
             QStringList texts;
-            overlayTexts(window->contentItem(), false, texts);
+            zeftest::overlayTexts(window->contentItem(), false, texts);
             return texts;
         };
         QTRY_COMPARE(tips(), QStringList{traceName});

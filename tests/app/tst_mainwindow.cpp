@@ -16,6 +16,7 @@
 #include "MainWindowScene.h"
 #include "MismatchZEFInterface.h"
 #include "QmlTypeRegistration.h"
+#include "SceneItem.h"
 #include "SignalRecorder.h"
 #include "SmallMeasurementFile.h"
 #include "StartUp.h"
@@ -51,19 +52,6 @@ QUrl iconSource(QObject* control)
     const QMetaObject* meta = QMetaType::metaObjectForType(icon.userType());
     const int index = meta ? meta->indexOfProperty("source") : -1;
     return index < 0 ? QUrl() : meta->property(index).readOnGadget(icon.constData()).toUrl();
-}
-
-// The texts shown in the window's popup layer: tool tips and open popups.
-void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
-{
-    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
-    if (!item->isVisible())
-        return;
-    const QString text = item->property("text").toString();
-    if (inOverlay && !text.isEmpty())
-        texts << text;
-    for (QQuickItem* child : item->childItems())
-        overlayTexts(child, inOverlay, texts);
 }
 
 // The items of the popup layer whose text is the given one.
@@ -329,7 +317,7 @@ QString tst_MainWindow::shownToolTip(QQuickItem* control)
     static_cast<void>(QTest::qWaitFor(
         [&] {
             texts.clear();
-            overlayTexts(m_window->contentItem(), false, texts);
+            zeftest::overlayTexts(m_window->contentItem(), false, texts);
             return !texts.isEmpty();
         },
         10000));

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTimer>
 
 namespace zeftest {
@@ -19,6 +20,20 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// The texts shown below item in the window's popup layer (tool tips and open
+// popups), visible ones only; inOverlay when item already lies in that layer.
+inline void overlayTexts(QQuickItem* item, bool inOverlay, QStringList& texts)
+{
+    inOverlay = inOverlay || qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
+    if (!item->isVisible())
+        return;
+    const QString text = item->property("text").toString();
+    if (inOverlay && !text.isEmpty())
+        texts << text;
+    for (QQuickItem* child : item->childItems())
+        overlayTexts(child, inOverlay, texts);
 }
 
 // Asks the window for a frame and waits until one has been swapped, at most
