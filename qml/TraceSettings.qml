@@ -29,6 +29,8 @@ Window {
     // The unit the location fields were loaded in: they keep their numbers
     // until the dialog opens again, so they are read back in that unit.
     property int fieldUnits: displayUnits
+    // The slot's options as the fields were loaded from them.
+    property var loadedOptions: ({})
 
     readonly property string unitText: dictionaryId.getString(displayUnits)
     readonly property string fieldUnitText: dictionaryId.getString(fieldUnits)
@@ -61,6 +63,7 @@ Window {
         if (options === undefined)
             return
         fieldUnits = zefId.displayUnits
+        loadedOptions = options
         groupIndexField.text = fixed4(options.groupIndex)
         gaussianFilterBox.checked = options.applyGaussianFilter
         filterWidthCombo.currentIndex = zefId.getMatchingFilterWidthIndex(traceIndex)
@@ -71,6 +74,15 @@ Window {
                                                                  fieldUnits))
         rlThresholdField.text = threshold(options.rlThreshold_db)
         ilThresholdField.text = threshold(options.ilThreshold_db)
+        var fields = [groupIndexField, minLocationField, maxLocationField, rlThresholdField, ilThresholdField]
+        for (var i = 0; i < fields.length; ++i)
+            fields[i].loadedText = fields[i].text
+    }
+
+    // A field still showing the rounded text it was loaded with gives back
+    // the stored value: read back, the text would miss it.
+    function fieldValue(field, stored, typed) {
+        return field.text === field.loadedText && stored !== undefined ? stored : typed
     }
 
     function indexOfLength(lengths, text) {
@@ -107,8 +119,14 @@ Window {
     }
 
     function submit() {
-        var minimum_ns = zefId.displayToInternalNs(traceIndex, Number(minLocationField.text), fieldUnits)
-        var maximum_ns = zefId.displayToInternalNs(traceIndex, Number(maxLocationField.text), fieldUnits)
+        var loaded = loadedOptions
+        var minimum_ns = fieldValue(minLocationField, loaded.minEventLocation_ns,
+                                    zefId.displayToInternalNs(traceIndex, Number(minLocationField.text), fieldUnits))
+        var maximum_ns = fieldValue(maxLocationField, loaded.maxEventLocation_ns,
+                                    zefId.displayToInternalNs(traceIndex, Number(maxLocationField.text), fieldUnits))
+        var groupIndex = fieldValue(groupIndexField, loaded.groupIndex, Number(groupIndexField.text))
+        var rlThreshold = fieldValue(rlThresholdField, loaded.rlThreshold_db, Number(rlThresholdField.text))
+        var ilThreshold = fieldValue(ilThresholdField, loaded.ilThreshold_db, Number(ilThresholdField.text))
         var ticked = gaussianFilterBox.checked
         // The filter acts at once, even on the live trace, whose other
         // settings wait for the controller to push them back. The width goes
@@ -120,13 +138,12 @@ Window {
                                      zefId.displayUnits)
         zefId.applyGaussianFilter(traceIndex, ticked, width)
         if (isMeasured) {
-            sig_setPortandEventSettings(Number(groupIndexField.text), ticked,
-                                        slotValue("gaussianFilterWidth_ns", 0), minimum_ns, maximum_ns,
-                                        Number(rlThresholdField.text), Number(ilThresholdField.text))
+            sig_setPortandEventSettings(groupIndex, ticked, slotValue("gaussianFilterWidth_ns", 0), minimum_ns,
+                                        maximum_ns, rlThreshold, ilThreshold)
         } else {
             zefId.setEventLocations(traceIndex, minimum_ns, maximum_ns)
-            zefId.setRlIlThreshold(traceIndex, Number(rlThresholdField.text), Number(ilThresholdField.text))
-            zefId.updateGroupIndex(traceIndex, Number(groupIndexField.text))
+            zefId.setRlIlThreshold(traceIndex, rlThreshold, ilThreshold)
+            zefId.updateGroupIndex(traceIndex, groupIndex)
             zefId.refreshTrace(traceIndex)
         }
         close()
@@ -311,6 +328,8 @@ Window {
                     TarnNumericTextField {
                         id: groupIndexField
 
+                        property string loadedText
+
                         objectName: "traceSettings" + traceSettingsId.traceIndex + "GroupIndex"
                         Layout.preferredWidth: 150
                         min: 1.0
@@ -379,6 +398,8 @@ Window {
                     TarnTextField {
                         id: minLocationField
 
+                        property string loadedText
+
                         objectName: "traceSettings" + traceSettingsId.traceIndex + "MinLocation"
                         Layout.preferredWidth: 150
                         validator: DoubleValidator {
@@ -395,6 +416,8 @@ Window {
                     }
                     TarnTextField {
                         id: maxLocationField
+
+                        property string loadedText
 
                         objectName: "traceSettings" + traceSettingsId.traceIndex + "MaxLocation"
                         Layout.preferredWidth: 150
@@ -416,6 +439,8 @@ Window {
                     TarnTextField {
                         id: rlThresholdField
 
+                        property string loadedText
+
                         objectName: "traceSettings" + traceSettingsId.traceIndex + "RlThreshold"
                         Layout.preferredWidth: 150
                         validator: DoubleValidator {
@@ -430,6 +455,8 @@ Window {
                     }
                     TarnTextField {
                         id: ilThresholdField
+
+                        property string loadedText
 
                         objectName: "traceSettings" + traceSettingsId.traceIndex + "IlThreshold"
                         Layout.preferredWidth: 150

@@ -56,6 +56,29 @@ QByteArray resultBits(UiOfdrMeasurement& trace)
            bytesOf(QVector<float>{xStart, xInc});
 }
 
+// A trace's spectrum and group delay at the cursor as their bits.
+QByteArray spectrumOf(UiOfdrMeasurement& trace)
+{
+    QVector<float> level, wavelength, groupDelay, groupDelayWavelength;
+    trace.getSpectralData(level, wavelength);
+    trace.getSpectralGroupDelay(groupDelay, groupDelayWavelength);
+    return bytesOf(level) + bytesOf(wavelength) + bytesOf(groupDelay) + bytesOf(groupDelayWavelength);
+}
+
+// A slot's spectral read-outs: its own, and those of the copy a save writes
+// from.
+QByteArray spectralBits(UiOfdrMeasurement& trace)
+{
+    return spectrumOf(trace) + spectrumOf(*trace.detachedCopy());
+}
+
+// The options an OK may set, as stored, as their bits.
+QByteArray optionBits(TraceOptions const& o)
+{
+    return bytesOf(QVector<double>{o.groupIndex, o.minEventLocation_ns, o.maxEventLocation_ns,
+                                   o.rlThreshold_db, o.ilThreshold_db, o.gaussianFilterWidth_ns});
+}
+
 } // namespace
 
 class tst_TraceSettings : public QObject, zeftest::MainWindowFixture {
@@ -698,9 +721,19 @@ void tst_TraceSettings::untouchedOkKeepsResults()
     const int slot = copy || connected ? 1 : 0;
     QTRY_VERIFY(m_ui->traceHasData().value(slot));
     QVERIFY(!options(slot).isFromInstrument);
+    // A group index and thresholds as a controller's floats hold them,
+    // between the dialog's decimals.
+    m_ui->updateGroupIndex(slot, double(1.46823f));
+    m_ui->setRlIlThreshold(slot, double(4.1f), double(-1.3f));
+    m_ui->refreshTrace(slot);
     const TraceOptions before = options(slot);
     const QByteArray results = resultBits(*m_ui->trace(slot));
+    const QByteArray spectrum = spectralBits(*m_ui->trace(slot));
     QVERIFY(!results.isEmpty());
+    QVERIFY(!spectrum.isEmpty());
+    // The stored locations fall between the dialog's four decimals.
+    const double shownMin = m_ui->internalNsToDisplay(slot, before.minEventLocation_ns, StringCodes::Unit_m);
+    QVERIFY(std::round(shownMin * 10000.0) / 10000.0 != shownMin);
 
     createDialog(slot);
     open();
@@ -711,7 +744,9 @@ void tst_TraceSettings::untouchedOkKeepsResults()
 
     QCOMPARE(options(slot).applyGaussianFilter, before.applyGaussianFilter);
     QCOMPARE(options(slot).gaussianFilterWidth_ns, before.gaussianFilterWidth_ns);
+    QCOMPARE(optionBits(options(slot)), optionBits(before));
     QVERIFY(resultBits(*m_ui->trace(slot)) == results);
+    QVERIFY(spectralBits(*m_ui->trace(slot)) == spectrum);
 }
 
 QTEST_MAIN(tst_TraceSettings)
