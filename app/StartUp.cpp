@@ -1,12 +1,14 @@
 #include "StartUp.h"
 
 #include "FftWisdom.h"
+#include "LinkNode.h"
 #include "MeasurementDelivery.h"
 #include "QmlTypeRegistration.h"
 #include "TarnQtGuiService.h"
 #include "ZEFUIPlotModel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
@@ -15,6 +17,8 @@
 #include <QQmlContext>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace startup {
 
@@ -60,11 +64,21 @@ void setUpApplication()
     QApplication::setFont(font);
 }
 
-void letPendingCallsLeave(int duration_ms)
+void letPendingCallsLeave(const QObject* scene, int bound_ms)
 {
+    const QList<LinkNode*> nodes = scene ? scene->findChildren<LinkNode*>() : QList<LinkNode*>();
+    const auto pending = [&nodes] {
+        return std::any_of(nodes.cbegin(), nodes.cend(),
+                           [](const LinkNode* node) { return node->writesPending(); });
+    };
+    QElapsedTimer clock;
+    clock.start();
     QEventLoop loop;
-    QTimer::singleShot(duration_ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    while (pending() && !clock.hasExpired(bound_ms)) {
+        // The relays forward on threads of their own, which do not wake this one.
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 int run(int& argc, char** argv, const QUrl& sceneUrl)
@@ -88,7 +102,7 @@ int run(int& argc, char** argv, const QUrl& sceneUrl)
     if (!loadScene(engine, sceneUrl, QCoreApplication::arguments()))
         return -1;
     const int status = app.exec();
-    letPendingCallsLeave();
+    letPendingCallsLeave(engine.rootObjects().constFirst());
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QObject;
 class QQmlApplicationEngine;
 
 namespace startup {
@@ -28,10 +29,12 @@ void setUpApplication();
 // gave no root object.
 bool loadScene(QQmlApplicationEngine& engine, const QUrl& sceneUrl, const QStringList& arguments);
 
-// Lets the event loop run for a short, bounded time once the window is
-// closed: remote calls made while closing (the unregistration) are written
-// by the event loop, so without this they never leave the process.
-void letPendingCallsLeave(int duration_ms = 300);
+// Lets the event loop run once the window is closed until what the scene's
+// link nodes wrote toward the controller has left the process: remote calls
+// made while closing (the unregistration) are written by the event loop and
+// the relays' threads, so without this they never leave. At most bound_ms,
+// so a controller that takes nothing does not hold the exit.
+void letPendingCallsLeave(const QObject* scene, int bound_ms = 2000);
 
 // The whole program on the given scene: registrations, application,
 // setUpApplication, loadScene and the event loop. Returns the exit status.

@@ -4,6 +4,7 @@
 #include "LinkRelay.h"
 #include "StringCodes.h"
 
+#include <QLocalSocket>
 #include <QtQml>
 
 LinkNode::LinkNode(QObject* parent) : QRemoteObjectNode(parent)
@@ -60,6 +61,23 @@ bool LinkNode::connectToNode(const QUrl& address, bool dialAgain)
     m_relay = relay;
     m_controller = address;
     return true;
+}
+
+bool LinkNode::writesPending() const
+{
+    // The base node's connection to the relay is a local socket of its own.
+    const QList<QLocalSocket*> sockets = findChildren<QLocalSocket*>();
+    for (const QLocalSocket* socket : sockets) {
+        if (socket->bytesToWrite() > 0)
+            return true;
+    }
+    if (!m_relay)
+        return false;
+    LinkRelay* relay = m_relay;
+    bool pending = false;
+    QMetaObject::invokeMethod(
+        relay, [relay, &pending] { pending = relay->forwardPending(); }, Qt::BlockingQueuedConnection);
+    return pending;
 }
 
 void LinkNode::registerQmlType()

@@ -31,6 +31,10 @@ public:
     // The relay while it serves that controller URL, else null.
     LinkRelay* relayFor(const QUrl& address) const { return address == m_controller ? m_relay : nullptr; }
 
+    // True while something written toward the controller has not left this
+    // process: still in the node's local socket or in its relay.
+    bool writesPending() const;
+
     static void registerQmlType();
 
 signals:

@@ -11,6 +11,7 @@ QT_WARNING_DISABLE_DEPRECATED
 #include <QNetworkSession>
 QT_WARNING_POP
 
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -148,6 +149,18 @@ void LinkRelay::retarget(const QUrl& controller)
 {
     m_controllerUrl = controller;
     closeLink(false);
+}
+
+bool LinkRelay::forwardPending() const
+{
+    if (!m_node || !m_controller)
+        return false;
+    // What the kernel holds of the node's bytes is not yet in the socket's
+    // buffer while its read notification waits.
+    int unread = 0;
+    if (::ioctl(int(m_node->socketDescriptor()), FIONREAD, &unread) != 0)
+        unread = 0;
+    return unread > 0 || m_node->bytesAvailable() > 0 || m_controller->bytesToWrite() > 0;
 }
 
 void LinkRelay::onNewConnection()

@@ -57,6 +57,10 @@ public:
     // The drained buffer kept for the next large packet, in bytes; read on
     // the relay's thread.
     int keptBufferBytes() const { return m_spare.capacity(); }
+    // True while bytes the node wrote have not all been handed to the
+    // controller's socket, or that socket still holds some. Called on the
+    // relay's thread.
+    bool forwardPending() const;
     // Makes a receive buffer of bytes, its pages touched, on the calling
     // thread, for the next large packet of a relay that keeps no buffer of
     // that room: the first frame after the link came up is then received

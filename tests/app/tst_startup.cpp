@@ -6,6 +6,8 @@
 #include "FakeController.h"
 #include "GlDriverPin.h"
 #include "GuiServiceClient.h"
+#include "LinkNode.h"
+#include "LinkRelay.h"
 #include "LogCapture.h"
 #include "ProgramProcess.h"
 #include "QmlTypeRegistration.h"
@@ -21,9 +23,12 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QResource>
+#include <QSemaphore>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -66,6 +71,7 @@ private slots:
     void uncreatableRootEndsTheProgram_data();
     void uncreatableRootEndsTheProgram();
     void pushIsQueued();
+    void exitWaitsForCallsToLeave();
 };
 
 void tst_StartUp::initTestCase()
@@ -372,6 +378,55 @@ void tst_StartUp::pushIsQueued()
     QTRY_COMPARE_WITH_TIMEOUT(duringEmission, 0, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(zeftest::infoLinesStartingWith(log.lines(), received).size(), 1, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(ui->traceNameList().value(1), QStringLiteral("pushed"), 15000);
+}
+
+void tst_StartUp::exitWaitsForCallsToLeave()
+{
+    FakeController fake;
+    QVERIFY(fake.start());
+    QObject scene;
+    auto* node = new LinkNode(&scene);
+    ConnectionInterfaceReplica replica;
+    replica.setNode(node);
+    QVERIFY(node->connectToNode(fake.connectionUrl()));
+    QTRY_COMPARE(replica.state(), QRemoteObjectReplica::Valid);
+
+    // Nothing written: no wait for the bound.
+    QElapsedTimer clock;
+    clock.start();
+    startup::letPendingCallsLeave(&scene, 60000);
+    QVERIFY(clock.elapsed() < 30000);
+
+    // The relay's thread is held for a second, longer than a fixed grace
+    // would give: the exit waits until the call went on to the controller.
+    LinkRelay* relay = node->relayFor(fake.connectionUrl());
+    QVERIFY(relay);
+    QSemaphore held;
+    QSemaphore gate;
+    std::atomic<bool> released{false};
+    QMetaObject::invokeMethod(
+        relay,
+        [&] {
+            held.release();
+            gate.acquire();
+        },
+        Qt::QueuedConnection);
+    held.acquire();
+    // Released from a thread of its own: the exit's wait may block on the
+    // relay, so nothing on this thread could release it.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        released = true;
+        gate.release();
+    });
+    QSignalSpy received(fake.connection(), &FakeConnectionInterface::sig_commandReceived);
+    replica.slot_removeConnection(QStringLiteral("client-1"));
+    startup::letPendingCallsLeave(&scene, 60000);
+    const bool leftAfterRelease = released;
+    releaser.join();
+    QVERIFY(leftAfterRelease);
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("slot_removeConnection"));
 }
 
 QTEST_MAIN(tst_StartUp)
