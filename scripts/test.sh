@@ -22,9 +22,11 @@ fi
 BUILD="${ZEF_TEST_BUILD_DIR:-build-test}"
 JOBS="${ZEF_JOBS:-$(nproc)}"
 
+# Line tables (-g1) are all the sanitizers' reports need; full debug
+# information costs about a third of the build's time.
 cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DZEF_SANITIZE=ON
 cmake --build "$BUILD" -j "$JOBS"
 
