@@ -66,15 +66,15 @@
 
 namespace {
 
-const int C_Reps = 5;
+const int C_Reps = 21;
 const int C_Timeout_ms = 120000;
 const int C_AnnounceEvery_ms = 10;
 const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
 const int C_OperatorPause_ms = 1000;
 // Program starts a case judges (with kept sizes), and warm Measures a start.
-const int C_JudgedStarts = 7;
-const int C_WarmMeasures = 3;
+const int C_JudgedStarts = 15;
+const int C_WarmMeasures = 5;
 
 std::vector<double> s_processData_ms;
 // The delay plot's paints when the last processData ended: its frame is
@@ -371,13 +371,14 @@ int main(int argc, char** argv)
             buffer = QByteArray(int(relay.heldSize()), Qt::Uninitialized);
         qint64 got = 0;
         relay.replay();
-        zefbench::runEventsUntil(
-            [&] {
-                while (reader.bytesAvailable() > 0 && got < buffer.size())
-                    got += reader.read(buffer.data() + got, buffer.size() - got);
-                return got >= buffer.size();
-            },
-            C_Timeout_ms);
+        // Outside the event loop: a repaint of the scene that would land in
+        // it is no part of a plain socket's transfer.
+        const QDeadlineTimer deadline(C_Timeout_ms);
+        while (got < buffer.size() && !deadline.hasExpired()) {
+            if (reader.bytesAvailable() == 0 && !reader.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+            got += reader.read(buffer.data() + got, buffer.size() - got);
+        }
         return zefbench::msBetween(relay.lastLargeStart(), zefbench::Clock::now());
     };
 

@@ -245,6 +245,8 @@ void delayDomainPass(int n)
     // threads included): a few with huge pages, thousands without.
     std::printf("    page faults in the pass, median: %.0f\n", median(Faults));
     const std::string size = n == 1 << 20 ? "1M" : n == 1 << 22 ? "4M" : std::to_string(n);
+    // Judged with room for a stray few; a pass on fresh small pages takes thousands.
+    zefbench::report(("trace_pass_" + size + "_page_faults").c_str(), median(Faults), 0, 100);
     zefbench::report(("trace_pass_" + size + "_vs_fft_estimate").c_str(), vsEstimated.ratio(), 5, 8);
     // The must holds where the pool has cores to use.
     const bool cores = std::thread::hardware_concurrency() >= 4;
