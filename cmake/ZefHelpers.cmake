@@ -73,10 +73,6 @@ endfunction()
 function(zef_add_qtest name)
   cmake_parse_arguments(T "GUI;ISOLATED" "TIMEOUT;PARTS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp ${T_SOURCES})
-  # A suite's own code drives the libraries: unoptimised in the sanitizer
-  # build it compiles in little more than half the time, while the
-  # libraries it tests keep the build's optimisation.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE zeftestsupport ${T_LIBS})
   target_link_options(${name} PRIVATE "LINKER:--wrap=_ZN5QTest5qExecEP7QObjectiPPc")
   if(ZEF_SANITIZE)
