@@ -26,7 +26,7 @@
 namespace {
 
 const int C_Points = 1 << 20;
-const int C_Reps = 5;
+const int C_Reps = 9;
 
 void quiet(QtMsgType, QMessageLogContext const&, QString const&) {}
 
