@@ -479,7 +479,7 @@ void tst_DrawerProgram::exitWhileConnected()
     QVERIFY(startConnected());
     QCOMPARE(openDrawer(QStringLiteral("drawerExitRow")), QString());
     QCOMPARE(press(QStringLiteral("drawerExitRow")), QString());
-    QVERIFY2(m_program->waitForExit(45000), qPrintable(m_program->log()));
+    QVERIFY2(m_program->waitForExit(), qPrintable(m_program->log()));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!m_client.isRegistered());

@@ -15,11 +15,11 @@
 namespace {
 
 // An address of this suite's part alone: the program's ports are fixed and
-// the parts run at the same time.
+// the parts run at the same time (above every address another suite takes).
 QString partAddress()
 {
     const int part = qEnvironmentVariable("ZEF_TEST_PART").section(QLatin1Char('/'), 0, 0).toInt();
-    return QStringLiteral("127.0.0.%1").arg(part <= 1 ? 27 : 55 + part);
+    return QStringLiteral("127.0.0.%1").arg(part <= 1 ? 27 : 200 + part);
 }
 
 const QString C_Address = partAddress();
@@ -34,13 +34,22 @@ private slots:
     void cleanup();
     void measureCopyAndContinuous();
     void eventsTable();
-    void controllerDies_data();
-    void controllerDies();
+    // Rows of one function take turns within one part: the long ones are
+    // split so that PARTS spreads them.
+    void controllerDiesForGood_data() { controllerDiesData(); }
+    void controllerDiesForGood() { controllerDies(false); }
+    void controllerDiesAndComesBack_data() { controllerDiesData(); }
+    void controllerDiesAndComesBack() { controllerDies(true); }
     void stopEndsSingleMeasurementWait();
-    void continuousEnds_data();
-    void continuousEnds();
+    void continuousEndsWhileLinked_data();
+    void continuousEndsWhileLinked() { continuousEnds(); }
+    void continuousEndsWithTheLink_data();
+    void continuousEndsWithTheLink() { continuousEnds(); }
 
 private:
+    void controllerDiesData();
+    void controllerDies(bool comesBack);
+    void continuousEnds();
     void connectAndMeasure();
     void startAndMeasure(zeftest::ProgramProcess& program);
     int countOf(const QString& method) const { return zeftest::countOf(*m_controller, method); }
@@ -243,23 +252,19 @@ void tst_PlotPageProgram::eventsTable()
     QCOMPARE(program.exitCode(), 0);
 }
 
-void tst_PlotPageProgram::controllerDies_data()
+void tst_PlotPageProgram::controllerDiesData()
 {
     QTest::addColumn<QString>("phase");
-    QTest::addColumn<bool>("comesBack");
-    for (const char* phase : {"continuous", "single", "stopping"}) {
-        QTest::addRow("%s, never comes back", phase) << QString::fromLatin1(phase) << false;
-        QTest::addRow("%s, comes back", phase) << QString::fromLatin1(phase) << true;
-    }
+    for (const char* phase : {"continuous", "single", "stopping"})
+        QTest::newRow(phase) << QString::fromLatin1(phase);
 }
 
 // The controller goes away while the client waits for it. Whatever it said
 // last, the tool bar is usable while it is gone, and a controller that comes
 // back gets no measurement nobody asked for.
-void tst_PlotPageProgram::controllerDies()
+void tst_PlotPageProgram::controllerDies(bool comesBack)
 {
     QFETCH(QString, phase);
-    QFETCH(bool, comesBack);
     zeftest::ProgramProcess program(QStringLiteral(ZEF_USER_INTERFACE_PROGRAM));
     startAndMeasure(program);
     if (QTest::currentTestFailed())
@@ -317,12 +322,18 @@ void tst_PlotPageProgram::controllerDies()
     QCOMPARE(countOf("slot_measure"), 0);
 }
 
-void tst_PlotPageProgram::continuousEnds_data()
+void tst_PlotPageProgram::continuousEndsWhileLinked_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("closingMeasures");
     QTest::newRow("our Stop") << QStringLiteral("stop") << 1;
     QTest::newRow("ended elsewhere") << QStringLiteral("elsewhere") << 1;
+}
+
+void tst_PlotPageProgram::continuousEndsWithTheLink_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("closingMeasures");
     QTest::newRow("link declared lost") << QStringLiteral("lost") << 0;
     QTest::newRow("restart") << QStringLiteral("restart") << 0;
 }

@@ -346,7 +346,7 @@ void tst_StartUp::uncreatableRootEndsTheProgram()
     zeftest::ProgramProcess program(QStringLiteral(ZEF_STARTUP_HOST));
     QVERIFY(
         program.startPlain({scene(qPrintable(sceneFile)).toLocalFile(), QStringLiteral("--qtlib-bellis")}));
-    QVERIFY2(program.waitForExit(60000), qPrintable(program.log()));
+    QVERIFY2(program.waitForExit(), qPrintable(program.log()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
 }

@@ -299,12 +299,14 @@ void ProgramProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    // Only this child, by its own process id.
+    // Only this child, by its own process id. It ends at the signal; what
+    // is waited for is the kernel tearing down its memory, which no later
+    // signal hastens (20 s beside three times the cores in load).
     if (m_pid > 0)
         ::kill(pid_t(m_pid), SIGTERM);
     if (!m_process.waitForFinished(10000) && m_pid > 0) {
         ::kill(pid_t(m_pid), SIGKILL);
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(C_ExitWait_ms);
     }
 }
 

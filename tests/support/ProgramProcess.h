@@ -21,6 +21,11 @@ namespace zeftest {
 
 class ProgramProcess {
 public:
+    // How long a child may take to end once it is told to. Beside three
+    // times the cores in load, its leak check and the kernel's release of
+    // its memory took up to 40 s (under a second on a quiet machine).
+    static constexpr int C_ExitWait_ms = 120000;
+
     // program: path of the executable; appName: the service's application name.
     explicit ProgramProcess(const QString& program,
                             const QString& appName = QStringLiteral("ZEF_UserInterface"));
@@ -58,7 +63,7 @@ public:
     // Closes as a user would, one window after the other: Qt drops a close
     // request for the main window while a modal dialog blocks it. False
     // when the child has not ended within timeoutMs.
-    bool closeAndWaitForExit(int timeoutMs = 60000);
+    bool closeAndWaitForExit(int timeoutMs = C_ExitWait_ms);
     // Sends a press and a release of the key with that X keysym (0xff0d
     // Return, 0xff8d keypad Enter, 0xff08 BackSpace) to the child's window
     // that holds the X input focus, as the server sends typed keys; the
@@ -71,7 +76,7 @@ public:
     QSize windowSize() const;
     // Waits for the child's end; false on time-out. exitCode() then holds
     // its status (the low byte, as a shell sees it).
-    bool waitForExit(int timeoutMs = 30000);
+    bool waitForExit(int timeoutMs = C_ExitWait_ms);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     // Everything the child wrote so far (standard output and error merged).
