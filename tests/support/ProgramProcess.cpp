@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -187,11 +188,35 @@ bool ProgramProcess::closeAndWaitForExit(int timeoutMs)
     // main window it blocked. The next goes once the child shows one window
     // less, or it has ended.
     for (int shown = viewableWindowCount(); shown > 0 && closeWindow();) {
-        if (!QTest::qWaitFor([&] { return !isRunning() || viewableWindowCount() < shown; }, left()))
+        if (!QTest::qWaitFor([&] { return !isRunning() || viewableWindowCount() < shown; }, left())) {
+            m_log += QStringLiteral("\n[harness] %1 windows still shown after a close request\n").arg(shown);
+            noteThreads();
             return false;
+        }
         shown = isRunning() ? viewableWindowCount() : 0;
     }
-    return waitForExit(left());
+    if (waitForExit(left()))
+        return true;
+    m_log += QStringLiteral("\n[harness] no window left, and still running\n");
+    noteThreads();
+    return false;
+}
+
+// A child that does not end: where each of its threads stands goes into its
+// log, when gdb is at hand.
+void ProgramProcess::noteThreads()
+{
+    if (m_pid <= 0 || QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        return;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"),
+                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt 12")});
+    if (!gdb.waitForFinished(60000)) {
+        gdb.kill();
+        gdb.waitForFinished();
+    }
+    m_log += QString::fromLocal8Bit(gdb.readAll());
 }
 
 int ProgramProcess::viewableWindowCount() const
