@@ -73,7 +73,10 @@ const int C_ContinuousWarmUp_ms = 3000;
 const int C_ContinuousWindow_ms = 10000;
 const int C_OperatorPause_ms = 1000;
 // Program starts a case judges (with kept sizes), and warm Measures a start.
-const int C_JudgedStarts = 15;
+// A held frame fetched before the link-up's preparation is done comes cold
+// (3 starts of 15 in one quiet run, none in the next): the median needs
+// more starts than 15 to repeat.
+const int C_JudgedStarts = 25;
 const int C_WarmMeasures = 5;
 
 std::vector<double> s_processData_ms;

@@ -23,11 +23,14 @@ BUILD="${ZEF_TEST_BUILD_DIR:-build-test}"
 JOBS="${ZEF_JOBS:-$(nproc)}"
 
 # Line tables (-g1) are all the sanitizers' reports need; full debug
-# information costs about a third of the build's time.
+# information costs about a third of the build's time. The benchmarks are
+# built optimised by scripts/bench.sh: here they would only add two minutes
+# of a 2-core build.
 cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DZEF_SANITIZE=ON
+  -DZEF_SANITIZE=ON \
+  -DZEF_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
 
 if unshare -n true 2>/dev/null; then

@@ -10,6 +10,15 @@
 
 namespace zeftest {
 
+// The loopback address 127.0.0.<first + k - 1> for part k of a suite split
+// into parts (ZEF_TEST_PART), 127.0.0.<first> when it is not split: the
+// program's ports are fixed and the parts run at the same time.
+inline QString partAddress(int first)
+{
+    const int part = qEnvironmentVariable("ZEF_TEST_PART").section(QLatin1Char('/'), 0, 0).toInt();
+    return QStringLiteral("127.0.0.%1").arg(first + qMax(part, 1) - 1);
+}
+
 inline SyntheticFrame smallFrame(QString const& timestamp = QStringLiteral("01/02/2024 03:04:05.678"),
                                  int n = 2048, int mode = 200, int type = 0, uint32_t seed = 1)
 {

@@ -141,13 +141,16 @@ QString tst_DrawerProgram::openDrawer(const QString& row)
 QString tst_DrawerProgram::waitStill(const QString& identifier)
 {
     QJsonObject before;
-    if (!m_client.waitFor([&] {
-            const QJsonObject now = info(identifier).value(QStringLiteral("geometry")).toObject();
-            const bool still = !now.isEmpty() && now == before;
-            before = now;
-            QTest::qWait(50);
-            return still;
-        }))
+    // Beside three times the cores in load, a slide outlasted 5 s.
+    if (!m_client.waitFor(
+            [&] {
+                const QJsonObject now = info(identifier).value(QStringLiteral("geometry")).toObject();
+                const bool still = !now.isEmpty() && now == before;
+                before = now;
+                QTest::qWait(50);
+                return still;
+            },
+            20000))
         return identifier + QStringLiteral(" keeps moving");
     return QString();
 }

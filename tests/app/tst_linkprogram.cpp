@@ -13,9 +13,9 @@
 
 namespace {
 
-// Addresses of this suite only: the program's ports are fixed.
-const QString C_AddressA = QStringLiteral("127.0.0.77");
-const QString C_AddressB = QStringLiteral("127.0.0.78");
+// Addresses of this suite's parts alone.
+const QString C_AddressA = zeftest::partAddress(211);
+const QString C_AddressB = zeftest::partAddress(221);
 
 } // namespace
 

@@ -14,15 +14,9 @@
 
 namespace {
 
-// An address of this suite's part alone: the program's ports are fixed and
-// the parts run at the same time (above every address another suite takes).
-QString partAddress()
-{
-    const int part = qEnvironmentVariable("ZEF_TEST_PART").section(QLatin1Char('/'), 0, 0).toInt();
-    return QStringLiteral("127.0.0.%1").arg(part <= 1 ? 27 : 200 + part);
-}
-
-const QString C_Address = partAddress();
+// Addresses of this suite's parts alone (above every address another suite
+// takes).
+const QString C_Address = zeftest::partAddress(201);
 
 } // namespace
 
