@@ -22,7 +22,8 @@
 
 namespace {
 
-const int C_Reps = 7;
+// Over 7 repetitions the ratio read 1.58 to 2.69 in four quiet runs.
+const int C_Reps = 21;
 const int C_Points = 1 << 22;
 const int C_Timeout_ms = 120000;
 
