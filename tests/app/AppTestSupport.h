@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the UI model's tests: small synthetic frames (a fibre of n
 // points at 0.01 ns a point with reflections at 2 and 8 ns and a 2 dB loss
-// at 5 ns) and the information lines of a log.
+// at 5 ns), the information lines of a log, and a split suite's addresses.
 
 #include "LogCapture.h"
 #include "SyntheticFrame.h"

@@ -188,26 +188,20 @@ bool ProgramProcess::closeAndWaitForExit(int timeoutMs)
     // main window it blocked. The next goes once the child shows one window
     // less, or it has ended.
     for (int shown = viewableWindowCount(); shown > 0 && closeWindow();) {
-        if (!QTest::qWaitFor([&] { return !isRunning() || viewableWindowCount() < shown; }, left())) {
-            m_log += QStringLiteral("\n[harness] %1 windows still shown after a close request\n").arg(shown);
-            noteThreads();
-            return false;
-        }
+        if (!QTest::qWaitFor([&] { return !isRunning() || viewableWindowCount() < shown; }, left()))
+            return noteStall(QStringLiteral("%1 windows still shown after a close request").arg(shown));
         shown = isRunning() ? viewableWindowCount() : 0;
     }
-    if (waitForExit(left()))
-        return true;
-    m_log += QStringLiteral("\n[harness] no window left, and still running\n");
-    noteThreads();
-    return false;
+    return waitForExit(left()) || noteStall(QStringLiteral("no window left, and still running"));
 }
 
-// A child that does not end: where each of its threads stands goes into its
-// log, when gdb is at hand.
-void ProgramProcess::noteThreads()
+// A child that does not end: where it stalled and, when gdb is at hand,
+// where each of its threads stands go into its log. Always false.
+bool ProgramProcess::noteStall(const QString& where)
 {
+    m_log += QStringLiteral("\n[harness] ") + where + QLatin1Char('\n');
     if (m_pid <= 0 || QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
-        return;
+        return false;
     QProcess gdb;
     gdb.setProcessChannelMode(QProcess::MergedChannels);
     gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"),
@@ -217,6 +211,7 @@ void ProgramProcess::noteThreads()
         gdb.waitForFinished();
     }
     m_log += QString::fromLocal8Bit(gdb.readAll());
+    return false;
 }
 
 int ProgramProcess::viewableWindowCount() const

@@ -90,7 +90,7 @@ private:
     // when there is none.
     bool forEachWindow(const std::function<void(xcb_connection_t*, quint32)>& action) const;
     int viewableWindowCount() const;
-    void noteThreads();
+    bool noteStall(const QString& where);
     void stop();
 
     QString m_program;
